@@ -34,5 +34,13 @@ function(gkm_test_suite name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # gtest_discover_tests flattens a list-valued property ("unit;e2e" would set LABELS to unit
+  # and a bogus property e2e), so the labels are set by a script that ctest reads after the
+  # discovered tests.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

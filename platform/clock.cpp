@@ -1,0 +1,73 @@
+// Dates and times of the run-time: the local date and time as texts, a monotonic stopwatch and
+// a plain sleep.
+
+#include "platform/platform.h"
+
+#include <time.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Room for the longest text snprintf could produce from a struct tm, so that it never cuts.
+using ClockText = std::array<char, 64>;
+
+tm LocalNow()
+{
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace
+
+const char *DateStr()
+{
+    static thread_local ClockText text{};
+    const tm local = LocalNow();
+    std::snprintf(text.data(), text.size(), "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900);
+    return text.data();
+}
+
+const char *TimeStr()
+{
+    static thread_local ClockText text{};
+    const tm local = LocalNow();
+    std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    return text.data();
+}
+
+double Timer()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void Delay(double seconds)
+{
+    if (!(seconds > 0.0)) {
+        return;  // zero, negative and NaN: nothing to wait for
+    }
+    constexpr double kLongestDelay = 1e9;  // some 30 years; keeps the deadline in range
+    seconds = std::fmin(seconds, kLongestDelay);
+
+    // An absolute deadline, so that a signal that interrupts the sleep does not stretch it.
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const double whole = std::floor(seconds);
+    deadline.tv_sec += static_cast<time_t>(whole);
+    deadline.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}

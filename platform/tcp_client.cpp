@@ -1,0 +1,215 @@
+// The TCP client's calls: connecting, reading and writing with a time-out, disconnecting. Every
+// socket is non-blocking and every wait is a poll() bounded by the call's own deadline.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/deadline.h"
+#include "platform/platform.h"
+#include "platform/tcp_connections.h"
+#include "platform/unique_fd.h"
+
+namespace {
+
+using platform::detail::Deadline;
+using platform::detail::FindTcpConnection;
+using platform::detail::UniqueFd;
+
+constexpr int kDefaultConnectTimeoutMs = 5000;
+
+struct AddressListDeleter {
+    void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// Sleeps in poll() until `events` on `fd` or the deadline. A hang-up or error counts as ready:
+// the call that follows finds out what it is.
+Wait WaitFor(int fd, short events, const Deadline &deadline) {
+    for (;;) {
+        pollfd watch{fd, events, 0};
+        const int ready = ::poll(&watch, 1, deadline.PollMilliseconds());
+        if (ready > 0) {
+            return Wait::Ready;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return Wait::Failed;
+        }
+        if (ready == 0 && deadline.Passed()) {
+            return Wait::TimedOut;
+        }
+    }
+}
+
+int ErrorOfErrno(int error) {
+    switch (error) {
+        case ECONNRESET:
+        case EPIPE:
+        case ENOTCONN:
+        case ESHUTDOWN:
+            return TCP_CONNECTION_CLOSED;
+        case ETIMEDOUT:
+            return TCP_TIMEOUT;
+        default:
+            return TCP_SYSTEM_ERROR;
+    }
+}
+
+// Connects one address before the deadline: TCP_OK, TCP_TIMEOUT or TCP_CONNECT_FAILED.
+int ConnectTo(const addrinfo &address, const Deadline &deadline, UniqueFd &socket) {
+    UniqueFd candidate(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address.ai_protocol));
+    if (!candidate) {
+        return TCP_CONNECT_FAILED;
+    }
+    if (::connect(candidate.get(), address.ai_addr, address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            return TCP_CONNECT_FAILED;
+        }
+        switch (WaitFor(candidate.get(), POLLOUT, deadline)) {
+            case Wait::Ready: break;
+            case Wait::TimedOut: return TCP_TIMEOUT;
+            case Wait::Failed: return TCP_CONNECT_FAILED;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(candidate.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            return error == ETIMEDOUT ? TCP_TIMEOUT : TCP_CONNECT_FAILED;
+        }
+    }
+    // Relay messages are small and each waits for its answer: send them at once.
+    const int on = 1;
+    ::setsockopt(candidate.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    socket = std::move(candidate);
+    return TCP_OK;
+}
+
+int SocketOf(unsigned handle) {
+    const platform::detail::TcpConnection *connection = FindTcpConnection(handle);
+    return connection == nullptr ? -1 : connection->socket.get();
+}
+
+}  // namespace
+
+int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback callback,
+                       void *callbackData, int timeoutMs) {
+    if (handle == nullptr || host == nullptr || *host == '\0' || port < 1 || port > 65535) {
+        return TCP_CONNECT_FAILED;
+    }
+    const Deadline deadline =
+        Deadline::AfterMilliseconds(timeoutMs > 0 ? timeoutMs : kDefaultConnectTimeoutMs);
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) {
+        return TCP_CONNECT_FAILED;
+    }
+    const AddressList addresses(found);
+
+    int result = TCP_CONNECT_FAILED;
+    UniqueFd socket;
+    for (const addrinfo *address = addresses.get(); address != nullptr; address = address->ai_next) {
+        result = ConnectTo(*address, deadline, socket);
+        if (result == TCP_OK || deadline.Passed()) {
+            break;
+        }
+    }
+    if (result != TCP_OK) {
+        return result;
+    }
+    *handle = platform::detail::AddTcpConnection(std::move(socket), callback, callbackData);
+    return TCP_OK;
+}
+
+int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs) {
+    const int fd = SocketOf(handle);
+    if (fd < 0) {
+        return TCP_BAD_HANDLE;
+    }
+    if (count < 0 || (count > 0 && buffer == nullptr)) {
+        return TCP_SYSTEM_ERROR;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    const Deadline deadline = Deadline::AfterMilliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, static_cast<std::size_t>(count), MSG_DONTWAIT);
+        if (got > 0) {
+            return static_cast<int>(got);
+        }
+        if (got == 0) {
+            return TCP_CONNECTION_CLOSED;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return ErrorOfErrno(errno);
+        }
+        if (deadline.Passed()) {
+            return TCP_TIMEOUT;
+        }
+        switch (WaitFor(fd, POLLIN, deadline)) {
+            case Wait::Ready: break;
+            case Wait::TimedOut: return TCP_TIMEOUT;
+            case Wait::Failed: return TCP_SYSTEM_ERROR;
+        }
+    }
+}
+
+int ClientTCPWrite(unsigned handle, const void *buffer, int count, int timeoutMs) {
+    const int fd = SocketOf(handle);
+    if (fd < 0) {
+        return TCP_BAD_HANDLE;
+    }
+    if (count < 0 || (count > 0 && buffer == nullptr)) {
+        return TCP_SYSTEM_ERROR;
+    }
+    const Deadline deadline = Deadline::AfterMilliseconds(timeoutMs);
+    const auto *bytes = static_cast<const char *>(buffer);
+    int sent = 0;
+    while (sent < count) {
+        const ssize_t written = ::send(fd, bytes + sent, static_cast<std::size_t>(count - sent),
+                                       MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written > 0) {
+            sent += static_cast<int>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return ErrorOfErrno(errno);
+        }
+        // What went out before the time-out is reported; the caller sees the short count.
+        const int timedOut = sent > 0 ? sent : TCP_TIMEOUT;
+        if (deadline.Passed()) {
+            return timedOut;
+        }
+        switch (WaitFor(fd, POLLOUT, deadline)) {
+            case Wait::Ready: break;
+            case Wait::TimedOut: return timedOut;
+            case Wait::Failed: return TCP_SYSTEM_ERROR;
+        }
+    }
+    return sent;
+}
+
+int DisconnectFromTCPServer(unsigned handle) {
+    if (FindTcpConnection(handle) == nullptr) {
+        return TCP_BAD_HANDLE;
+    }
+    platform::detail::RemoveTcpConnection(handle);
+    return TCP_OK;
+}

@@ -1,0 +1,83 @@
+// Small utilities of the run-time: rounding, the bell, the host's Windows version and the
+// I/O-port read that has no counterpart here.
+
+#include "platform/platform.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+long RoundRealToNearestInteger(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    // Saturate instead of leaving the result of an overflowing conversion undefined.
+    if (value >= 0x1p63) {
+        return LONG_MAX;
+    }
+    if (value < -0x1p63) {
+        return LONG_MIN;
+    }
+    return std::lround(value);  // halves go away from zero
+}
+
+void CVI_Beep()
+{
+    // The terminal's bell; nobody listens to the result.
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, "\a", 1);
+}
+
+namespace {
+
+// One number of a "major.minor" text: digits only, at most four of them.
+bool ParseVersionNumber(std::string_view text, int *number)
+{
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;  // from_chars would take a sign
+        }
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+int GetWinOSVersion(int *major, int *minor)
+{
+    // Windows 7, the version the program was last delivered for, unless the user says otherwise.
+    int foundMajor = 6;
+    int foundMinor = 1;
+    if (const char *setting = std::getenv("KVNET_WINVER"); setting != nullptr) {
+        const std::string_view text = setting;
+        const std::size_t dot = text.find('.');
+        int parsedMajor = 0;
+        int parsedMinor = 0;
+        if (dot != std::string_view::npos && ParseVersionNumber(text.substr(0, dot), &parsedMajor) &&
+            ParseVersionNumber(text.substr(dot + 1), &parsedMinor)) {
+            foundMajor = parsedMajor;
+            foundMinor = parsedMinor;
+        }
+    }
+    if (major != nullptr) {
+        *major = foundMajor;
+    }
+    if (minor != nullptr) {
+        *minor = foundMinor;
+    }
+    return 0;
+}
+
+int CVI_inp(int /*address*/)
+{
+    // No port I/O from user space here; 0 is what an idle UART register reads.
+    return 0;
+}

@@ -1,0 +1,475 @@
+// Paths and files of the run-time layer: the drive mapping, file handles (line reads, writes,
+// appends, seeks), file information and search, path splitting and folders.
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or with nullopt removes) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char *old = getenv(name)) {
+            old_ = old;
+        }
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        if (old_) {
+            setenv(name_.c_str(), old_->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+std::string ReadWhole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteWhole(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh temporary folder per test, with drive c (and only c) under its drives root.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "gkm72-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        drives_ = root_ / "drives";
+        fs::create_directories(drives_ / "c");
+        drivesEnv_.emplace("KVNET_DRIVES", drives_.string());
+    }
+    void TearDown() override
+    {
+        drivesEnv_.reset();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path DriveC() const { return drives_ / "c"; }
+
+    // Every line ReadLine gives for the file, with `maxChars`, until it reports the end.
+    static std::vector<std::string> ReadAllLines(const char *path, int maxChars)
+    {
+        std::vector<std::string> lines;
+        const int handle = CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII);
+        EXPECT_GE(handle, 0);
+        if (handle < 0) {
+            return lines;
+        }
+        std::vector<char> buffer(static_cast<std::size_t>(maxChars) + 1, '?');
+        for (;;) {
+            const int got = ReadLine(handle, buffer.data(), maxChars);
+            if (got < 0) {
+                EXPECT_EQ(got, -1);
+                break;
+            }
+            EXPECT_LE(got, maxChars);
+            EXPECT_EQ(buffer[static_cast<std::size_t>(got)], '\0');
+            lines.emplace_back(buffer.data(), static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(CVI_CloseFile(handle), 0);
+        return lines;
+    }
+
+    fs::path root_;
+    fs::path drives_;
+    std::optional<ScopedEnv> drivesEnv_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Drive mapping
+
+TEST_F(FilesTest, MapPathPutsDrivesUnderTheRootAndLeavesPosixPathsInPlace)
+{
+    const std::string d = drives_.string();
+    const struct {
+        const char *path;
+        std::string expected;
+    } cases[] = {
+        {"C:\\KVNet20.Kfg", d + "/c/KVNet20.Kfg"},
+        {"c:\\Data\\run1_2D1C0F8A.Txt", d + "/c/Data/run1_2D1C0F8A.Txt"},
+        {"C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg",
+         d + "/c/ProgramData/KALVERO SoftWare Data/GKM72.kfg"},
+        {"P:\\KVNarzed\\Dane\\ChkiTerm\\Pt100_01.Dan", d + "/p/KVNarzed/Dane/ChkiTerm/Pt100_01.Dan"},
+        {"C:/mixed\\separators", d + "/c/mixed/separators"},
+        {"C:file.txt", d + "/c/file.txt"},
+        {"\\GKM72.kfg", d + "/c/GKM72.kfg"},
+        {"\\Data\\x.txt", d + "/c/Data/x.txt"},
+        {"/tmp/gkm/data.txt", "/tmp/gkm/data.txt"},
+        {"/opt/gkm72/bin\\GKM72.ico", "/opt/gkm72/bin/GKM72.ico"},
+        {"KVNarz_G.Uir", "KVNarz_G.Uir"},
+        {"sub\\file.dan", "sub/file.dan"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(MapPath(c.path), c.expected) << c.path;
+    }
+}
+
+TEST_F(FilesTest, MapPathFallsBackToXdgDataHomeThenHome)
+{
+    {
+        const ScopedEnv drives("KVNET_DRIVES", std::nullopt);
+        const ScopedEnv xdg("XDG_DATA_HOME", "/srv/data");
+        EXPECT_EQ(MapPath("C:\\a.txt"), "/srv/data/kvnet20/drives/c/a.txt");
+    }
+    {
+        const ScopedEnv drives("KVNET_DRIVES", std::nullopt);
+        const ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        const ScopedEnv home("HOME", "/home/op");
+        EXPECT_EQ(MapPath("\\GKM72.kfg"), "/home/op/.local/share/kvnet20/drives/c/GKM72.kfg");
+    }
+    {
+        const ScopedEnv drives("KVNET_DRIVES", "/mnt/drives/");
+        EXPECT_EQ(MapPath("D:\\x"), "/mnt/drives/d/x");
+    }
+}
+
+TEST_F(FilesTest, EveryFileOperationMapsItsPath)
+{
+    fs::create_directory(DriveC() / "Data");
+    const int handle = CVI_OpenFile("C:\\Data\\log.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(WriteFile(handle, "abc"), 3);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+    EXPECT_EQ(ReadWhole(DriveC() / "Data" / "log.txt"), "abc");
+
+    long size = -1;
+    EXPECT_EQ(GetFileInfo("C:\\Data\\log.txt", &size), 1);
+    EXPECT_EQ(size, 3);
+    std::array<char, kMaxPathLen> found{};
+    EXPECT_EQ(GetFirstFile("C:\\Data\\*.txt", found.data()), 0);
+    EXPECT_STREQ(found.data(), "log.txt");
+    EXPECT_EQ(MakeDir("\\New"), 0);
+    EXPECT_TRUE(fs::is_directory(DriveC() / "New"));
+}
+
+TEST_F(FilesTest, MissingParentFoldersAreNotCreated)
+{
+    EXPECT_EQ(CVI_OpenFile("C:\\NoSuchFolder\\f.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII), -1);
+    EXPECT_EQ(CVI_OpenFile("Q:\\f.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII), -1);
+    EXPECT_FALSE(fs::exists(DriveC() / "NoSuchFolder"));
+    EXPECT_FALSE(fs::exists(drives_ / "q"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing and reading lines
+
+TEST_F(FilesTest, WriteTruncateAppendAndReadBack)
+{
+    const char *path = "C:\\round.txt";
+    int handle = CVI_OpenFile(path, FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(WriteFile(handle, "old contents\n"), 13);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+
+    handle = CVI_OpenFile(path, FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(WriteFile(handle, "first\r\nsecond\n"), 14);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+
+    // Append mode goes to the end even after a seek to the start.
+    handle = CVI_OpenFile(path, FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(SetFilePtr(handle, 0, 0), 0);
+    EXPECT_EQ(WriteFile(handle, "\nthird"), 6);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+
+    EXPECT_EQ(ReadWhole(DriveC() / "round.txt"), "first\r\nsecond\n\nthird");
+    EXPECT_EQ(ReadAllLines(path, 600), (std::vector<std::string>{"first", "second", "", "third"}));
+}
+
+TEST_F(FilesTest, ReadLineCutsLongLinesAndStripsLineEnds)
+{
+    const struct {
+        const char *name;
+        std::string contents;
+        int maxChars;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"cut", "abcdefghij\nnext\n", 5, {"abcde", "next"}},
+        {"crlf", "one\r\ntwo\r\n", 10, {"one", "two"}},
+        {"crlf exactly full", "abcde\r\nx", 5, {"abcde", "x"}},
+        {"crlf cut before cr", "abcde\r\nx", 4, {"abcd", "x"}},
+        {"crlf with room for the cr", "abcde\r\nx", 6, {"abcde", "x"}},
+        {"cr inside a line is data", "a\rb\n", 10, {"a\rb"}},
+        {"last line without newline", "a\nlast", 10, {"a", "last"}},
+        {"empty lines", "\n\r\n\n", 10, {"", "", ""}},
+        {"empty file", "", 10, {}},
+        {"nothing stored", "abc\ndef", 0, {"", ""}},
+        {"binary bytes", std::string("a\0b\xff\x01\n", 6), 10, {std::string("a\0b\xff\x01", 5)}},
+        {"600 of a longer line", std::string(1000, 'x') + "\r\ntail", 600,
+         {std::string(600, 'x'), "tail"}},
+    };
+    for (const auto &c : cases) {
+        WriteWhole(DriveC() / "lines.txt", c.contents);
+        EXPECT_EQ(ReadAllLines("C:\\lines.txt", c.maxChars), c.lines) << c.name;
+    }
+}
+
+TEST_F(FilesTest, ReadLineAcrossReadChunks)
+{
+    // Lines that straddle any plausible buffer size: a CR and its LF on either side of a
+    // 64 KiB boundary, a line longer than several chunks, and many short lines.
+    std::string contents(65535, 'a');
+    contents += "\r\n";
+    contents += std::string(300000, 'b') + "\n";
+    for (int i = 0; i < 100000; ++i) {
+        contents += "line " + std::to_string(i) + "\r\n";
+    }
+    WriteWhole(DriveC() / "big.txt", contents);
+
+    const std::vector<std::string> lines = ReadAllLines("C:\\big.txt", 70000);
+    ASSERT_EQ(lines.size(), 100002u);
+    // Sizes and contents apart, so that a failure does not print 64 KiB of text.
+    EXPECT_EQ(lines[0].size(), 65535u);
+    EXPECT_EQ(lines[0].find_first_not_of('a'), std::string::npos);
+    EXPECT_EQ(lines[1].size(), 70000u);
+    EXPECT_EQ(lines[1].find_first_not_of('b'), std::string::npos);
+    EXPECT_EQ(lines[2], "line 0");
+    EXPECT_EQ(lines[100001], "line 99999");
+}
+
+TEST_F(FilesTest, WrittenBytesAreInTheFileBeforeClose)
+{
+    const int handle = CVI_OpenFile("C:\\live.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(WriteFile(handle, "\n14-12-2024\t08:05:09 \t412.4 \t3 \t"), 32);
+    // Another reader (or what is left after a crash) sees the line while the handle is open.
+    EXPECT_EQ(ReadWhole(DriveC() / "live.txt"), "\n14-12-2024\t08:05:09 \t412.4 \t3 \t");
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+}
+
+TEST_F(FilesTest, SeeksAndWritesAfterBufferedReadsUseTheCallersPosition)
+{
+    WriteWhole(DriveC() / "rw.txt", "0123\n4567\n89\n");
+    const int handle = CVI_OpenFile("C:\\rw.txt", FILE_READ_WRITE, FILE_OPEN_AS_IS, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    std::array<char, 16> line{};
+    EXPECT_EQ(ReadLine(handle, line.data(), 15), 4);
+    EXPECT_EQ(SetFilePtr(handle, 0, 1), 5);  // after "0123\n", not where the read-ahead stopped
+    EXPECT_EQ(WriteFile(handle, "AB"), 2);
+    EXPECT_EQ(ReadLine(handle, line.data(), 15), 2);
+    EXPECT_STREQ(line.data(), "67");
+    EXPECT_EQ(SetFilePtr(handle, 0, 0), 0);
+    EXPECT_EQ(ReadLine(handle, line.data(), 15), 4);
+    EXPECT_EQ(ReadLine(handle, line.data(), 15), 4);
+    EXPECT_STREQ(line.data(), "AB67");
+    EXPECT_EQ(SetFilePtr(handle, -3, 2), 10);
+    EXPECT_EQ(ReadLine(handle, line.data(), 15), 2);
+    EXPECT_STREQ(line.data(), "89");
+    EXPECT_EQ(ReadLine(handle, line.data(), 15), -1);
+    EXPECT_EQ(SetFilePtr(handle, -1, 0), -1);
+    EXPECT_EQ(SetFilePtr(handle, 0, 3), -1);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+    EXPECT_EQ(ReadWhole(DriveC() / "rw.txt"), "0123\nAB67\n89\n");
+}
+
+TEST_F(FilesTest, BadHandlesModesAndPathsFail)
+{
+    WriteWhole(DriveC() / "ro.txt", "data\n");
+    fs::create_directory(DriveC() / "folder");
+    std::array<char, 16> line{};
+
+    EXPECT_EQ(CVI_OpenFile("C:\\missing.txt", FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII), -1);
+    EXPECT_FALSE(fs::exists(DriveC() / "missing.txt"));
+    EXPECT_EQ(CVI_OpenFile("C:\\folder", FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII), -1);
+    EXPECT_EQ(CVI_OpenFile("", FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII), -1);
+    EXPECT_EQ(CVI_OpenFile(nullptr, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII), -1);
+    EXPECT_EQ(CVI_OpenFile("C:\\ro.txt", 0, FILE_OPEN_AS_IS, FILE_ASCII), -1);
+    EXPECT_EQ(CVI_OpenFile("C:\\ro.txt", FILE_WRITE, 7, FILE_ASCII), -1);
+
+    // Reading never empties a file, whatever the action.
+    const int reader = CVI_OpenFile("C:\\ro.txt", FILE_READ, FILE_TRUNCATE, FILE_ASCII);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(WriteFile(reader, "x"), -1);
+    EXPECT_EQ(ReadLine(reader, line.data(), 15), 4);
+    EXPECT_EQ(ReadLine(reader, nullptr, 15), -2);
+    EXPECT_EQ(ReadLine(reader, line.data(), -1), -2);
+
+    const int writer = CVI_OpenFile("C:\\wo.txt", FILE_WRITE, FILE_TRUNCATE, FILE_BINARY);
+    ASSERT_GE(writer, 0);
+    EXPECT_NE(writer, reader);
+    EXPECT_EQ(ReadLine(writer, line.data(), 15), -2);
+    EXPECT_EQ(WriteFile(writer, nullptr, 3), -1);
+    EXPECT_EQ(WriteFile(writer, nullptr, 0), 0);
+
+    EXPECT_EQ(CVI_CloseFile(reader), 0);
+    EXPECT_EQ(CVI_CloseFile(reader), -1);
+    EXPECT_EQ(ReadLine(reader, line.data(), 15), -2);
+    EXPECT_EQ(WriteFile(reader, "x"), -1);
+    EXPECT_EQ(SetFilePtr(reader, 0, 0), -1);
+    EXPECT_EQ(CVI_CloseFile(-1), -1);
+    EXPECT_EQ(CVI_CloseFile(writer), 0);
+    EXPECT_EQ(ReadWhole(DriveC() / "ro.txt"), "data\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// File information, search and path splitting
+
+TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders)
+{
+    WriteWhole(DriveC() / "five.dan", "12345");
+    WriteWhole(DriveC() / "empty.dan", "");
+    fs::create_directory(DriveC() / "folder");
+    const struct {
+        const char *path;
+        int result;
+        long size;
+    } cases[] = {
+        {"C:\\five.dan", 1, 5},
+        {"C:\\empty.dan", 1, 0},
+        {"C:\\nothing.dan", 0, 0},
+        {"C:\\five.dan\\below", 0, 0},
+        {"C:\\folder", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto &c : cases) {
+        long size = -7;
+        EXPECT_EQ(GetFileInfo(c.path, &size), c.result) << c.path;
+        EXPECT_EQ(size, c.size) << c.path;
+    }
+    EXPECT_EQ(GetFileInfo("C:\\five.dan", nullptr), 1);
+    EXPECT_EQ(GetFileInfo(nullptr, nullptr), -1);
+}
+
+TEST_F(FilesTest, GetFirstFileMatchesTheFilePartInItsFolder)
+{
+    fs::create_directory(DriveC() / "dir");
+    for (const char *name : {"b.dan", "a.dan", "c.txt", "README"}) {
+        WriteWhole(DriveC() / "dir" / name, "x");
+    }
+    fs::create_directory(DriveC() / "dir" / "d.dan");
+    const struct {
+        const char *pattern;
+        int result;
+        const char *found;
+    } cases[] = {
+        {"C:\\dir\\*.dan", 0, "a.dan"},
+        {"C:\\dir\\b.dan", 0, "b.dan"},
+        {"C:\\dir\\?.txt", 0, "c.txt"},
+        {"C:\\dir\\*.*", 0, "README"},
+        {"C:\\dir\\d*", -1, ""},
+        {"C:\\dir\\*.xyz", -1, ""},
+        {"C:\\dir\\", -1, ""},
+        {"C:\\nodir\\*", -1, ""},
+    };
+    for (const auto &c : cases) {
+        std::array<char, kMaxPathLen> found{};
+        found[0] = '?';
+        EXPECT_EQ(GetFirstFile(c.pattern, found.data()), c.result) << c.pattern;
+        EXPECT_STREQ(found.data(), c.found) << c.pattern;
+    }
+
+    // A bare name is looked for in the current folder.
+    std::array<char, kMaxPathLen> saved{};
+    ASSERT_EQ(GetDir(saved.data()), 0);
+    ASSERT_EQ(SetDir("C:\\dir"), 0);
+    std::array<char, kMaxPathLen> found{};
+    const int bare = GetFirstFile("c.txt", found.data());
+    const int missing = GetFirstFile("KVNarz_G.Uir", found.data());
+    ASSERT_EQ(SetDir(saved.data()), 0);
+    EXPECT_EQ(bare, 0);
+    EXPECT_EQ(missing, -1);
+}
+
+TEST(SplitPathTest, SplitsWindowsAndPosixPaths)
+{
+    const struct {
+        const char *path;
+        const char *drive;
+        const char *dir;
+        const char *file;
+    } cases[] = {
+        {"C:\\KVNarzed\\Dane\\Pt100_01.Dan", "C:", "\\KVNarzed\\Dane\\", "Pt100_01.Dan"},
+        {"/home/op/data/run1.txt", "", "/home/op/data/", "run1.txt"},
+        {"/opt/gkm72/bin\\GKM72.ico", "", "/opt/gkm72/bin\\", "GKM72.ico"},
+        {"data.txt", "", "", "data.txt"},
+        {"C:file.dan", "C:", "", "file.dan"},
+        {"C:\\", "C:", "\\", ""},
+        {"\\GKM72.kfg", "", "\\", "GKM72.kfg"},
+        {"", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        std::array<char, kMaxPathLen> drive{}, dir{}, file{};
+        EXPECT_EQ(SplitPath(c.path, drive.data(), dir.data(), file.data()), 0);
+        EXPECT_STREQ(drive.data(), c.drive) << c.path;
+        EXPECT_STREQ(dir.data(), c.dir) << c.path;
+        EXPECT_STREQ(file.data(), c.file) << c.path;
+    }
+    std::array<char, kMaxPathLen> file{};
+    EXPECT_EQ(SplitPath("C:\\a\\b.txt", nullptr, nullptr, file.data()), 0);
+    EXPECT_STREQ(file.data(), "b.txt");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders
+
+TEST_F(FilesTest, MakeDirCreatesOneLevelAndSetDirEntersIt)
+{
+    EXPECT_EQ(MakeDir("C:\\ProgramData"), 0);
+    EXPECT_EQ(MakeDir("C:\\ProgramData"), -1);  // already there
+    EXPECT_EQ(MakeDir("C:\\Missing\\Deeper"), -1);
+    EXPECT_FALSE(fs::exists(DriveC() / "Missing"));
+
+    std::array<char, kMaxPathLen> saved{};
+    ASSERT_EQ(GetDir(saved.data()), 0);
+    EXPECT_EQ(SetDir("C:\\NotThere"), -1);
+    ASSERT_EQ(SetDir("C:\\ProgramData"), 0);
+    std::array<char, kMaxPathLen> now{};
+    const int got = GetDir(now.data());
+    ASSERT_EQ(SetDir(saved.data()), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(fs::path(now.data()), fs::canonical(DriveC() / "ProgramData"));
+}
+
+TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable)
+{
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    std::array<char, kMaxPathLen> dir{};
+    ASSERT_EQ(GetProjectDir(dir.data()), 0);
+    EXPECT_EQ(fs::path(dir.data()), exe.parent_path());
+
+    std::array<char, kMaxPathLen> full{};
+    EXPECT_EQ(GetFullPathFromProject(exe.filename().c_str(), full.data()), 0);
+    EXPECT_EQ(fs::path(full.data()), exe);
+    EXPECT_EQ(GetFullPathFromProject("GKM72_G-not-here.uir", full.data()), -1);
+}
+
+}  // namespace
