@@ -1,0 +1,101 @@
+// The one dispatcher of user events, timer ticks and TCP events. It keeps a stack of what is
+// running (callbacks, and GetUserEvent calls waiting or looking for an event) and decides from
+// it what may be delivered now:
+// - commits (and TCP events) when nothing runs or the innermost thing running is a
+//   GetUserEvent; otherwise they wait in the queue until the running callback returns;
+// - ticks when no callback runs, or, inside a GetUserEvent, for timers of the topmost popup;
+//   a tick that may not run is skipped;
+// - while a popup is installed, commits on other panels are dropped.
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QEventLoop;
+class QSocketNotifier;
+
+namespace platform::ui {
+
+class Registry;
+
+class Dispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit Dispatcher(Registry &registry);
+    ~Dispatcher() override;
+
+    // A commit on (panel, control), from the user's hand or a test: queued and delivered as
+    // soon as the rules allow (at once when nothing runs).
+    void PostCommit(int panel, int control);
+    // The user closes a panel's window: the commit of its close control, if it has one.
+    void PostClose(int panel);
+    // 1 when the tick ran the timer's callback, 0 when it was held back.
+    int Tick(int panel, int control);
+    // Whether a modal popup keeps `panel` from user events.
+    bool BlockedByPopup(int panel);
+
+    int GetUserEvent(int wait, int *panel, int *control);
+    int Run();
+    void Quit(int code);
+    void SuspendTicks() { ticksSuspended_ = true; }
+    void ProcessFor(double seconds);
+
+    void WatchTcpSocket(int fd, bool open);
+
+    void PushAction(std::function<void()> action, bool whenPolling);
+    int PendingActions() const { return static_cast<int>(actions_.size()); }
+    void ClearActions() { actions_.clear(); }
+
+private:
+    struct Waiter {
+        bool done = false;
+        int panel = 0;
+        int control = 0;
+        QEventLoop *loop = nullptr;
+    };
+    enum class ContextKind { Callback, Wait };
+    struct Context {
+        ContextKind kind;
+        Waiter *waiter;
+    };
+    struct Commit {
+        int panel;
+        int control;
+    };
+    struct Action {
+        std::function<void()> run;
+        bool whenPolling;
+    };
+    class ContextGuard;
+
+    bool UserEventsDeliverable() const;
+    bool TickAllowed(int panel);
+    void Drain();
+    void Deliver(const Commit &commit);
+    void RunCallback(int (*callback)(int, int, int, void *, int, int), int panel, int control,
+                     int event);
+    void ContextPopped();
+    void ScheduleDrain();
+    void OnSocketReadable(int fd);
+
+    Registry &registry_;
+    std::deque<Commit> pending_;
+    std::vector<Context> contexts_;
+    int callbackDepth_ = 0;
+    bool ticksSuspended_ = false;
+    bool drainScheduled_ = false;
+    std::vector<QEventLoop *> runLoops_;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    std::deque<Action> actions_;
+    std::map<int, std::unique_ptr<QSocketNotifier>> sockets_;
+    std::set<int> deferredSockets_;
+};
+
+}  // namespace platform::ui

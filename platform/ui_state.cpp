@@ -1,0 +1,265 @@
+// Panel state files: the values of a panel's value-bearing controls under a state number, so
+// that several dialogs can share one file. The format is text, one section per state:
+//
+//   GKM72 panel state
+//   state 1
+//   4 number 12.5
+//   9 text =Hello%20world
+//   6 list 2 1011          (current item, then each item's check mark; "-" when none)
+//   7 index 3              (a ring's current item)
+//   end
+//
+// Values are keyed by control number. A section without its "end" line, or with a line that
+// does not parse, is damaged: recalling it changes nothing. Saving rewrites the file through a
+// temporary file, keeping the other states, so a crash mid-write never leaves a torn file.
+
+#include "platform/platform.h"
+
+#include "platform/ui_registry.h"
+#include "platform/ui_runtime.h"
+#include "platform/ui_values.h"
+#include "platform/ui_widgets.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QSaveFile>
+
+#include <map>
+#include <optional>
+#include <variant>
+
+using platform::ui::Control;
+using platform::ui::Kind;
+using platform::ui::Panel;
+
+namespace {
+
+constexpr char kHeader[] = "GKM72 panel state";
+
+struct ListState {
+    int current = -1;
+    QString checks;   // '0'/'1' per item
+};
+using SavedValue = std::variant<double, QString, ListState, int /* ring index */>;
+using StateValues = std::map<int, SavedValue>;
+
+QString FilePath(const char *file) {
+    return QFile::decodeName(QByteArray::fromStdString(MapPath(file)));
+}
+
+// Sections of a file by state number, as raw lines; damaged sections are left out.
+std::optional<std::map<int, QStringList>> ReadSections(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::nullopt;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines.front().trimmed() != QLatin1String(kHeader)) {
+        return std::nullopt;
+    }
+    std::map<int, QStringList> sections;
+    std::optional<int> open;
+    QStringList body;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (line.startsWith(QLatin1String("state "))) {
+            bool ok = false;
+            const int number = line.mid(6).trimmed().toInt(&ok);
+            open = ok ? std::optional<int>(number) : std::nullopt;   // an unfinished one is lost
+            body.clear();
+        } else if (line == QLatin1String("end")) {
+            if (open) {
+                sections[*open] = body;
+            }
+            open.reset();
+        } else if (open) {
+            body.push_back(line);
+        }
+    }
+    return sections;
+}
+
+std::optional<StateValues> ParseSection(const QStringList &lines) {
+    StateValues values;
+    for (const QString &line : lines) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const int control = words.value(0).toInt(&ok);
+        if (!ok || words.size() < 3) {
+            return std::nullopt;
+        }
+        const QString &type = words[1];
+        if (type == QLatin1String("number") && words.size() == 3) {
+            const double number = words[2].toDouble(&ok);
+            if (!ok) return std::nullopt;
+            values[control] = number;
+        } else if (type == QLatin1String("text") && words.size() == 3 &&
+                   words[2].startsWith(QLatin1Char('='))) {
+            values[control] =
+                QString::fromUtf8(QByteArray::fromPercentEncoding(words[2].mid(1).toLatin1()));
+        } else if (type == QLatin1String("index") && words.size() == 3) {
+            const int index = words[2].toInt(&ok);
+            if (!ok) return std::nullopt;
+            values[control] = index;
+        } else if (type == QLatin1String("list") && words.size() == 4) {
+            ListState list;
+            list.current = words[2].toInt(&ok);
+            if (!ok) return std::nullopt;
+            list.checks = words[3] == QLatin1String("-") ? QString() : words[3];
+            for (const QChar mark : list.checks) {
+                if (mark != QLatin1Char('0') && mark != QLatin1Char('1')) return std::nullopt;
+            }
+            values[control] = list;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+QString FormatControl(const Control &control) {
+    const QString prefix = QString::number(control.number) + QLatin1Char(' ');
+    switch (control.kind) {
+        case Kind::Text:
+        case Kind::TextBox: {
+            QString text;
+            platform::ui::ReadText(control, &text);
+            return prefix + QLatin1String("text =") +
+                   QString::fromLatin1(text.toUtf8().toPercentEncoding());
+        }
+        case Kind::Ring:
+            return prefix + QLatin1String("index ") +
+                   QString::number(qobject_cast<QComboBox *>(control.widget.data())->currentIndex());
+        case Kind::ListBox: {
+            auto *list = qobject_cast<platform::ui::ListBox *>(control.widget.data());
+            QString checks;
+            for (int row = 0; list->checkMarks() && row < list->count(); ++row) {
+                checks += list->item(row)->checkState() == Qt::Checked ? QLatin1Char('1')
+                                                                        : QLatin1Char('0');
+            }
+            return prefix + QStringLiteral("list %1 %2")
+                                .arg(list->currentRow())
+                                .arg(checks.isEmpty() ? QStringLiteral("-") : checks);
+        }
+        default: {
+            double number = 0.0;
+            platform::ui::ReadNumber(control, &number);
+            return prefix + QLatin1String("number ") + QString::number(number, 'g', 17);
+        }
+    }
+}
+
+void Apply(Control &control, const SavedValue &saved) {
+    QWidget *widget = control.widget.data();
+    const QSignalBlocker quiet(widget);
+    if (const auto *number = std::get_if<double>(&saved)) {
+        if (control.kind != Kind::Text && control.kind != Kind::TextBox &&
+            control.kind != Kind::ListBox && control.kind != Kind::Ring) {
+            platform::ui::WriteNumber(control, *number);
+        }
+    } else if (const auto *text = std::get_if<QString>(&saved)) {
+        if (control.kind == Kind::Text || control.kind == Kind::TextBox) {
+            platform::ui::WriteText(control, *text);
+        }
+    } else if (const auto *index = std::get_if<int>(&saved)) {
+        auto *ring = qobject_cast<QComboBox *>(widget);
+        if (ring != nullptr && *index >= -1 && *index < ring->count()) {
+            ring->setCurrentIndex(*index);
+        }
+    } else if (const auto *list = std::get_if<ListState>(&saved)) {
+        auto *box = qobject_cast<platform::ui::ListBox *>(widget);
+        if (box == nullptr) {
+            return;
+        }
+        // The items are the program's; only what still fits them comes back.
+        for (int row = 0; box->checkMarks() && row < box->count() && row < list->checks.size();
+             ++row) {
+            box->item(row)->setCheckState(list->checks[row] == QLatin1Char('1') ? Qt::Checked
+                                                                                : Qt::Unchecked);
+        }
+        if (list->current >= 0 && list->current < box->count()) {
+            box->setCurrentRow(list->current);
+        }
+    }
+}
+
+Panel *FindPanel(int handle, int *error) {
+    platform::ui::Runtime *rt = platform::ui::Rt();
+    if (rt == nullptr) {
+        *error = UI_NOT_STARTED;
+        return nullptr;
+    }
+    Panel *panel = rt->registry.Find(handle);
+    *error = panel == nullptr ? UI_BAD_PANEL_HANDLE : UI_OK;
+    return panel;
+}
+
+}  // namespace
+
+int SavePanelState(int panel, const char *file, int stateNumber) {
+    int error = UI_OK;
+    Panel *found = FindPanel(panel, &error);
+    if (found == nullptr) {
+        return error;
+    }
+    if (file == nullptr || *file == '\0') {
+        return UI_FILE_ERROR;
+    }
+    const QString path = FilePath(file);
+    std::map<int, QStringList> sections = ReadSections(path).value_or(std::map<int, QStringList>{});
+    QStringList ours;
+    for (const auto &[number, control] : found->controls) {
+        if (control.widget && platform::ui::KeepsState(control.kind)) {
+            ours.push_back(FormatControl(control));
+        }
+    }
+    sections[stateNumber] = ours;
+
+    QByteArray out = QByteArray(kHeader) + '\n';
+    for (const auto &[number, lines] : sections) {
+        out += "state " + QByteArray::number(number) + '\n';
+        for (const QString &line : lines) {
+            out += line.toUtf8() + '\n';
+        }
+        out += "end\n";
+    }
+    QSaveFile saver(path);
+    if (!saver.open(QIODevice::WriteOnly) || saver.write(out) != out.size() || !saver.commit()) {
+        return UI_FILE_ERROR;
+    }
+    return 0;
+}
+
+int RecallPanelState(int panel, const char *file, int stateNumber) {
+    int error = UI_OK;
+    Panel *found = FindPanel(panel, &error);
+    if (found == nullptr) {
+        return error;
+    }
+    if (file == nullptr || *file == '\0') {
+        return UI_FILE_ERROR;
+    }
+    const std::optional<std::map<int, QStringList>> sections = ReadSections(FilePath(file));
+    if (!sections) {
+        return UI_FILE_ERROR;
+    }
+    const auto section = sections->find(stateNumber);
+    if (section == sections->end()) {
+        return UI_FILE_ERROR;
+    }
+    const std::optional<StateValues> values = ParseSection(section->second);
+    if (!values) {
+        return UI_FILE_ERROR;
+    }
+    for (const auto &[number, saved] : *values) {
+        const auto control = found->controls.find(number);
+        if (control != found->controls.end() && control->second.widget &&
+            platform::ui::KeepsState(control->second.kind)) {
+            Apply(control->second, saved);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+// Panel state files: saved and recalled by state number, shared by two dialogs, and harmless
+// when missing or damaged.
+
+#include "ui_test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace uitest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StateTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("gkm72_state_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        file_ = (dir_ / "KVNet20.Gkp").string();
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        UiTest::TearDown();
+    }
+    // Gives the test panel values other than its own defaults.
+    void Fill(int panel) {
+        SetCtrlVal(panel, TP_ADDRESS, 321);
+        SetCtrlVal(panel, TP_AVERAGE, 0.1 + 0.2);
+        SetCtrlVal(panel, TP_NAME, "Kocioł 2, wejście \"A\"");
+        SetCtrlVal(panel, TP_TIMESOURCE, 1);
+        SetCtrlVal(panel, TP_DIALMODE, 1);
+        ResetTextBox(panel, TP_NOTES, "line one\nline two");
+        InsertListItem(panel, TP_DEVICES, -1, "a", 0);
+        InsertListItem(panel, TP_DEVICES, -1, "b", 1);
+        CheckListItem(panel, TP_DEVICES, 1, 1);
+        SetCtrlIndex(panel, TP_DEVICES, 1);
+    }
+    fs::path dir_;
+    std::string file_;
+};
+
+TEST_F(StateTest, SavedValuesComeBackOnAFreshPanel) {
+    const int panel = Load(1);
+    Fill(panel);
+    ASSERT_EQ(SavePanelState(panel, file_.c_str(), 1), 0);
+
+    const int fresh = Load(1);
+    InsertListItem(fresh, TP_DEVICES, -1, "a", 0);   // the program fills the items again
+    InsertListItem(fresh, TP_DEVICES, -1, "b", 1);
+    ASSERT_EQ(RecallPanelState(fresh, file_.c_str(), 1), 0);
+    int number = 0;
+    double real = 0;
+    char text[64] = {};
+    GetCtrlVal(fresh, TP_ADDRESS, &number);
+    EXPECT_EQ(number, 321);
+    GetCtrlVal(fresh, TP_AVERAGE, &real);
+    EXPECT_DOUBLE_EQ(real, 0.30);   // the control keeps two decimals
+    GetCtrlVal(fresh, TP_NAME, text, sizeof text);
+    EXPECT_STREQ(text, "Kocioł 2, wejście \"A\"");
+    GetCtrlVal(fresh, TP_TIMESOURCE, &number);
+    EXPECT_EQ(number, 1);
+    GetCtrlVal(fresh, TP_DIALMODE, &number);
+    EXPECT_EQ(number, 1);
+    GetCtrlVal(fresh, TP_NOTES, text, sizeof text);
+    EXPECT_STREQ(text, "line one\nline two");
+    int checked = 0, index = -1;
+    IsListItemChecked(fresh, TP_DEVICES, 1, &checked);
+    EXPECT_EQ(checked, 1);
+    GetCtrlIndex(fresh, TP_DEVICES, &index);
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(Record().calls.empty()) << "recalling is not a user's action";
+}
+
+TEST_F(StateTest, TwoDialogsShareOneFileByStateNumber) {
+    const int first = Load(1);
+    const int second = Load(2);
+    SetCtrlVal(first, TP_ADDRESS, 11);
+    SetCtrlVal(second, DLG_COUNT, 9);
+    ASSERT_EQ(SavePanelState(first, file_.c_str(), 1), 0);
+    ASSERT_EQ(SavePanelState(second, file_.c_str(), 2), 0);
+    SetCtrlVal(first, TP_ADDRESS, 12);
+    ASSERT_EQ(SavePanelState(first, file_.c_str(), 1), 0);   // rewriting 1 keeps 2
+
+    const int otherFirst = Load(1);
+    const int otherSecond = Load(2);
+    ASSERT_EQ(RecallPanelState(otherFirst, file_.c_str(), 1), 0);
+    ASSERT_EQ(RecallPanelState(otherSecond, file_.c_str(), 2), 0);
+    int value = 0;
+    GetCtrlVal(otherFirst, TP_ADDRESS, &value);
+    EXPECT_EQ(value, 12);
+    GetCtrlVal(otherSecond, DLG_COUNT, &value);
+    EXPECT_EQ(value, 9);
+}
+
+TEST_F(StateTest, MissingOrDamagedStateLeavesThePanelAsItIs) {
+    const int source = Load(1);
+    Fill(source);
+    ASSERT_EQ(SavePanelState(source, file_.c_str(), 1), 0);
+    std::stringstream saved;
+    saved << std::ifstream(file_).rdbuf();
+    const std::string good = saved.str();
+
+    struct Case {
+        const char *what;
+        std::string content;   // empty: no file at all
+        int state;
+    };
+    const Case cases[] = {
+        {"no file", "", 1},
+        {"no such state", good, 5},
+        {"cut before its end", good.substr(0, good.size() - 8), 1},
+        {"a value that does not parse", [&] {
+             std::string damaged = good;
+             damaged.replace(damaged.find("number 321"), 10, "number 3x1");
+             return damaged;
+         }(), 1},
+        {"not a state file", "random bytes\nstate 1\n1 number 5\nend\n", 1},
+    };
+    for (const Case &c : cases) {
+        fs::remove(file_);
+        if (!c.content.empty()) {
+            std::ofstream(file_) << c.content;
+        }
+        const int panel = Load(1);
+        SetCtrlVal(panel, TP_ADDRESS, 77);
+        EXPECT_EQ(RecallPanelState(panel, file_.c_str(), c.state), UI_FILE_ERROR) << c.what;
+        int value = 0;
+        GetCtrlVal(panel, TP_ADDRESS, &value);
+        EXPECT_EQ(value, 77) << c.what;
+        char text[64] = {};
+        GetCtrlVal(panel, TP_NAME, text, sizeof text);
+        EXPECT_STREQ(text, "GKM72 SN.:2D1C0F8A") << c.what;
+    }
+    // Saving over a damaged file still works and yields a readable file.
+    const int panel = Load(1);
+    ASSERT_EQ(SavePanelState(panel, file_.c_str(), 3), 0);
+    EXPECT_EQ(RecallPanelState(panel, file_.c_str(), 3), 0);
+    EXPECT_EQ(SavePanelState(panel, (dir_ / "no" / "such" / "dir").c_str(), 1), UI_FILE_ERROR);
+}
+
+}  // namespace
+}  // namespace uitest
