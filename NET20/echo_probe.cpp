@@ -1,0 +1,33 @@
+// Echo probe: some serial lines return every byte the PC sends. Five bytes go out; if the same
+// five come back within the time-out the line echoes, if nothing comes it does not, and any
+// other answer proves nothing either way, so the flag keeps its value.
+#include <array>
+#include <cstring>
+
+#include "NET20/KVNet20.h"
+
+namespace {
+
+constexpr std::array<char, 5> kProbe = {'\xFF', '\x55', '\x33', '\x0F', '\xFF'};
+constexpr int kTimeOut = -99;
+
+}  // namespace
+
+int KVNet20_SprawCzyJestEcho(void) {
+    KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    KVNet20_FlushOutQ();
+    if (link.BladLacza != 0) return 2;
+    KVNet20_FlushInQ();
+    if (link.BladLacza != 0) return 2;
+    KVNet20_ComWrt(kProbe.data(), static_cast<int>(kProbe.size()));
+    if (link.BladLacza != 0) return 2;
+
+    std::array<char, kProbe.size() + 1> answer{};   // the read adds a NUL
+    KVNet20_ComRd(answer.data(), static_cast<int>(kProbe.size()));
+    if (link.BladLacza == kTimeOut) {
+        link.CzyJestEcho = 0;
+    } else if (std::memcmp(answer.data(), kProbe.data(), kProbe.size()) == 0) {
+        link.CzyJestEcho = 1;
+    }
+    return 0;
+}

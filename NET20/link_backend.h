@@ -1,0 +1,27 @@
+// One set of link operations, a backend per link type. The public KVNet20_Com* functions pick
+// the backend of the configured TypLacza and forward to it; each backend keeps its own rules
+// for the results and for BladLacza.
+#pragma once
+
+namespace kvnet20 {
+
+struct LinkBackend {
+    int (*comWrt)(const char *buffer, int count);
+    int (*comRd)(char *buffer, int count);   // the buffer arrives already zeroed
+    int (*comWrtByte)(int byte);
+    signed char (*comRdByte)();
+    int (*flushInQ)();
+    int (*flushOutQ)();
+    int (*comRdTerm)(char *buffer, int count, int terminator);
+    int (*getInQLen)();
+    int (*getOutQLen)();
+};
+
+extern const LinkBackend kSerialBackend;       // direct RS-232: the run-time's port operations
+extern const LinkBackend kModemBackend;        // modem: moves nothing
+extern const LinkBackend kUnconnectedBackend;  // a link that reaches nobody
+
+// The backend that serves the given link type.
+const LinkBackend &BackendFor(unsigned char linkType);
+
+}  // namespace kvnet20

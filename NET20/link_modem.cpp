@@ -1,0 +1,23 @@
+// Modem link: no data moves through the link layer (the modem driver talks to the modem over
+// a direct link on its port). Writes report the full count as taken, reads deliver nothing,
+// and BladLacza keeps whatever it held.
+#include "NET20/link_backend.h"
+
+namespace kvnet20 {
+namespace {
+
+int ModemComWrt(const char *, int count) { return count; }
+int ModemComRd(char *, int) { return 0; }
+int ModemComWrtByte(int) { return 0; }
+signed char ModemComRdByte() { return 0; }
+int ModemNothing() { return 0; }
+int ModemComRdTerm(char *, int, int) { return 0; }
+
+}  // namespace
+
+const LinkBackend kModemBackend = {
+    ModemComWrt,  ModemComRd,     ModemComWrtByte, ModemComRdByte, ModemNothing,
+    ModemNothing, ModemComRdTerm, ModemNothing,    ModemNothing,
+};
+
+}  // namespace kvnet20

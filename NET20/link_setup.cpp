@@ -1,0 +1,87 @@
+// Setting the link up and taking it down: the configuration with the user's choice of link
+// type, then opening or closing what the link type needs.
+#include "NET20/KVNet20.h"
+#include "NET20/config_words.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Where the library's panel file lies on the maker's development machines; used when there
+// is no configuration file to say otherwise.
+constexpr char kDevelopmentPanelFile[] = "P:\\KVNet20\\SoftWare\\LWCVI\\KVNet20G.UIR";
+
+// Serial line of every instrument of the network: 38400 bit/s, 8N1, 1 KiB queues.
+constexpr long kBaudRate = 38400;
+constexpr int kDataBits = 8;
+constexpr int kStopBits = 1;
+constexpr int kQueueSize = 1024;
+
+// Asks whether to reach the network directly or through the relay server. There is no modem
+// choice: a modem link type from the file is replaced either way.
+unsigned char AskForLinkType() {
+    const int button = GenericMessagePopup("Wybierz typ połączenia.", "Sposób realizacji sieci KVNet20.",
+                                           "bezpośrednie połączenia przez RS",
+                                           "poprzez sieć TCP i server ZEVEZIdu20", nullptr, 1);
+    return button == 2 ? PolaczeniePrzezKVNetTCP : PolaczenieBezposrednieRS;
+}
+
+int OpenSerialLink() {
+    KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    if (OpenComConfig(link.NrZlaczaRS, "", kBaudRate, PARITY_NONE, kDataBits, kStopBits, kQueueSize,
+                      kQueueSize) < 0) {
+        return -1;
+    }
+    // Past this point a failure leaves the port open; the caller gives up on the link anyway.
+    if (SetComTime(link.NrZlaczaRS, link.CzasOczekiwaniaRS) < 0) return -1;
+    if (KVNet20_SprawCzyJestEcho() != 0) return -1;
+    return 0;
+}
+
+int OpenRelayLink() {
+    KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    link.TCP_Polaczony = 0;
+    link.TCP_IleNad = 5;   // an empty relay message: its header alone
+    // RELAY CONNECTION (to come): connect to NazwaServeraKVNetTCP on NrPortuTCP with the relay
+    // client's callback, report a failure to the user, set TCP_Polaczony. Until the relay
+    // client exists there is nothing to connect with, so the relay link cannot be opened.
+    return -1;
+}
+
+}  // namespace
+
+void KVNet20_OdczytajKonfiguracjeKVNet20(void) {
+    KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    if (KVNet20_OdczytajZbiorKonfig() != 0) {
+        kvnet20::CopyCut(kDevelopmentPanelFile, link.NazwaZbioruZGrafika, KVNet20_DlNazwyZbioruZGrafika);
+    }
+    if (link.CzyPytacOPolaczenie == 1) link.TypLacza = AskForLinkType();
+}
+
+int KVNet20_IniZlacze(int readConfig) {
+    if (readConfig != 0 && readConfig != 1) return 1;
+    if (readConfig == 1) KVNet20_OdczytajKonfiguracjeKVNet20();
+    switch (KVNet20_StanLacza.TypLacza) {
+    case PolaczenieBezposrednieRS:
+        return OpenSerialLink();
+    case PolaczeniePrzezModem:
+        return 0;   // the modem driver opens its own port
+    case PolaczeniePrzezKVNetTCP:
+        return OpenRelayLink();
+    default:
+        return -1;   // a link type this library does not know cannot be opened
+    }
+}
+
+signed char KVNet20_ZamZlacze(void) {
+    KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    switch (link.TypLacza) {
+    case PolaczenieBezposrednieRS:
+        return CloseCom(link.NrZlaczaRS) < 0 ? -1 : 0;
+    case PolaczeniePrzezKVNetTCP:
+        link.TCP_Polaczony = 0;
+        // RELAY CONNECTION (to come): disconnect TCP_Uchwyt.
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,30 @@
+// A link that reaches nobody: every operation fails as "no connection" (BladLacza -99), writes
+// take nothing and reads deliver nothing. It serves the TCP relay link type until the relay
+// client is built in as that link type's own backend, and any link type number that the
+// library does not know.
+#include "NET20/KVNet20.h"
+#include "NET20/link_backend.h"
+
+namespace kvnet20 {
+namespace {
+
+constexpr int kNoConnection = -99;
+
+int Refused() {
+    KVNet20_StanLacza.BladLacza = kNoConnection;
+    return 0;
+}
+int RefusedWrt(const char *, int) { return Refused(); }
+int RefusedRd(char *, int) { return Refused(); }
+int RefusedWrtByte(int) { return Refused(); }
+signed char RefusedRdByte() { return static_cast<signed char>(Refused()); }
+int RefusedRdTerm(char *, int, int) { return Refused(); }
+
+}  // namespace
+
+const LinkBackend kUnconnectedBackend = {
+    RefusedWrt, RefusedRd,     RefusedWrtByte, RefusedRdByte, Refused,
+    Refused,    RefusedRdTerm, Refused,        Refused,
+};
+
+}  // namespace kvnet20

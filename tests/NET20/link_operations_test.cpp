@@ -1,0 +1,104 @@
+// The nine link operations on each link type.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "link_test_support.h"
+#include "pty_peer.h"
+
+namespace {
+
+constexpr int kStaleError = 1234;   // a value no operation ever produces
+
+using LinkOperations = CleanLinkState;
+
+TEST_F(LinkOperations, ModemLinkMovesNothingAndLeavesTheErrorAlone) {
+    KVNet20_StanLacza.TypLacza = PolaczeniePrzezModem;
+    KVNet20_StanLacza.BladLacza = kStaleError;
+
+    EXPECT_EQ(KVNet20_ComWrt("ATZ\r", 4), 4);   // the full count, as if sent
+    std::array<char, 8> buffer;
+    buffer.fill('x');
+    EXPECT_EQ(KVNet20_ComRd(buffer.data(), 5), 0);
+    EXPECT_EQ(std::string(buffer.data(), 7), std::string("\0\0\0\0\0\0x", 7));
+    buffer.fill('x');
+    EXPECT_EQ(KVNet20_ComRdTerm(buffer.data(), 5, '\r'), 0);
+    EXPECT_EQ(KVNet20_ComWrtByte(0x01), 0);
+    EXPECT_EQ(KVNet20_ComRdByte(), 0);
+    EXPECT_EQ(KVNet20_FlushInQ(), 0);
+    EXPECT_EQ(KVNet20_FlushOutQ(), 0);
+    EXPECT_EQ(KVNet20_GetInQLen(), 0);
+    EXPECT_EQ(KVNet20_GetOutQLen(), 0);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, kStaleError);
+}
+
+// Until the relay client exists the relay link reaches nobody: every operation reports
+// "no connection" and nothing is delivered.
+TEST_F(LinkOperations, RelayLinkWithoutItsClientReportsNoConnection) {
+    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
+    KVNet20_StanLacza.BladLacza = 0;
+    KVNet20_ComWrtByte(0x01);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
+    KVNet20_StanLacza.BladLacza = 0;
+    EXPECT_EQ(KVNet20_ComRdByte(), 0);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
+}
+
+// What ComRd leaves is always text: count + 1 bytes zeroed, whatever the link and even when
+// nothing is read (the direct link here has no open port).
+class ComRdOnEveryLinkType : public CleanLinkState,
+                             public ::testing::WithParamInterface<unsigned char> {};
+
+TEST_P(ComRdOnEveryLinkType, ZeroesCountPlusOneBytes) {
+    KVNet20_StanLacza.TypLacza = GetParam();
+    KVNet20_StanLacza.NrZlaczaRS = kMissingPort;
+    std::array<char, 12> buffer;
+    buffer.fill('x');
+    EXPECT_LE(KVNet20_ComRd(buffer.data(), 10), 0);
+    EXPECT_EQ(std::string(buffer.data(), 12), std::string(11, '\0') + "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkTypes, ComRdOnEveryLinkType,
+                         ::testing::Values(PolaczenieBezposrednieRS, PolaczeniePrzezModem,
+                                           PolaczeniePrzezKVNetTCP));
+
+// On the direct link every operation is the port's own, and every one of them records the
+// port's outcome, a success as 0 over an older error.
+TEST_F(LinkOperations, DirectLinkCarriesBytesAndRecordsEachOutcome) {
+    PtyPeer peer(PtyPeer::Echo);
+    peer.BecomePort(kPeerPort);
+    ConfigureDirectLink(0.2);
+    ASSERT_EQ(KVNet20_IniZlacze(0), 0);
+    ASSERT_EQ(KVNet20_StanLacza.CzyJestEcho, 1);
+
+    KVNet20_StanLacza.BladLacza = kStaleError;
+    EXPECT_EQ(KVNet20_ComWrt("28713503", 8), 8);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+    std::array<char, 9> text{};
+    EXPECT_EQ(KVNet20_ComRd(text.data(), 8), 8);
+    EXPECT_STREQ(text.data(), "28713503");
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+
+    // Nothing more comes: a read times out with -99, the result and the error agree.
+    EXPECT_EQ(KVNet20_ComRdByte(), -99);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
+    EXPECT_EQ(KVNet20_ComRd(text.data(), 4), 0);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
+    EXPECT_EQ(KVNet20_FlushInQ(), 0);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+
+    EXPECT_EQ(KVNet20_ComWrtByte(0x00), 1);
+    EXPECT_EQ(KVNet20_ComRdByte(), 0x00);
+    EXPECT_EQ(KVNet20_ComWrt("ab;cd", 5), 5);
+    std::array<char, 8> upToTerminator{};
+    EXPECT_EQ(KVNet20_ComRdTerm(upToTerminator.data(), 7, ';'), 2);
+    EXPECT_STREQ(upToTerminator.data(), "ab");
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+
+    EXPECT_EQ(KVNet20_ZamZlacze(), 0);
+    // The port is closed now: the next operation records the port's refusal.
+    KVNet20_FlushOutQ();
+    EXPECT_LT(KVNet20_StanLacza.BladLacza, 0);
+}
+
+}  // namespace
