@@ -1,0 +1,86 @@
+// The imperfect line: echo, lost requests, altered replies and noise, at the rates asked for.
+#include <gtest/gtest.h>
+
+#include "sim_test_support.h"
+
+namespace {
+
+using gkm724sim::Responder;
+using gkm724sim::ResponderConfig;
+using simtest::line_frame;
+
+const std::string kTypeCodeRequest = line_frame("28713503");
+const std::string kCleanReply = line_frame("712835000179");
+
+ResponderConfig with_faults(double drop, double corrupt, double garbage)
+{
+    ResponderConfig config;
+    config.faults = {drop, corrupt, garbage};
+    return config;
+}
+
+TEST(LineFaults, EchoReturnsTheRequestBytesBeforeTheReply)
+{
+    ResponderConfig config;
+    config.echo = true;
+    Responder sim(config);
+    const std::string probe("\xFF\x55\x33\x0F\xFF", 5);
+    EXPECT_EQ(sim.receive(probe, 0.0), probe);
+    EXPECT_EQ(sim.receive(kTypeCodeRequest, 0.0), kTypeCodeRequest + kCleanReply);
+}
+
+TEST(LineFaults, DroppedRequestIsNeitherAnsweredNorCarriedOut)
+{
+    Responder sim(with_faults(1.0, 0.0, 0.0));
+    const unsigned address = sim.coordinator().meters()[0].identity().short_address;
+    const std::string power_off =
+        "28713583" + simtest::hex_byte(address >> 8) + simtest::hex_byte(address) + "0";
+    EXPECT_EQ(sim.receive(line_frame(power_off), 0.0), "");
+    EXPECT_TRUE(sim.coordinator().meters()[0].measuring());
+    EXPECT_EQ(sim.counters().dropped, 1u);
+}
+
+TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum)
+{
+    Responder sim(with_faults(0.0, 1.0, 0.0));
+    for (int i = 0; i < 50; ++i) {
+        const std::string reply = sim.receive(kTypeCodeRequest, 0.0);
+        ASSERT_EQ(reply.size(), kCleanReply.size());
+        int differences = 0;
+        for (std::size_t k = 0; k < reply.size(); ++k)
+            differences += reply[k] != kCleanReply[k];
+        EXPECT_EQ(differences, 1) << reply;
+        EXPECT_EQ(reply.substr(0, 3), kCleanReply.substr(0, 3)) << "framing kept";
+        EXPECT_EQ(reply.back(), '\x01') << "framing kept";
+        EXPECT_EQ(simtest::reply_text(reply), "") << "checksum must not match: " << reply;
+    }
+}
+
+TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte)
+{
+    Responder sim(with_faults(0.0, 0.0, 1.0));
+    for (int i = 0; i < 50; ++i) {
+        const std::string out = sim.receive(kTypeCodeRequest, 0.0);
+        ASSERT_GT(out.size(), kCleanReply.size());
+        const std::size_t noise = out.size() - kCleanReply.size();
+        EXPECT_LE(noise, 8u);
+        EXPECT_EQ(out.substr(noise), kCleanReply);
+        EXPECT_EQ(out.substr(0, noise).find('\0'), std::string::npos);
+    }
+}
+
+TEST(LineFaults, RatesApplyToAboutTheirShareOfRequests)
+{
+    Responder sim(with_faults(0.25, 0.25, 0.0));
+    int answered = 0;
+    int intact = 0;
+    for (int i = 0; i < 400; ++i) {
+        const std::string out = sim.receive(kTypeCodeRequest, 0.0);
+        answered += !out.empty();
+        intact += out == kCleanReply;
+    }
+    EXPECT_NEAR(answered, 300, 50);
+    EXPECT_NEAR(intact, 225, 50);
+}
+
+} // namespace

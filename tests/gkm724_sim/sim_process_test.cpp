@@ -1,0 +1,222 @@
+// The real gkm724-sim executable: on its own pseudo-terminal a reader opens the line through the
+// symlink, gets answers, closes and reopens it, and a SIGTERM ends the simulator cleanly; on a
+// given tty whose other side goes away it waits without burning a core.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "sim_test_support.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: these bound a hang, they do not measure speed.
+constexpr int kWaitMs = 10000;
+
+class SimProcess {
+public:
+    ~SimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_fd_ >= 0)
+            ::close(stdout_fd_);
+    }
+
+    bool start(std::vector<std::string> arguments)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string program = std::string(GKM72_BIN_DIR) + "/gkm724-sim";
+        arguments.insert(arguments.begin(), program);
+        arguments.push_back("--quiet");
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int failed =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_fd_ = out[0];
+        return failed == 0;
+    }
+
+    // The first line the simulator prints, without its line feed.
+    std::string first_line()
+    {
+        std::string line;
+        char c = 0;
+        pollfd readable{stdout_fd_, POLLIN, 0};
+        while (::poll(&readable, 1, kWaitMs) == 1 && ::read(stdout_fd_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    // CPU time the simulator has used so far, in clock ticks.
+    long cpu_ticks() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string content((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(content.substr(content.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stol(field);
+            if (i == 15)
+                system = std::stol(field);
+        }
+        return user + system;
+    }
+
+    // Sends SIGTERM and returns the exit status, or -1 when it did not end in time.
+    int terminate()
+    {
+        ::kill(pid_, SIGTERM);
+        for (int waited = 0; waited < kWaitMs; waited += 20) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdout_fd_ = -1;
+};
+
+int open_raw(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return fd;
+    termios settings{};
+    tcgetattr(fd, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(fd, TCSANOW, &settings);
+    return fd;
+}
+
+// Reads until `count` bytes arrived or the line stayed silent too long.
+std::string read_bytes(int fd, std::size_t count)
+{
+    std::string bytes;
+    pollfd readable{fd, POLLIN, 0};
+    char buffer[256];
+    while (bytes.size() < count && ::poll(&readable, 1, kWaitMs) == 1) {
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+std::string type_code_exchange(int fd)
+{
+    const std::string request = std::string("\xFF\xFF\x00" "2871350309\x01", 14);
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+        return "write failed";
+    return read_bytes(fd, 18);
+}
+
+TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm)
+{
+    char directory[] = "/tmp/gkm724sim-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string link = std::string(directory) + "/line";
+    const std::string expected_reply = std::string("\xFF\xFF\x00" "71283500017905\x01", 18);
+
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--link", link}));
+    const std::string first = sim.first_line();
+    ASSERT_EQ(first.rfind("PTY /dev/pts/", 0), 0u) << first;
+
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string("PTY ") + target, first);
+
+    int fd = open_raw(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(type_code_exchange(fd), expected_reply);
+    ::close(fd);
+
+    // With nobody on the line the simulator waits without burning a core.
+    const long ticks_before = sim.cpu_ticks();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(sim.cpu_ticks() - ticks_before, ::sysconf(_SC_CLK_TCK) / 10)
+        << "CPU ticks in one idle second";
+
+    fd = open_raw(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(type_code_exchange(fd), expected_reply);
+    ::close(fd);
+
+    EXPECT_EQ(sim.terminate(), 0);
+    struct stat after {};
+    EXPECT_NE(::lstat(link.c_str(), &after), 0) << "link left behind";
+    ::unlink(link.c_str());
+    ::rmdir(directory);
+}
+
+TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
+{
+    int master = -1;
+    int slave = -1;
+    char slave_name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
+    // Raw before the simulator opens it, so a request written early is not echoed by the tty.
+    termios settings{};
+    tcgetattr(slave, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(slave, TCSANOW, &settings);
+    ::close(slave);
+    // Only the test holds the master: closing it must hang the line up for the simulator.
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--device", slave_name}));
+    ASSERT_EQ(sim.first_line(), std::string("TTY ") + slave_name);
+    EXPECT_EQ(type_code_exchange(master),
+              std::string("\xFF\xFF\x00" "71283500017905\x01", 18));
+
+    ::close(master); // the line is gone for good: the simulator sees a hang-up
+    const long ticks_before = sim.cpu_ticks();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(sim.cpu_ticks() - ticks_before, ::sysconf(_SC_CLK_TCK) / 10)
+        << "CPU ticks in one idle second";
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Command line of gkm724-sim.
+#include <string>
+
+#include "sim_core/responder.h"
+
+struct Options {
+    bool use_device = false; // an existing tty instead of a new pseudo-terminal
+    std::string device_path;
+    std::string link_path;   // symlink to the line, made at start and removed at exit
+    double baud = 0.0;       // pace the output at this many bit/s; 0: as fast as it goes
+    double duration = 0.0;   // seconds until exit; 0: until SIGTERM or SIGINT
+    bool quiet = false;
+    gkm724sim::ResponderConfig sim;
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+// Fills `options` from the command line; on Error, `error` says what is wrong.
+ParseOutcome parse_options(int argc, char **argv, Options &options, std::string &error);
+
+const char *usage_text();

@@ -1,0 +1,129 @@
+#include "serial_line.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+std::string describe(const char *what, const std::string &path)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+bool make_raw(int fd)
+{
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return false;
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, B38400);
+    cfsetospeed(&settings, B38400);
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+bool make_non_blocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+} // namespace
+
+UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int UniqueFd::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool SerialLine::open_pty(std::string &error)
+{
+    int master = -1;
+    int slave = -1;
+    std::array<char, PATH_MAX> slave_name{};
+    if (openpty(&master, &slave, slave_name.data(), nullptr, nullptr) != 0) {
+        error = describe("cannot create a pseudo-terminal", "");
+        return false;
+    }
+    line_ = UniqueFd(master);
+    held_slave_ = UniqueFd(slave);
+    name_ = slave_name.data();
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    // Raw from the start, so a reader that does not set the line up still sees plain bytes.
+    if (!make_raw(slave) || !make_non_blocking(master)) {
+        error = describe("cannot set up", name_);
+        return false;
+    }
+    return true;
+}
+
+bool SerialLine::open_device(const std::string &path, std::string &error)
+{
+    line_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (line_.get() < 0) {
+        error = describe("cannot open", path);
+        return false;
+    }
+    if (!isatty(line_.get()) || !make_raw(line_.get())) {
+        error = describe("not a usable tty:", path);
+        return false;
+    }
+    name_ = path;
+    return true;
+}
+
+LineLink::~LineLink()
+{
+    if (path_.empty())
+        return;
+    std::array<char, PATH_MAX> points_to{};
+    const ssize_t length = ::readlink(path_.c_str(), points_to.data(), points_to.size() - 1);
+    if (length >= 0 && target_ == std::string(points_to.data(), static_cast<size_t>(length)))
+        ::unlink(path_.c_str());
+}
+
+bool LineLink::create(const std::string &path, const std::string &target, std::string &error)
+{
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISLNK(existing.st_mode)) {
+            error = path + " exists and is not a symlink; not replacing it";
+            return false;
+        }
+        ::unlink(path.c_str());
+    }
+    if (::symlink(target.c_str(), path.c_str()) != 0) {
+        error = describe("cannot create the link", path);
+        return false;
+    }
+    path_ = path;
+    target_ = target;
+    return true;
+}

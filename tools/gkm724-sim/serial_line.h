@@ -1,0 +1,56 @@
+#pragma once
+// The simulator's end of the serial line: the master of a new pseudo-terminal, or an existing
+// tty, in raw mode and non-blocking; plus the optional symlink that gives the line a fixed name.
+#include <string>
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept;
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    int release();
+
+private:
+    int fd_ = -1;
+};
+
+class SerialLine {
+public:
+    // A new pseudo-terminal. We keep a descriptor of its slave side open ourselves, so the line
+    // stays up while the program closes and reopens the port: the master never sees a hang-up
+    // and the line's settings survive between opens.
+    bool open_pty(std::string &error);
+    // An existing tty, set to raw 38400 8N1.
+    bool open_device(const std::string &path, std::string &error);
+
+    int fd() const { return line_.get(); }
+    const std::string &name() const { return name_; } // the path a reader opens
+
+private:
+    UniqueFd line_;
+    UniqueFd held_slave_;
+    std::string name_;
+};
+
+// A symlink to the line, removed when it goes out of scope, if it still points to our line.
+class LineLink {
+public:
+    LineLink() = default;
+    LineLink(const LineLink &) = delete;
+    LineLink &operator=(const LineLink &) = delete;
+    ~LineLink();
+
+    // Replaces an existing symlink at `path` (a stale one from an earlier run); refuses to
+    // replace anything else.
+    bool create(const std::string &path, const std::string &target, std::string &error);
+
+private:
+    std::string path_;
+    std::string target_;
+};
