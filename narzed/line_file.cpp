@@ -1,0 +1,31 @@
+// Line-by-line reading of the data files through the run-time's file functions.
+#include "narzed/line_file.h"
+#include "platform/platform.h"
+
+namespace narzed {
+
+LineFile::LineFile(const char *path)
+    : handle_(CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII))
+{
+}
+
+LineFile::~LineFile()
+{
+    if (IsOpen()) CVI_CloseFile(handle_);
+}
+
+bool LineFile::Next(std::string_view &line)
+{
+    if (!IsOpen()) return false;
+    const int length = ReadLine(handle_, buffer_.data(), kMaxLineLength);
+    if (length < 0) return false;
+    line = std::string_view(buffer_.data(), static_cast<std::size_t>(length));
+    return true;
+}
+
+void LineFile::Rewind()
+{
+    if (IsOpen()) SetFilePtr(handle_, 0, 0);
+}
+
+}  // namespace narzed

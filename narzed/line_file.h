@@ -1,0 +1,30 @@
+// A text file read line by line, closed when it goes out of scope. Internal to the tool library.
+#pragma once
+
+#include "narzed/type1_lines.h"
+
+#include <array>
+#include <string_view>
+
+namespace narzed {
+
+class LineFile {
+public:
+    explicit LineFile(const char *path);
+    ~LineFile();
+    LineFile(const LineFile &) = delete;
+    LineFile &operator=(const LineFile &) = delete;
+
+    bool IsOpen() const { return handle_ >= 0; }
+    // Reads the next line, cut at kMaxLineLength characters; false at the end of the file or on
+    // a read error. The view lives until the next call.
+    bool Next(std::string_view &line);
+    // Back to the first line.
+    void Rewind();
+
+private:
+    int handle_;
+    std::array<char, kMaxLineLength + 1> buffer_{};
+};
+
+}  // namespace narzed
