@@ -166,8 +166,15 @@ int Dispatcher::GetUserEvent(int wait, int *panel, int *control) {
             action.run();
         }
         if (wait == 0) {
-            // Looking, not waiting: take what the window system and the timers have now.
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // Looking, not waiting: take what the window system and the timers have now. Loops
+            // that look after every line of a large file call this hundreds of thousands of
+            // times; asking the window system at most once a millisecond keeps them fast while
+            // a click still arrives within a millisecond.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastLook_ >= std::chrono::milliseconds(1)) {
+                lastLook_ = now;
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            }
         }
         Drain();
         if (wait != 0 && !waiter.done) {

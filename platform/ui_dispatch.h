@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -93,6 +94,7 @@ private:
     std::vector<QEventLoop *> runLoops_;
     bool quitPending_ = false;
     int quitCode_ = 0;
+    std::chrono::steady_clock::time_point lastLook_{};   // last window-system look of GetUserEvent(0)
     std::deque<Action> actions_;
     std::map<int, std::unique_ptr<QSocketNotifier>> sockets_;
     std::set<int> deferredSockets_;
