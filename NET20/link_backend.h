@@ -19,7 +19,8 @@ struct LinkBackend {
 
 extern const LinkBackend kSerialBackend;       // direct RS-232: the run-time's port operations
 extern const LinkBackend kModemBackend;        // modem: moves nothing
-extern const LinkBackend kUnconnectedBackend;  // a link that reaches nobody
+extern const LinkBackend kRelayBackend;        // TCP relay: frames go whole to the relay client
+extern const LinkBackend kUnconnectedBackend;  // a link type this library does not know
 
 // The backend that serves the given link type.
 const LinkBackend &BackendFor(unsigned char linkType);

@@ -8,12 +8,11 @@
 namespace kvnet20 {
 namespace {
 
-// Indexed by link type. The TCP relay link has no backend of its own yet: until the relay
-// client is built in here, that slot holds the link that reaches nobody.
+// Indexed by link type.
 const std::array<const LinkBackend *, 3> kBackends = {
-    &kSerialBackend,        // PolaczenieBezposrednieRS
-    &kModemBackend,         // PolaczeniePrzezModem
-    &kUnconnectedBackend,   // PolaczeniePrzezKVNetTCP
+    &kSerialBackend,   // PolaczenieBezposrednieRS
+    &kModemBackend,    // PolaczeniePrzezModem
+    &kRelayBackend,    // PolaczeniePrzezKVNetTCP
 };
 
 const LinkBackend &Current() { return BackendFor(KVNet20_StanLacza.TypLacza); }

@@ -37,14 +37,25 @@ int OpenSerialLink() {
     return 0;
 }
 
+// A relay server that does not answer a connection within this time is taken for absent:
+// the program's start waits no longer than that for it.
+constexpr int kRelayConnectTimeOutMs = 3000;
+
 int OpenRelayLink() {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    // Opening the relay link again does not leave the earlier connection open behind it.
+    if (link.TCP_Polaczony != 0) DisconnectFromTCPServer(link.TCP_Uchwyt);
     link.TCP_Polaczony = 0;
     link.TCP_IleNad = 5;   // an empty relay message: its header alone
-    // RELAY CONNECTION (to come): connect to NazwaServeraKVNetTCP on NrPortuTCP with the relay
-    // client's callback, report a failure to the user, set TCP_Polaczony. Until the relay
-    // client exists there is nothing to connect with, so the relay link cannot be opened.
-    return -1;
+    unsigned handle = 0;
+    if (ConnectToTCPServer(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP, KVNet20_TCP_Client_Message,
+                           nullptr, kRelayConnectTimeOutMs) != TCP_OK) {
+        MessagePopup("Wystapił błąd.", "Brak połączenia ze serverem KVNet20.");
+        return -1;
+    }
+    link.TCP_Uchwyt = handle;
+    link.TCP_Polaczony = 1;
+    return 0;
 }
 
 }  // namespace
@@ -79,7 +90,7 @@ signed char KVNet20_ZamZlacze(void) {
         return CloseCom(link.NrZlaczaRS) < 0 ? -1 : 0;
     case PolaczeniePrzezKVNetTCP:
         link.TCP_Polaczony = 0;
-        // RELAY CONNECTION (to come): disconnect TCP_Uchwyt.
+        DisconnectFromTCPServer(link.TCP_Uchwyt);   // an unknown handle is refused harmlessly
         return 0;
     default:
         return 0;

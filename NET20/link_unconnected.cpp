@@ -1,7 +1,6 @@
 // A link that reaches nobody: every operation fails as "no connection" (BladLacza -99), writes
-// take nothing and reads deliver nothing. It serves the TCP relay link type until the relay
-// client is built in as that link type's own backend, and any link type number that the
-// library does not know.
+// take nothing and reads deliver nothing. It serves any link type number that the library does
+// not know, so that a stray setting can never reach a transport.
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
 

@@ -32,12 +32,12 @@ TEST_F(LinkOperations, ModemLinkMovesNothingAndLeavesTheErrorAlone) {
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, kStaleError);
 }
 
-// Until the relay client exists the relay link reaches nobody: every operation reports
-// "no connection" and nothing is delivered.
-TEST_F(LinkOperations, RelayLinkWithoutItsClientReportsNoConnection) {
-    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
+// A link type the library does not know reaches nobody: every operation reports "no
+// connection" and nothing is delivered.
+TEST_F(LinkOperations, UnknownLinkTypeReportsNoConnection) {
+    KVNet20_StanLacza.TypLacza = 7;
     KVNet20_StanLacza.BladLacza = 0;
-    KVNet20_ComWrtByte(0x01);
+    EXPECT_EQ(KVNet20_ComWrt("28", 2), 0);
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
     KVNet20_StanLacza.BladLacza = 0;
     EXPECT_EQ(KVNet20_ComRdByte(), 0);

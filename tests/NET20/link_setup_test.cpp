@@ -74,14 +74,6 @@ TEST_F(LinkSetUp, ModemLinkOpensAndClosesNothing) {
     EXPECT_EQ(KVNet20_ZamZlacze(), 0);
 }
 
-// The relay connection is not built yet: the relay link cannot be opened, and says so.
-TEST_F(LinkSetUp, RelayLinkCannotBeOpenedYet) {
-    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
-    EXPECT_EQ(KVNet20_IniZlacze(0), -1);
-    EXPECT_EQ(KVNet20_StanLacza.TCP_Polaczony, 0);
-    EXPECT_EQ(KVNet20_StanLacza.TCP_IleNad, 5);
-}
-
 TEST_F(LinkSetUp, TimeOutMustBeAboveZero) {
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kPeerPort;

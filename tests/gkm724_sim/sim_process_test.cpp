@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -161,11 +162,11 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm)
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--link", link}));
     const std::string first = sim.first_line();
-    ASSERT_EQ(first.rfind("PTY /dev/pts/", 0), 0u) << first;
+    ASSERT_EQ(first.rfind("/dev/pts/", 0), 0u) << first;
 
     char target[256] = {};
     ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
-    EXPECT_EQ(std::string("PTY ") + target, first);
+    EXPECT_EQ(std::string(target), first);
 
     int fd = open_raw(link);
     ASSERT_GE(fd, 0) << std::strerror(errno);
@@ -207,7 +208,7 @@ TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
 
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--device", slave_name}));
-    ASSERT_EQ(sim.first_line(), std::string("TTY ") + slave_name);
+    ASSERT_EQ(sim.first_line(), std::string(slave_name));
     EXPECT_EQ(type_code_exchange(master),
               std::string("\xFF\xFF\x00" "71283500017905\x01", 18));
 
@@ -217,6 +218,49 @@ TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
     EXPECT_LT(sim.cpu_ticks() - ticks_before, ::sysconf(_SC_CLK_TCK) / 10)
         << "CPU ticks in one idle second";
     EXPECT_EQ(sim.terminate(), 0);
+}
+
+// The simulator's output and exit status for a command line, stdout and stderr together.
+std::pair<int, std::string> run_to_end(const std::string &arguments)
+{
+    const std::string command = std::string(GKM72_BIN_DIR) + "/gkm724-sim " + arguments + " 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, ""};
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage)
+{
+    struct Case {
+        const char *arguments;
+        int exit_code;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"--frobnicate", 2, "gkm724-sim: unknown option --frobnicate (see --help)"},
+        {"--garble 1.5", 2, "gkm724-sim: --garble: expected a share 0..1, not \"1.5\""},
+        {"--type-code 0x10000", 2, "--type-code: expected 0..0xFFFF"},
+        {"--date-time 31-02-25", 2, "--date-time: expected a date and time"},
+        {"--delay", 2, "gkm724-sim: --delay needs a value"},
+        {"--echo=yes", 2, "gkm724-sim: --echo takes no value"},
+        {"--device /nonexistent/tty9", 1,
+         "gkm724-sim: cannot open /nonexistent/tty9: No such file or directory"},
+        {"--device /dev/null", 1, "gkm724-sim: not a usable tty: /dev/null"},
+    };
+    for (const Case &c : cases) {
+        const auto [exit_code, output] = run_to_end(c.arguments);
+        EXPECT_EQ(exit_code, c.exit_code) << c.arguments;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+    }
+    const auto [exit_code, output] = run_to_end("--help");
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_NE(output.find("--lowercase"), std::string::npos);
 }
 
 } // namespace

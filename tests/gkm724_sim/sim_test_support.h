@@ -2,6 +2,7 @@
 // Frames and records built and read by hand, independently of the simulator's own codec, so the
 // tests check the simulator against the frame format rather than against itself.
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,7 +48,11 @@ inline std::string reply_text(std::string_view bytes)
         return "";
     const std::string_view body = bytes.substr(start + 1, bytes.size() - start - 2);
     const std::string_view text = body.substr(0, body.size() - 2);
-    if (hex_byte(checksum_of(text)) != body.substr(body.size() - 2))
+    // The checksum digits may come in either letter case.
+    std::string digits(body.substr(body.size() - 2));
+    for (char &c : digits)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (hex_byte(checksum_of(text)) != digits)
         return "";
     return std::string(text);
 }

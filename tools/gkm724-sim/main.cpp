@@ -51,16 +51,17 @@ void describe_end(const gkm724sim::Responder &responder)
     const auto &queue = responder.coordinator().counters();
     std::fprintf(stderr,
                  "gkm724-sim: %llu requests, %llu answered, %llu for other addresses, "
-                 "%llu bad checksums, %llu malformed; faults: %llu dropped, %llu corrupted, "
-                 "%llu with noise\n",
+                 "%llu bad checksums, %llu malformed; faults: %llu dropped, %llu garbled, "
+                 "%llu with noise, %llu late\n",
                  static_cast<unsigned long long>(line.requests),
                  static_cast<unsigned long long>(line.answered),
                  static_cast<unsigned long long>(line.not_for_us),
                  static_cast<unsigned long long>(line.bad_checksum),
                  static_cast<unsigned long long>(line.malformed),
                  static_cast<unsigned long long>(line.dropped),
-                 static_cast<unsigned long long>(line.corrupted),
-                 static_cast<unsigned long long>(line.garbled));
+                 static_cast<unsigned long long>(line.garbled),
+                 static_cast<unsigned long long>(line.noisy),
+                 static_cast<unsigned long long>(line.delayed));
     std::fprintf(stderr,
                  "gkm724-sim: records: %llu produced, %llu delivered, %llu lost to a full "
                  "queue, %zu waiting\n",
@@ -117,11 +118,17 @@ int main(int argc, char **argv)
         return 1;
     }
     // The first line on stdout tells a script that the line is open, and where.
-    std::printf("%s %s\n", options.use_device ? "TTY" : "PTY", line.name().c_str());
+    std::printf("%s\n", line.name().c_str());
     std::fflush(stdout);
 
-    options.sim.coordinator.start_time = local_time_now();
+    if (!options.clock_given)
+        options.sim.coordinator.start_time = local_time_now();
     gkm724sim::Responder responder(options.sim);
+    if (options.verbose) {
+        responder.set_log([](const std::string &entry) {
+            std::fprintf(stderr, "gkm724-sim: %s\n", entry.c_str());
+        });
+    }
     if (!options.quiet)
         describe_start(options, responder, line.name());
 

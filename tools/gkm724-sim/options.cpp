@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
+
+#include "sim_core/civil_time.h"
 
 namespace {
 
@@ -28,11 +32,30 @@ bool parse_in_range(std::string_view text, Number low, Number high, Number &valu
     return true;
 }
 
+// A whole number written in decimal or, with 0x in front, in hexadecimal: codes read better in
+// hex (--type-code 0x0179).
+bool parse_code(std::string_view text, std::uint64_t high, std::uint64_t &value)
+{
+    std::uint64_t parsed = 0;
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    if (hex)
+        text.remove_prefix(2);
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed, hex ? 16 : 10);
+    if (text.empty() || error != std::errc() || stop != end || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
 bool takes_value(std::string_view name)
 {
-    constexpr std::array<std::string_view, 12> kWithValue = {
-        "--link", "--device", "--address", "--meters",   "--rate",    "--baud",
-        "--serial", "--seed", "--duration", "--drop", "--corrupt", "--garbage"};
+    constexpr std::array<std::string_view, 21> kWithValue = {
+        "--link",         "--device",      "--address",      "--meters",      "--rate",
+        "--baud",         "--serial",      "--seed",         "--duration",    "--drop",
+        "--garble",       "--corrupt",     "--garbage",      "--delay",       "--delay-share",
+        "--type-code",    "--firmware",    "--restart-code", "--basic-value", "--subordinates",
+        "--date-time"};
     return std::find(kWithValue.begin(), kWithValue.end(), name) != kWithValue.end();
 }
 
@@ -54,30 +77,44 @@ const char *usage_text()
            "Simulates a GKM724 ZigBee coordinator with VIR721 gas meters on a serial line.\n"
            "\n"
            "Line:\n"
-           "  --pty             create a pseudo-terminal (default) and print its slave path on\n"
-           "                    stdout as the first line: \"PTY /dev/pts/N\"\n"
+           "  --pty             create a pseudo-terminal (default) and print the path of its\n"
+           "                    slave side on stdout as the first line, e.g. /dev/pts/3\n"
            "  --link PATH       also make a symlink PATH to the line (removed at exit)\n"
-           "  --device PATH     use an existing tty instead (raw, 38400 8N1); the first\n"
-           "                    line on stdout is then \"TTY PATH\" once it is open\n"
+           "  --device PATH     use an existing tty instead (raw, 38400 8N1); its path is then\n"
+           "                    the first line on stdout, once it is open\n"
            "  --baud B          pace the output at B bit/s, 10 bits a byte (default: no pacing)\n"
            "  --echo            send back every byte received, as some radio modems do\n"
+           "  --lowercase       write the letters of hexadecimal fields in lower case\n"
            "\n"
-           "Coordinator and meters:\n"
-           "  --address N       network address of the coordinator, 1..255 (default 40)\n"
-           "  --serial TEXT     its serial number, 8 characters (default GK724001)\n"
+           "Coordinator (standard commands):\n"
+           "  --address N       network address, 1..255 (default 40)\n"
+           "  --type-code N     type code, 0..0xFFFF (default 0x0179)\n"
+           "  --serial TEXT     serial number, 8 characters (default GK724001)\n"
+           "  --date-time TEXT  clock at start, \"DD-MM-YY HH:MM:SS\" (default: the local time)\n"
+           "  --firmware N      firmware version, 0..0xFFFF (default 0x0102)\n"
+           "  --basic-value X   basic value, a real number (default 0)\n"
+           "  --subordinates N  subordinate devices reported, 0..255 (default: one per meter)\n"
+           "  --restart-code N  restart code, 0..0xFF (default 0x01, power-on reset)\n"
+           "  Numbers may be given in hexadecimal with 0x in front.\n"
+           "\n"
+           "Meters:\n"
            "  --meters N        number of meters, 0..250 (default 3)\n"
            "  --rate R          records per second per meter (default 0.5)\n"
            "  --always-full     keep the record queue full: for throughput measurements\n"
-           "  --seed N          seed of the meters' identities and values (default 1)\n"
+           "  --seed N          seed of the meters' identities and values, and of the faults\n"
+           "                    (default 1)\n"
            "\n"
-           "Faults (rates 0..1, drawn per request for the coordinator):\n"
-           "  --drop R          ignore the request\n"
-           "  --corrupt R       alter one character of the reply\n"
-           "  --garbage R       put 1..8 noise bytes before the reply\n"
+           "Faults (shares 0..1, drawn per request for the coordinator):\n"
+           "  --drop P          ignore the request: no reply\n"
+           "  --garble P        alter one character of the reply (--corrupt: the same)\n"
+           "  --garbage P       put 1..8 noise bytes before the reply\n"
+           "  --delay S         send replies S seconds late\n"
+           "  --delay-share P   the share of the replies sent late (default 1: all)\n"
            "\n"
            "Run:\n"
            "  --duration S      exit after S seconds (default: run until SIGTERM/SIGINT)\n"
-           "  --quiet           no messages on stderr\n"
+           "  --verbose         log every request and reply, byte for byte, on stderr\n"
+           "  --quiet           no summary on stderr at start and exit\n"
            "  --help            this text\n"
            "\n"
            "The queue holds 256 records; beyond that the oldest is dropped (counted at exit).\n"
@@ -90,6 +127,7 @@ const char *usage_text()
 ParseOutcome parse_options(int argc, char **argv, Options &options, std::string &error)
 {
     gkm724sim::CoordinatorConfig &coordinator = options.sim.coordinator;
+    gkm724sim::FaultRates &faults = options.sim.faults;
     bool pty_asked = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
@@ -106,12 +144,16 @@ ParseOutcome parse_options(int argc, char **argv, Options &options, std::string 
                 return ParseOutcome::Error;
             }
             value = argv[++i];
+        } else if (has_value && !takes_value(name)) {
+            error = std::string(name) + " takes no value";
+            return ParseOutcome::Error;
         }
         auto bad_value = [&](const char *expected) {
             error = std::string(name) + ": expected " + expected + ", not \"" +
                     std::string(value) + "\"";
             return ParseOutcome::Error;
         };
+        std::uint64_t code = 0;
 
         if (name == "--help" || name == "-h") {
             return ParseOutcome::Help;
@@ -119,10 +161,14 @@ ParseOutcome parse_options(int argc, char **argv, Options &options, std::string 
             pty_asked = true;
         } else if (name == "--echo") {
             options.sim.echo = true;
+        } else if (name == "--lowercase") {
+            coordinator.letters = gkm724sim::HexCase::Lower;
         } else if (name == "--always-full") {
             coordinator.always_full = true;
         } else if (name == "--quiet") {
             options.quiet = true;
+        } else if (name == "--verbose") {
+            options.verbose = true;
         } else if (name == "--link") {
             if (value.empty())
                 return bad_value("a path");
@@ -133,10 +179,35 @@ ParseOutcome parse_options(int argc, char **argv, Options &options, std::string 
             options.use_device = true;
             options.device_path = value;
         } else if (name == "--address") {
-            int address = 0;
-            if (!parse_in_range(value, 1, 255, address))
+            if (!parse_code(value, 255, code) || code == 0)
                 return bad_value("1..255");
-            coordinator.address = static_cast<std::uint8_t>(address);
+            coordinator.address = static_cast<std::uint8_t>(code);
+        } else if (name == "--type-code") {
+            if (!parse_code(value, 0xFFFF, code))
+                return bad_value("0..0xFFFF");
+            coordinator.type_code = static_cast<std::uint16_t>(code);
+        } else if (name == "--firmware") {
+            if (!parse_code(value, 0xFFFF, code))
+                return bad_value("0..0xFFFF");
+            coordinator.firmware_version = static_cast<std::uint16_t>(code);
+        } else if (name == "--restart-code") {
+            if (!parse_code(value, 0xFF, code))
+                return bad_value("0..0xFF");
+            coordinator.restart_code = static_cast<std::uint8_t>(code);
+        } else if (name == "--subordinates") {
+            if (!parse_code(value, 255, code))
+                return bad_value("0..255");
+            coordinator.subordinates = static_cast<int>(code);
+        } else if (name == "--basic-value") {
+            double basic = 0.0;
+            if (!parse_number(value, basic) || !std::isfinite(basic) ||
+                std::fabs(basic) > std::numeric_limits<float>::max())
+                return bad_value("a real number within single precision");
+            coordinator.basic_value = static_cast<float>(basic);
+        } else if (name == "--date-time") {
+            if (!gkm724sim::parse_date_time(value, coordinator.start_time))
+                return bad_value("a date and time \"DD-MM-YY HH:MM:SS\"");
+            options.clock_given = true;
         } else if (name == "--meters") {
             if (!parse_in_range(value, 0, kMaxMeters, coordinator.meter_count))
                 return bad_value("0..250");
@@ -156,12 +227,17 @@ ParseOutcome parse_options(int argc, char **argv, Options &options, std::string 
         } else if (name == "--duration") {
             if (!parse_in_range(value, 0.001, 1e9, options.duration))
                 return bad_value("seconds above 0");
-        } else if (name == "--drop" || name == "--corrupt" || name == "--garbage") {
-            double &rate = name == "--drop"      ? options.sim.faults.drop
-                           : name == "--corrupt" ? options.sim.faults.corrupt
-                                                 : options.sim.faults.garbage;
-            if (!parse_in_range(value, 0.0, 1.0, rate))
-                return bad_value("a rate 0..1");
+        } else if (name == "--delay") {
+            if (!parse_in_range(value, 0.0, 3600.0, faults.delay))
+                return bad_value("seconds, 0..3600");
+        } else if (name == "--drop" || name == "--garble" || name == "--corrupt" ||
+                   name == "--garbage" || name == "--delay-share") {
+            double &share = name == "--drop"      ? faults.drop
+                            : name == "--garbage" ? faults.garbage
+                            : name == "--delay-share" ? faults.delay_share
+                                                      : faults.garble;
+            if (!parse_in_range(value, 0.0, 1.0, share))
+                return bad_value("a share 0..1");
         } else {
             error = "unknown option " + std::string(argv[i]);
             return ParseOutcome::Error;

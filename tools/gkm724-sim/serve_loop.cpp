@@ -86,6 +86,8 @@ int serve_line(int line_fd, gkm724sim::Responder &responder, const Options &opti
         if (end && now >= *end)
             break;
         responder.advance_to(seconds_at(now));
+        if (const std::string late = responder.take_delayed(seconds_at(now)); !late.empty())
+            output.queue(late, now);
         output.release_due(now);
 
         std::string &ready = output.ready();
@@ -101,6 +103,8 @@ int serve_line(int line_fd, gkm724sim::Responder &responder, const Options &opti
 
         Clock::time_point wake = now + kLongestSleep;
         if (const double due = responder.next_record_due(); std::isfinite(due))
+            wake = std::min(wake, time_at(due));
+        if (const double due = responder.next_delayed_due(); std::isfinite(due))
             wake = std::min(wake, time_at(due));
         if (const auto deadline = output.next_deadline())
             wake = std::min(wake, *deadline);

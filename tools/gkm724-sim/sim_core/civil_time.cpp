@@ -59,6 +59,31 @@ std::string format_date_time(const CivilTime &time)
     return text;
 }
 
+bool parse_date_time(std::string_view text, CivilTime &time)
+{
+    // "DD-MM-YY HH:MM:SS": two digits at each of these positions, the separators between.
+    constexpr std::string_view kShape = "00-00-00 00:00:00";
+    if (text.size() != kShape.size())
+        return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit_expected = kShape[i] == '0';
+        const bool is_digit = text[i] >= '0' && text[i] <= '9';
+        if (digit_expected != is_digit || (!digit_expected && text[i] != kShape[i]))
+            return false;
+    }
+    auto two_digits = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    CivilTime parsed{2000 + two_digits(6), two_digits(3), two_digits(0),
+                     two_digits(9),        two_digits(12), two_digits(15)};
+    const bool leap = parsed.year % 4 == 0; // 2000..2099: every fourth year
+    constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (parsed.month < 1 || parsed.month > 12 || parsed.day < 1 ||
+        parsed.day > kDaysIn[parsed.month - 1] + (parsed.month == 2 && leap) ||
+        parsed.hour > 23 || parsed.minute > 59 || parsed.second > 59)
+        return false;
+    time = parsed;
+    return true;
+}
+
 std::uint32_t time_data_code(const CivilTime &time)
 {
     return static_cast<std::uint32_t>(time.day * 86400 + time.hour * 3600 + time.minute * 60 +

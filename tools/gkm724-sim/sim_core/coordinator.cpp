@@ -1,6 +1,7 @@
 #include "sim_core/coordinator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -23,8 +24,10 @@ constexpr std::array kCommandShapes = {
     CommandShape{command::kTypeCode, 0},       CommandShape{command::kReadBasicValue, 0},
     CommandShape{command::kWriteBasicValue, 8}, CommandShape{command::kReadSerialNumber, 0},
     CommandShape{command::kWriteSerialNumber, kSerialTextLength},
-    CommandShape{command::kReadDateTime, 0},   CommandShape{command::kFirmwareVersion, 0},
-    CommandShape{command::kRestartCode, 0},    CommandShape{command::kGetSizeOfFifo, 0},
+    CommandShape{command::kReadDateTime, 0},   CommandShape{command::kWriteDateTime, 17},
+    CommandShape{command::kFirmwareVersion, 0}, CommandShape{command::kSubordinateCount, 0},
+    CommandShape{command::kSubordinateInfo, 2}, CommandShape{command::kRestartCode, 0},
+    CommandShape{command::kGetSizeOfFifo, 0},
     CommandShape{command::kGetRecord, 0},      CommandShape{command::kSetPowerOnOff, 5},
     CommandShape{command::kReadLong, 2},       CommandShape{command::kWriteLong, 18},
 };
@@ -63,7 +66,9 @@ bool printable(std::string_view text)
 } // namespace
 
 Coordinator::Coordinator(CoordinatorConfig config)
-    : config_(std::move(config)), address_(config_.address), serial_text_(config_.serial_text)
+    : config_(std::move(config)), address_(config_.address), serial_text_(config_.serial_text),
+      basic_value_bits_(std::bit_cast<std::uint32_t>(config_.basic_value)),
+      clock_start_(config_.start_time)
 {
     config_.queue_capacity = std::max<std::size_t>(config_.queue_capacity, 1);
     const std::vector<MeterIdentity> identities =
@@ -90,12 +95,12 @@ bool Coordinator::accepts(const Request &request) const
 std::string Coordinator::answer(const Request &request, double now)
 {
     std::string text;
-    append_hex(text, request.source, 2);
-    append_hex(text, request.destination, 2); // our address, or 0 for a read-ID to address 0
-    append_hex(text, request.tag, 2);
+    hex(text, request.source, 2);
+    hex(text, request.destination, 2); // our address, or 0 for a read-ID to address 0
+    hex(text, request.tag, 2);
     std::string reply_data;
     const std::uint8_t status = execute(request, now, reply_data);
-    append_hex(text, status, 2);
+    hex(text, status, 2);
     if (status == reply_status::kDone)
         text += reply_data;
     return text;
@@ -112,7 +117,7 @@ std::uint8_t Coordinator::execute(const Request &request, double now, std::strin
 
     switch (request.command) {
     case command::kReadId:
-        append_hex(reply_data, address_, 2);
+        hex(reply_data, address_, 2);
         return reply_status::kDone;
     case command::kWriteId: {
         const auto new_address = hex_field(data);
@@ -123,10 +128,10 @@ std::uint8_t Coordinator::execute(const Request &request, double now, std::strin
         return reply_status::kDone;
     }
     case command::kTypeCode:
-        append_hex(reply_data, kCoordinatorTypeCode, 4);
+        hex(reply_data, config_.type_code, 4);
         return reply_status::kDone;
     case command::kReadBasicValue:
-        append_hex(reply_data, basic_value_bits_, 8);
+        hex(reply_data, basic_value_bits_, 8);
         return reply_status::kDone;
     case command::kWriteBasicValue: {
         const auto bits = hex_field(data);
@@ -146,15 +151,22 @@ std::uint8_t Coordinator::execute(const Request &request, double now, std::strin
     case command::kReadDateTime:
         reply_data += format_date_time(clock_at(now));
         return reply_status::kDone;
+    case command::kWriteDateTime:
+        return set_clock(data, now);
     case command::kFirmwareVersion:
-        append_hex(reply_data, kFirmwareVersion, 4);
+        hex(reply_data, config_.firmware_version, 4);
         return reply_status::kDone;
+    case command::kSubordinateCount:
+        hex(reply_data, static_cast<std::uint64_t>(subordinate_count()), 2);
+        return reply_status::kDone;
+    case command::kSubordinateInfo:
+        return subordinate_info(data, reply_data);
     case command::kRestartCode:
-        append_hex(reply_data, kRestartCausePowerOn, 2);
+        hex(reply_data, config_.restart_code, 2);
         return reply_status::kDone;
     case command::kGetSizeOfFifo:
         top_up(now);
-        append_hex(reply_data, std::min<std::size_t>(queue_.size(), 0xFFFF), 4);
+        hex(reply_data, std::min<std::size_t>(queue_.size(), 0xFFFF), 4);
         return reply_status::kDone;
     case command::kGetRecord:
         return take_record(now, reply_data);
@@ -189,7 +201,7 @@ std::uint8_t Coordinator::read_long(std::string_view data, std::string &reply_da
     const auto index = long_index(data);
     if (!index)
         return reply_status::kBadRequestData;
-    append_hex(reply_data, long_values_[*index], 16);
+    hex(reply_data, long_values_[*index], 16);
     return reply_status::kDone;
 }
 
@@ -210,7 +222,7 @@ std::uint8_t Coordinator::take_record(double now, std::string &reply_data)
     top_up(now);
     if (queue_.empty())
         return reply_status::kQueueEmpty;
-    reply_data += encode_record(queue_.front());
+    reply_data += encode_record(queue_.front(), config_.letters);
     queue_.pop_front();
     ++counters_.delivered;
     return reply_status::kDone;
@@ -276,7 +288,50 @@ void Coordinator::top_up(double now)
 
 CivilTime Coordinator::clock_at(double now) const
 {
-    return add_seconds(config_.start_time, static_cast<std::int64_t>(std::floor(now)));
+    return add_seconds(clock_start_, static_cast<std::int64_t>(std::floor(now)));
+}
+
+// The clock is set to the text given and runs on from there.
+std::uint8_t Coordinator::set_clock(std::string_view data, double now)
+{
+    CivilTime set_to;
+    if (!parse_date_time(data, set_to))
+        return reply_status::kBadRequestData;
+    clock_start_ = add_seconds(set_to, -static_cast<std::int64_t>(std::floor(now)));
+    return reply_status::kDone;
+}
+
+int Coordinator::subordinate_count() const
+{
+    if (config_.subordinates >= 0)
+        return std::min(config_.subordinates, 255);
+    return static_cast<int>(std::min<std::size_t>(meters_.size(), 255));
+}
+
+// A meter as a subordinate device: its level, its status flags, its short address, the low 16
+// bits of its serial number and the serial number's first 8 digits as text.
+std::uint8_t Coordinator::subordinate_info(std::string_view data, std::string &reply_data) const
+{
+    const auto index = hex_field(data);
+    if (!index || *index >= static_cast<std::uint64_t>(subordinate_count()))
+        return reply_status::kBadRequestData;
+    if (*index >= meters_.size()) {
+        hex(reply_data, 0, 12);
+        reply_data.append(kSubordinateTextLength, '-');
+        return reply_status::kDone;
+    }
+    const MeterIdentity &meter = meters_[*index].identity();
+    hex(reply_data, meter.level, 2);
+    hex(reply_data, status_flags_for(meter.measuring, meter.gas), 2);
+    hex(reply_data, meter.short_address, 4);
+    hex(reply_data, meter.serial_number & 0xFFFF, 4);
+    hex(reply_data, meter.serial_number >> 32, 8);
+    return reply_status::kDone;
+}
+
+void Coordinator::hex(std::string &text, std::uint64_t value, int digits) const
+{
+    append_hex(text, value, digits, config_.letters);
 }
 
 } // namespace gkm724sim

@@ -27,7 +27,10 @@ inline constexpr std::uint8_t kWriteBasicValue = 5;
 inline constexpr std::uint8_t kReadSerialNumber = 6;
 inline constexpr std::uint8_t kWriteSerialNumber = 7;
 inline constexpr std::uint8_t kReadDateTime = 9;
+inline constexpr std::uint8_t kWriteDateTime = 10;
 inline constexpr std::uint8_t kFirmwareVersion = 11;
+inline constexpr std::uint8_t kSubordinateCount = 13;
+inline constexpr std::uint8_t kSubordinateInfo = 14;
 inline constexpr std::uint8_t kRestartCode = 15;
 inline constexpr std::uint8_t kGetSizeOfFifo = 0x81;
 inline constexpr std::uint8_t kGetRecord = 0x82;
@@ -40,7 +43,8 @@ inline constexpr std::uint8_t kWriteLong = 0x85;
 namespace reply_status {
 inline constexpr std::uint8_t kDone = 0x00;
 inline constexpr std::uint8_t kUnknownCommand = 0x10;
-inline constexpr std::uint8_t kBadRequestData = 0x11; // wrong length, bad digits, bad value
+inline constexpr std::uint8_t kBadRequestData = 0x11; // wrong length, bad digits, bad value,
+                                                      // no such subordinate device
 inline constexpr std::uint8_t kUnknownMeter = 0x12;   // power command for an address not known
 inline constexpr std::uint8_t kQueueEmpty = 0x13;     // record requested, none waiting
 } // namespace reply_status
@@ -49,10 +53,19 @@ inline constexpr std::uint16_t kCoordinatorTypeCode = 0x0179;
 inline constexpr std::uint16_t kFirmwareVersion = 0x0102;
 inline constexpr std::uint8_t kRestartCausePowerOn = 0x01;
 inline constexpr std::size_t kSerialTextLength = 8;
+inline constexpr std::size_t kSubordinateTextLength = 8;
 
 struct CoordinatorConfig {
     std::uint8_t address = 40;
     std::string serial_text = "GK724001"; // exactly kSerialTextLength printable characters
+    std::uint16_t type_code = kCoordinatorTypeCode;
+    std::uint16_t firmware_version = kFirmwareVersion;
+    std::uint8_t restart_code = kRestartCausePowerOn;
+    float basic_value = 0.0f;
+    // How many subordinate devices it reports; -1: one per meter (at most 255). Devices beyond
+    // the meters report zeros.
+    int subordinates = -1;
+    HexCase letters = HexCase::Upper;     // of every hexadecimal field it sends
     int meter_count = 3;
     std::vector<MeterIdentity> meters;    // when not empty, these meters instead of generated ones
     double records_per_second = 0.5;      // per meter; 0: meters report nothing on their own
@@ -85,6 +98,7 @@ public:
     double next_record_due() const;
 
     std::uint8_t address() const { return address_; }
+    HexCase letters() const { return config_.letters; }
     std::size_t queue_size() const { return queue_.size(); }
     const QueueCounters &counters() const { return counters_; }
     const std::vector<Meter> &meters() const { return meters_; }
@@ -95,6 +109,10 @@ private:
     std::uint8_t read_long(std::string_view data, std::string &reply_data) const;
     std::uint8_t write_long(std::string_view data);
     std::uint8_t take_record(double now, std::string &reply_data);
+    std::uint8_t set_clock(std::string_view data, double now);
+    std::uint8_t subordinate_info(std::string_view data, std::string &reply_data) const;
+    int subordinate_count() const;
+    void hex(std::string &text, std::uint64_t value, int digits) const;
 
     void enqueue(const Record &record);
     void top_up(double now);
@@ -104,6 +122,7 @@ private:
     std::uint8_t address_;
     std::string serial_text_;
     std::uint32_t basic_value_bits_ = 0;
+    CivilTime clock_start_;                      // the clock's reading at time 0
     std::array<std::uint64_t, 2> long_values_{}; // A and B
     std::vector<Meter> meters_;
     std::vector<double> next_due_;               // per meter, seconds since start

@@ -65,7 +65,7 @@ FrameAssembler::Outcome FrameAssembler::finish()
     return Outcome::Request;
 }
 
-std::string build_reply_frame(std::string_view reply_text)
+std::string build_reply_frame(std::string_view reply_text, HexCase letters)
 {
     std::string frame;
     frame.reserve(reply_text.size() + 6);
@@ -73,7 +73,7 @@ std::string build_reply_frame(std::string_view reply_text)
     frame += kPreambleByte;
     frame += kFrameStartByte;
     frame += reply_text;
-    append_hex(frame, xor_checksum(reply_text), 2);
+    append_hex(frame, xor_checksum(reply_text), 2, letters);
     frame += kFrameEndByte;
     return frame;
 }

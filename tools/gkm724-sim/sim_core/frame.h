@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim_core/hex_text.h"
+
 namespace gkm724sim {
 
 inline constexpr char kPreambleByte = '\xFF';
@@ -51,6 +53,6 @@ private:
 };
 
 // The whole reply as it goes on the line: preamble, start byte, text, checksum, end byte.
-std::string build_reply_frame(std::string_view reply_text);
+std::string build_reply_frame(std::string_view reply_text, HexCase letters = HexCase::Upper);
 
 } // namespace gkm724sim

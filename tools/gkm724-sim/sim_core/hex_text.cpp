@@ -5,8 +5,10 @@
 namespace gkm724sim {
 namespace {
 
-constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                          '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+constexpr std::array<char, 16> kUpperDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                               '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+constexpr std::array<char, 16> kLowerDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                               '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 
 int digit_value(char c)
 {
@@ -21,16 +23,17 @@ int digit_value(char c)
 
 } // namespace
 
-void append_hex(std::string &text, std::uint64_t value, int digits)
+void append_hex(std::string &text, std::uint64_t value, int digits, HexCase letters)
 {
+    const auto &digit_set = letters == HexCase::Lower ? kLowerDigits : kUpperDigits;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        text.push_back(kDigits[(value >> shift) & 0xF]);
+        text.push_back(digit_set[(value >> shift) & 0xF]);
 }
 
-std::string to_hex(std::uint64_t value, int digits)
+std::string to_hex(std::uint64_t value, int digits, HexCase letters)
 {
     std::string text;
-    append_hex(text, value, digits);
+    append_hex(text, value, digits, letters);
     return text;
 }
 

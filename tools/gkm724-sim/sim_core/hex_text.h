@@ -1,15 +1,19 @@
 #pragma once
 // Hexadecimal text fields of the instrument frame: numbers travel as zero-padded digits, most
-// significant first. We always write upper-case letters and accept either case on input.
+// significant first. Letters are written upper case unless asked otherwise (a coordinator that
+// writes lower case is a case the PC must cope with); either case is accepted on input.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace gkm724sim {
 
+enum class HexCase { Upper, Lower };
+
 // Appends `value` as exactly `digits` hexadecimal digits (1..16); higher digits are cut.
-void append_hex(std::string &text, std::uint64_t value, int digits);
-std::string to_hex(std::uint64_t value, int digits);
+void append_hex(std::string &text, std::uint64_t value, int digits,
+                HexCase letters = HexCase::Upper);
+std::string to_hex(std::uint64_t value, int digits, HexCase letters = HexCase::Upper);
 
 // Decodes 1..16 hexadecimal digits. False (value untouched) when the field is empty, too long or
 // holds anything but hexadecimal digits.

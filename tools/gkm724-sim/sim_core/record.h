@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sim_core/hex_text.h"
+
 namespace gkm724sim {
 
 inline constexpr std::size_t kRecordLength = 148;
@@ -50,7 +52,7 @@ struct Record {
 
 std::uint8_t status_flags_for(bool measuring, Gas gas);
 
-// Exactly kRecordLength characters, upper-case hexadecimal.
-std::string encode_record(const Record &record);
+// Exactly kRecordLength characters of hexadecimal text, letters in the case asked for.
+std::string encode_record(const Record &record, HexCase letters = HexCase::Upper);
 
 } // namespace gkm724sim

@@ -2,11 +2,14 @@
 // The coordinator on its serial line: bytes in, bytes out. It assembles requests, lets the
 // coordinator answer the ones meant for it, frames the replies and, when asked to, behaves like
 // an imperfect line: it echoes what it hears (as some radio modems do), and loses requests,
-// alters reply characters or puts noise before replies at the given rates.
+// alters reply characters, puts noise before replies or holds replies back at the given rates.
+// On request it describes every request and reply, byte for byte, to a log.
 //
 // This is what tests and benchmarks link to answer the PC's library in-process; the gkm724-sim
 // executable wraps it in a pty or tty. Not thread-safe; one owner drives it.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +22,10 @@ namespace gkm724sim {
 // Probabilities, 0..1, drawn per request meant for the coordinator.
 struct FaultRates {
     double drop = 0.0;    // the request is lost: not carried out, no reply
-    double corrupt = 0.0; // one character of the reply text or checksum is changed
+    double garble = 0.0;  // one character of the reply text or checksum is changed
     double garbage = 0.0; // 1..8 noise bytes (never 0x00) come before the reply
+    double delay = 0.0;   // seconds by which a reply is held back
+    double delay_share = 1.0; // share of the replies held back, when delay is above 0
 };
 
 struct ResponderConfig {
@@ -36,17 +41,29 @@ struct LineCounters {
     std::uint64_t bad_checksum = 0;
     std::uint64_t malformed = 0;
     std::uint64_t dropped = 0;        // lost by fault injection
-    std::uint64_t corrupted = 0;
-    std::uint64_t garbled = 0;        // replies sent after noise
+    std::uint64_t garbled = 0;        // replies with one character altered
+    std::uint64_t noisy = 0;          // replies sent after noise
+    std::uint64_t delayed = 0;        // replies held back
 };
 
 class Responder {
 public:
     explicit Responder(ResponderConfig config);
 
+    // Where the descriptions of requests and replies go, one line each (no line feed); none by
+    // default.
+    using Log = std::function<void(const std::string &line)>;
+    void set_log(Log log) { log_ = std::move(log); }
+
     // Takes the bytes that arrived from the line at `now` (seconds since start) and returns what
-    // goes back: the echo of each byte as it comes, and each reply right after its request.
+    // goes back: the echo of each byte as it comes, and each reply right after its request
+    // unless it is held back.
     std::string receive(std::string_view bytes, double now);
+
+    // Replies held back whose time has come by `now`, in order; and when the next one is due
+    // (infinity when none waits).
+    std::string take_delayed(double now);
+    double next_delayed_due() const;
 
     void advance_to(double now) { coordinator_.advance_to(now); }
     double next_record_due() const { return coordinator_.next_record_due(); }
@@ -57,8 +74,15 @@ public:
 
 private:
     void reply_to(const Request &request, double now, std::string &out);
-    void corrupt_one_character(std::string &frame);
+    void garble_one_character(std::string &frame);
     void add_noise(std::string &out);
+    void hear(char byte, double now);
+    void log(double now, const char *what, std::string_view bytes, std::string_view note = {});
+
+    struct DelayedReply {
+        double due;
+        std::string bytes;
+    };
 
     Coordinator coordinator_;
     FaultRates faults_;
@@ -66,6 +90,9 @@ private:
     Random random_;
     FrameAssembler assembler_;
     LineCounters counters_;
+    Log log_;
+    std::string heard_;                  // the line's bytes since the last frame (for the log)
+    std::deque<DelayedReply> delayed_;
 };
 
 } // namespace gkm724sim

@@ -1,0 +1,144 @@
+// TCP relay link: the frame being written is gathered in TCP_BuforNad and, at its end byte,
+// handed whole to the relay client; the reply comes back rebuilt in TCP_BuforOdb exactly as it
+// would come off a serial line (0x00, reply text, 0x01) and the reads take it from there. So
+// the frame code runs unchanged over both transports.
+#include <algorithm>
+#include <cstring>
+
+#include "NET20/KVNet20.h"
+#include "NET20/link_backend.h"
+
+namespace kvnet20 {
+namespace {
+
+constexpr int kNoReply = -99;
+constexpr int kHeaderLength = 5;                            // "b" and four length digits
+constexpr int kMessageLimit = KVNet20_RozmBuforaNad - 1;    // TCP_IleNad never passes this
+constexpr int kReadLimit = 1024;                            // byte reads stop at this position
+constexpr int kEndByteSearch = 1023;                        // bytes searched for the reply's end
+constexpr unsigned char kStartByte = 0x00;
+constexpr unsigned char kEndByte = 0x01;
+
+KVNet20_TypStanuLacza &Link() { return KVNet20_StanLacza; }
+
+// The message length as a usable index: the state record starts all zero, and a program may
+// write on the relay link before anything emptied the message.
+int MessageEnd() { return std::clamp(Link().TCP_IleNad, kHeaderLength, kMessageLimit); }
+
+// The read position and the reply length kept inside the reply buffer, whatever they hold.
+int ReadPosition() { return std::clamp(Link().TCP_PozycjaOdb, 0, kReadLimit); }
+int ReplyLength() { return std::clamp(Link().TCP_IleOdb, 0, KVNet20_RozmBuforaOdb); }
+
+int RelayComWrt(const char *buffer, int count) {
+    const int end = MessageEnd();
+    const int taken = std::clamp(count, 0, kMessageLimit - end);
+    if (buffer == nullptr || taken == 0) {
+        Link().TCP_IleNad = end;
+        return 0;
+    }
+    std::memcpy(Link().TCP_BuforNad + end, buffer, static_cast<std::size_t>(taken));
+    Link().TCP_IleNad = end + taken;
+    return taken;
+}
+
+// The reply's last valid byte (its end byte) is left for the byte read.
+int RelayComRd(char *buffer, int count) {
+    if (Link().BladLacza != 0 || buffer == nullptr) return 0;
+    const int position = ReadPosition();
+    const int copied = std::clamp(std::min(count, ReplyLength() - 1 - position), 0,
+                                  KVNet20_RozmBuforaOdb - position);
+    std::memcpy(buffer, Link().TCP_BuforOdb + position, static_cast<std::size_t>(copied));
+    Link().TCP_PozycjaOdb = position + copied;
+    return copied;
+}
+
+// Length of the rebuilt reply: 1 + the index of its first end byte, 0 when there is none.
+int ReplyFrameLength() {
+    const char *reply = Link().TCP_BuforOdb;
+    const void *end = std::memchr(reply + 1, kEndByte, kEndByteSearch);
+    return end == nullptr ? 0 : static_cast<int>(static_cast<const char *>(end) - reply) + 1;
+}
+
+// 0x00 and 0x01 are the message controls: they start a message and send it. Frame content
+// never holds them, so every other byte is content.
+int RelayComWrtByte(int byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value == kStartByte) {
+        // Whatever came before the start byte (the frame's preamble) is not the relay's.
+        Link().TCP_IleNad = kHeaderLength;
+        return 1;
+    }
+    if (value == kEndByte) {
+        Link().TCP_IleNad = MessageEnd();
+        KVNet20_TCP_Client_WyslijDane();
+        return ReplyFrameLength();
+    }
+    const int end = MessageEnd();
+    if (end >= kMessageLimit) {
+        Link().TCP_IleNad = end;
+        return 0;
+    }
+    Link().TCP_BuforNad[end] = static_cast<char>(value);
+    Link().TCP_IleNad = end + 1;
+    return 1;
+}
+
+// Reads on past the reply as the buffer holds it, up to the end of the readable part, where
+// it times out as a serial read would.
+signed char RelayComRdByte() {
+    if (Link().BladLacza != 0) return 0;
+    const int position = ReadPosition();
+    if (position >= kReadLimit) {
+        Link().TCP_PozycjaOdb = position;
+        Link().BladLacza = kNoReply;
+        return 0;
+    }
+    Link().TCP_PozycjaOdb = position + 1;
+    return static_cast<signed char>(Link().TCP_BuforOdb[position]);
+}
+
+// The reply stays readable: some frames flush the input after their end byte and then read.
+int RelayFlushInQ() {
+    Link().BladLacza = 0;
+    return 0;
+}
+
+int RelayFlushOutQ() {
+    Link().TCP_IleNad = kHeaderLength;
+    Link().BladLacza = 0;
+    return 0;
+}
+
+// Bytes up to the terminator, which is passed over. Without a terminator among the bytes left
+// before the end of the readable part, the read takes what it searched, as a serial read takes
+// `count` bytes; when the end of the readable part cut it short, it also times out.
+int RelayComRdTerm(char *buffer, int count, int terminator) {
+    if (Link().BladLacza != 0 || buffer == nullptr || count <= 0) return 0;
+    const int position = ReadPosition();
+    const int searched = std::min(count, kReadLimit - position);
+    const char *from = Link().TCP_BuforOdb + position;
+    const void *found = std::memchr(from, static_cast<unsigned char>(terminator),
+                                    static_cast<std::size_t>(searched));
+    if (found != nullptr) {
+        const int copied = static_cast<int>(static_cast<const char *>(found) - from);
+        std::memcpy(buffer, from, static_cast<std::size_t>(copied));
+        Link().TCP_PozycjaOdb = position + copied + 1;
+        return copied;
+    }
+    std::memcpy(buffer, from, static_cast<std::size_t>(searched));
+    Link().TCP_PozycjaOdb = position + searched;
+    if (searched < count) Link().BladLacza = kNoReply;
+    return searched;
+}
+
+// Nothing waits in a queue: a message goes out whole and its reply comes in whole.
+int RelayQueueLength() { return 0; }
+
+}  // namespace
+
+const LinkBackend kRelayBackend = {
+    RelayComWrt,    RelayComRd,     RelayComWrtByte,  RelayComRdByte,   RelayFlushInQ,
+    RelayFlushOutQ, RelayComRdTerm, RelayQueueLength, RelayQueueLength,
+};
+
+}  // namespace kvnet20

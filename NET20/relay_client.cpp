@@ -1,0 +1,216 @@
+// The PC's side of the TCP relay. One exchange sends one relay message ("b", four length
+// digits, the frame content) and waits, sleeping in the TCP event dispatch, for the one relay
+// reply; the connection's callback takes the reply in ("b" an instrument's reply, "c" the
+// relay's error code) and the exchange rebuilds an instrument's reply in TCP_BuforOdb as it
+// would come off a serial line.
+//
+// Every exchange starts from an empty reply buffer, so that nothing left from an earlier reply
+// can be read as this one's; a reply that does not arrive whole within its time-out counts as
+// no reply at all.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "NET20/KVNet20.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kNoReply = -99;
+constexpr double kReplyWaitSeconds = 2.0;   // whatever TCPIP_TimeOut says
+constexpr int kHeaderLength = 5;            // type letter and four hexadecimal length digits
+constexpr int kLongestReply = 1024;         // reply bytes kept; the rest is read and dropped
+constexpr int kLongestMessage = KVNet20_RozmBuforaNad - 1;
+// TCPIP_TimeOut is a setting with no upper limit; a wait of a minute for one read or write
+// is already far beyond any relay, and the bound keeps the conversion to int defined.
+constexpr int kLongestTimeOutMs = 60000;
+// A relay that keeps sending unasked cannot hold the exchange in its clean-up for ever.
+constexpr int kMostStaleBytes = 64 * 1024;
+
+// The reply the callback took last did not come whole (cut short, or a header that is not one).
+bool g_replyBroken = false;
+
+KVNet20_TypStanuLacza &Link() { return KVNet20_StanLacza; }
+
+// TCPIP_TimeOut as the whole milliseconds that each TCP read and write may take.
+int TimeOutMs() {
+    const double milliseconds = Link().TCPIP_TimeOut;
+    if (!(milliseconds > 0.0)) return 0;   // NaN included
+    if (milliseconds >= kLongestTimeOutMs) return kLongestTimeOutMs;
+    return static_cast<int>(milliseconds);
+}
+
+int MillisecondsUntil(double deadline) {
+    const double left = (deadline - Timer()) * 1000.0;
+    return left > 0.0 ? static_cast<int>(std::ceil(left)) : 0;
+}
+
+// The value of four hexadecimal digits of either case, or -1 when they are not that.
+int HexValue(const char *digits) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = digits[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void ClearReply() {
+    std::memset(Link().TCP_BuforOdb, 0, sizeof Link().TCP_BuforOdb);
+    Link().TCP_IleOdb = 0;
+    Link().TCP_TypOdpowiedzi = 0;
+}
+
+// Reads exactly `count` bytes, gathering the pieces as they come, within `timeOutMs`.
+bool ReadWhole(unsigned handle, char *into, int count, int timeOutMs) {
+    const double deadline = Timer() + timeOutMs / 1000.0;
+    for (int got = 0; got < count;) {
+        const int read = ClientTCPRead(handle, into + got, count - got, MillisecondsUntil(deadline));
+        if (read <= 0) return false;   // time-out, closed or failed
+        got += read;
+    }
+    return true;
+}
+
+// Reads and drops `count` bytes within `timeOutMs`.
+bool SkipWhole(unsigned handle, int count, int timeOutMs) {
+    const double deadline = Timer() + timeOutMs / 1000.0;
+    std::array<char, 1024> scratch;
+    for (int skipped = 0; skipped < count;) {
+        const int chunk = std::min(count - skipped, static_cast<int>(scratch.size()));
+        const int read = ClientTCPRead(handle, scratch.data(), chunk, MillisecondsUntil(deadline));
+        if (read <= 0) return false;
+        skipped += read;
+    }
+    return true;
+}
+
+// One relay reply off the connection: type letter at index 0 of TCP_BuforOdb, the announced
+// bytes (at most 1024) from index 1. False when it did not come whole.
+bool ReceiveReply(unsigned handle) {
+    const int timeOutMs = TimeOutMs();
+    ClearReply();
+    std::array<char, kHeaderLength> header{};
+    if (!ReadWhole(handle, header.data(), kHeaderLength, timeOutMs)) return false;
+    Link().TCP_TypOdpowiedzi = header[0];
+    Link().TCP_BuforOdb[0] = header[0];
+    const int announced = HexValue(header.data() + 1);
+    if (announced < 0) return false;
+    const int kept = std::min(announced, kLongestReply);
+    Link().TCP_IleOdb = kept;
+    if (!ReadWhole(handle, Link().TCP_BuforOdb + 1, kept, timeOutMs)) return false;
+    // The rest of an over-long reply goes too, so that the next reply starts at its letter.
+    return SkipWhole(handle, announced - kept, timeOutMs);
+}
+
+void WriteHeader(int frameLength) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    char *header = Link().TCP_BuforNad;
+    header[0] = 'b';
+    for (int i = 4; i >= 1; --i) {
+        header[i] = kHexDigits[frameLength & 0xF];
+        frameLength >>= 4;
+    }
+}
+
+// Whatever waits on the connection before a message goes out answers an earlier message (a
+// reply that came after its exchange gave up, or the rest of a broken one): dropped here, it
+// cannot pass for the answer to this one. False when the connection is closed.
+bool DropStaleInput(unsigned handle) {
+    std::array<char, 1024> scratch;
+    for (int dropped = 0; dropped < kMostStaleBytes;) {
+        const int read = ClientTCPRead(handle, scratch.data(), static_cast<int>(scratch.size()), 0);
+        if (read == TCP_TIMEOUT) return true;   // nothing (more) waiting
+        if (read <= 0) return false;
+        dropped += read;
+    }
+    return true;
+}
+
+// Sleeps in the TCP event dispatch until the callback has taken a reply or the wait is over.
+void WaitForReply() {
+    const double deadline = Timer() + kReplyWaitSeconds;
+    while (Link().TCP_JestOdpowiedz == 0) {
+        const int leftMs = MillisecondsUntil(deadline);
+        if (leftMs <= 0) return;
+        ProcessTCPEvents(leftMs);
+    }
+}
+
+// Turns the reply the callback took into the exchange's outcome.
+void TakeReply() {
+    KVNet20_TypStanuLacza &link = Link();
+    if (link.TCP_JestOdpowiedz == 0 || g_replyBroken) {
+        ClearReply();
+        link.BladLacza = kNoReply;
+        return;
+    }
+    switch (link.TCP_TypOdpowiedzi) {
+    case 'c': {
+        // The relay's own error. A code that cannot be read still says that there is no reply.
+        const int code = link.TCP_IleOdb >= 4 ? HexValue(link.TCP_BuforOdb + 1) : -1;
+        link.BladLacza = code >= 0 ? code : kNoReply;
+        ClearReply();
+        break;
+    }
+    case 'b':
+        // As the reply would come off the line: start byte, reply text, end byte.
+        link.TCP_BuforOdb[0] = 0x00;
+        link.TCP_BuforOdb[link.TCP_IleOdb + 1] = 0x01;
+        link.TCP_IleOdb += 2;
+        link.BladLacza = 0;
+        break;
+    default:
+        // Not a reply this library knows: left as it came, for the frame reader to refuse.
+        break;
+    }
+}
+
+}  // namespace
+
+int KVNet20_TCP_Client_WyslijDane(void) {
+    KVNet20_TypStanuLacza &link = Link();
+    if (link.TCP_Polaczony == 0) {
+        // The reply of an earlier exchange must not be read after a flush as if it were new.
+        ClearReply();
+        link.TCP_PozycjaOdb = 0;
+        link.BladLacza = kNoReply;
+        return -1;
+    }
+    const int messageLength = std::clamp(link.TCP_IleNad, kHeaderLength, kLongestMessage);
+    WriteHeader(messageLength - kHeaderLength);
+
+    const bool open = DropStaleInput(link.TCP_Uchwyt);
+    ClearReply();
+    link.TCP_JestOdpowiedz = 0;
+    g_replyBroken = false;
+    if (open) {
+        const int written = ClientTCPWrite(link.TCP_Uchwyt, link.TCP_BuforNad, messageLength, TimeOutMs());
+        // A slow write may still have got through; a refused one means the relay is gone and
+        // there is no reply to wait for.
+        if (written >= 0 || written == TCP_TIMEOUT) WaitForReply();
+    }
+    TakeReply();
+    link.TCP_PozycjaOdb = 0;
+    return 0;
+}
+
+int KVNet20_TCP_Client_Message(unsigned int conversationHandle, int event, int, void *) {
+    // Connection and disconnection change nothing: a lost relay shows as replies that do not come.
+    if (event != TCP_DATAREADY) return 1;
+    Link().TCP_JestOdpowiedz = 1;
+    Link().TCP_Uchwyt = conversationHandle;
+    g_replyBroken = !ReceiveReply(conversationHandle);
+    return 1;
+}

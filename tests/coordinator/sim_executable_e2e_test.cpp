@@ -1,0 +1,202 @@
+// The library against the real gkm724-sim on the pseudo-terminal it makes (--pty): identify the
+// coordinator, read its serial number, fetch the records, switch a meter off; on a plain line,
+// with --echo and with --lowercase. With --verbose the simulator's log shows the library's own
+// request and the reply to it, byte for byte.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coordinator/GKM724.h"
+#include "frame_test_support.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned char kCoordinator = 40;
+constexpr int kWaitMs = 10000;   // bounds a hang; never a measure of speed
+
+// gkm724-sim as a child process, ended with SIGTERM (SIGKILL if it will not go).
+class SimulatorProcess {
+public:
+    ~SimulatorProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            for (int waited = 0; waited < kWaitMs && ::waitpid(pid_, &status, WNOHANG) == 0;
+                 waited += 20) {
+                std::this_thread::sleep_for(20ms);
+            }
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, WNOHANG);
+        }
+        if (stdout_ >= 0) ::close(stdout_);
+    }
+
+    // Starts it with `arguments`; its stderr goes to `stderrPath` when one is given.
+    bool Start(std::vector<std::string> arguments, const std::string &stderrPath = {}) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (!stderrPath.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        const std::string program = std::string(GKM72_BIN_DIR) + "/gkm724-sim";
+        arguments.insert(arguments.begin(), program);
+        std::vector<char *> argv;
+        for (std::string &argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int failed =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_ = out[0];
+        return failed == 0;
+    }
+
+    // The first line it prints: the path of its line.
+    std::string FirstLine() {
+        std::string line;
+        char c = 0;
+        pollfd readable{stdout_, POLLIN, 0};
+        while (::poll(&readable, 1, kWaitMs) == 1 && ::read(stdout_, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+std::uint64_t HexValue(const std::string &digits) { return std::stoull(digits, nullptr, 16); }
+
+class RealSimulator : public CleanLinkState, public ::testing::WithParamInterface<const char *> {
+protected:
+    // Starts the simulator with the extra option and opens the link on its line.
+    void StartAndConnect(const std::string &option, const std::string &stderrPath = {}) {
+        std::vector<std::string> arguments = {"--pty", "--quiet", "--meters", "3", "--rate", "4",
+                                              "--seed", "5"};
+        if (!option.empty()) arguments.push_back(option);
+        ASSERT_TRUE(sim_.Start(arguments, stderrPath));
+        const std::string line = sim_.FirstLine();
+        ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
+        ::setenv(("KVNET_COM" + std::to_string(kPeerPort)).c_str(), line.c_str(), 1);
+        ConfigureDirectLink(0.3);
+        KVNet20_StanLacza.NrIdProg = 113;
+        ASSERT_EQ(KVNet20_IniZlacze(0), 0);
+    }
+
+    // Every record waiting now, each fetched whole.
+    std::vector<std::string> FetchWaiting() {
+        std::vector<std::string> records;
+        int count = -1;
+        EXPECT_EQ(GKM724_GetSizeOfFIFO(kCoordinator, &count), KVNet20_CmdDone);
+        for (int i = 0; i < count; ++i) {
+            char record[GKM724_DlRekordu + 1] = "";
+            EXPECT_EQ(GKM724_GetRecord(kCoordinator, record), KVNet20_CmdDone);
+            records.emplace_back(record);
+        }
+        return records;
+    }
+
+    SimulatorProcess sim_;
+};
+
+TEST_P(RealSimulator, ServesTheWholePollingCycle) {
+    const std::string option = GetParam();
+    StartAndConnect(option);
+    EXPECT_EQ(KVNet20_StanLacza.CzyJestEcho, option == "--echo" ? 1 : 0);
+
+    int typeCode = 0;
+    ASSERT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), KVNet20_CmdDone);
+    EXPECT_EQ(typeCode, 0x0179);
+    char serial[KVNet20_DlNumeruSeryjnego + 1] = "";
+    ASSERT_EQ(KVNet20_PodNumerSeryjny(kCoordinator, serial), KVNet20_CmdDone);
+    EXPECT_STREQ(serial, "GK724001");
+
+    // Poll as the program does until records came (each meter reports four times a second).
+    std::vector<std::string> records;
+    for (int waited = 0; records.empty() && waited < kWaitMs; waited += 50) {
+        records = FetchWaiting();
+        if (records.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(records.empty());
+    const std::string meter = records.front();
+    const std::uint64_t offSerial = HexValue(meter.substr(4, 16));
+    ASSERT_EQ(GKM724_SendVIR721SetPowerOnOff(kCoordinator,
+                                             static_cast<int>(HexValue(meter.substr(20, 4))), '0'),
+              KVNet20_CmdDone);
+
+    // Records made before the switch may still wait; from its first record without bit 0 on,
+    // the meter stays off, while the others keep measuring.
+    bool seenOff = false;
+    for (int waited = 0; !seenOff && waited < kWaitMs; waited += 50) {
+        for (const std::string &record : FetchWaiting()) {
+            ASSERT_EQ(record.size(), 148u);
+            if (option == "--lowercase") {
+                EXPECT_EQ(record.find_first_of("ABCDEF"), std::string::npos) << record;
+            }
+            const bool measuring = (HexValue(record.substr(58, 2)) & 1) != 0;
+            if (HexValue(record.substr(4, 16)) != offSerial) {
+                EXPECT_TRUE(measuring) << record;
+            } else if (!measuring) {
+                seenOff = true;
+            } else {
+                EXPECT_FALSE(seenOff) << "switched on again: " << record;
+            }
+        }
+        if (!seenOff) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(seenOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RealSimulator, ::testing::Values("", "--echo", "--lowercase"),
+                         [](const auto &info) {
+                             const std::string option = info.param;
+                             return option.empty() ? std::string("plain") : option.substr(2);
+                         });
+
+TEST_F(RealSimulator, VerboseLogShowsTheLibrarysRequestAndItsReply) {
+    char directory[] = "/tmp/gkm724-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string logPath = std::string(directory) + "/sim.log";
+    StartAndConnect("--verbose", logPath);
+
+    frametest::MakeNextTag(0x35);
+    int typeCode = 0;
+    ASSERT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), KVNet20_CmdDone);
+
+    // The log is written as the simulator answers, so it is complete once the reply is here.
+    std::ifstream file(logPath);
+    std::stringstream log;
+    log << file.rdbuf();
+    const std::string text = log.str();
+    EXPECT_NE(text.find("request  FF FF 00 32 38 37 31 33 35 30 33 30 39 01"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("reply    FF FF 00 37 31 32 38 33 35 30 30 30 31 37 39 30 35 01"),
+              std::string::npos)
+        << text;
+    ::unlink(logPath.c_str());
+    ::rmdir(directory);
+}
+
+}  // namespace
