@@ -1,0 +1,111 @@
+// End to end: the protocol library's relay link, through the real kvnet-relay, to the real
+// gkm724-sim on a pseudo-terminal. The commands answer exactly as over the serial line; a relay
+// that dies fails the commands and nothing else.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "NET20/KVNet20.h"
+#include "coordinator/GKM724.h"
+#include "platform/platform.h"
+#include "process_support.h"
+
+namespace {
+
+constexpr unsigned char kCoordinator = 40;
+
+class LibraryThroughRelay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVNet20_StanLacza = KVNet20_TypStanuLacza{};
+        ScriptPopups(true);
+        ClearPopupLog();
+        ASSERT_TRUE(sim_.Start("gkm724-sim", {"--pty", "--quiet", "--always-full"}));
+        // The simulator's first line names its line: the path, possibly after "PTY ".
+        const std::string line = sim_.NextLine();
+        device_ = line.substr(line.rfind("PTY ", 0) == 0 ? 4 : 0);
+        ASSERT_EQ(device_.rfind('/', 0), 0u) << line;
+        ASSERT_TRUE(OpenThroughNewRelay());
+    }
+    void TearDown() override {
+        KVNet20_ZamZlacze();
+        KVNet20_StanLacza = KVNet20_TypStanuLacza{};
+    }
+
+    // Starts a relay on the simulator's line and opens the library's relay link to it.
+    bool OpenThroughNewRelay() {
+        relay_ = std::make_unique<ChildProcess>();
+        const int port = StartRelay(*relay_, device_);
+        if (port == 0) return false;
+        KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+        link.TypLacza = PolaczeniePrzezKVNetTCP;
+        link.NrIdProg = 0x71;
+        std::strcpy(link.NazwaServeraKVNetTCP, "127.0.0.1");
+        link.NrPortuTCP = port;
+        link.TCPIP_TimeOut = 500.0;
+        return KVNet20_IniZlacze(0) == 0;
+    }
+
+    ChildProcess sim_;
+    std::unique_ptr<ChildProcess> relay_;
+    std::string device_;
+};
+
+TEST_F(LibraryThroughRelay, CoordinatorAnswersAsOverTheSerialLine) {
+    int typeCode = 0;
+    EXPECT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 0);
+    EXPECT_EQ(typeCode, 0x0179);
+    char serial[32] = {};
+    EXPECT_EQ(KVNet20_PodNumerSeryjny(kCoordinator, serial), 0);
+    EXPECT_STREQ(serial, "GK724001");
+
+    int waiting = 0;
+    ASSERT_EQ(GKM724_GetSizeOfFIFO(kCoordinator, &waiting), 0);
+    EXPECT_GT(waiting, 0);
+    for (int i = 0; i < 3; ++i) {
+        char record[GKM724_DlRekordu + 1] = {};
+        ASSERT_EQ(GKM724_GetRecord(kCoordinator, record), 0) << i;
+        EXPECT_EQ(std::strlen(record), static_cast<std::size_t>(GKM724_DlRekordu));
+    }
+    // An instrument that is not there: the relay reports the silent line, the command fails
+    // as "sending failed".
+    EXPECT_EQ(KVNet20_PrzedstawSie(41, &typeCode), 2);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 3);   // the relay's "no reply"
+    EXPECT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 0);
+    EXPECT_TRUE(PopupLog().empty());
+}
+
+// Many exchanges in a row all succeed. The rate they reach is printed: a figure for the record,
+// not a condition of the test.
+TEST_F(LibraryThroughRelay, ManyExchangesInARowAllSucceed) {
+    constexpr int kExchanges = 1000;
+    int failures = 0;
+    const double start = Timer();
+    for (int i = 0; i < kExchanges; ++i) {
+        int typeCode = 0;
+        failures += KVNet20_PrzedstawSie(kCoordinator, &typeCode) == 0 && typeCode == 0x0179 ? 0 : 1;
+    }
+    const double seconds = Timer() - start;
+    EXPECT_EQ(failures, 0);
+    std::printf("[ RATE     ] %d type-code exchanges through kvnet-relay in %.3f s: %.0f exchanges/s\n",
+                kExchanges, seconds, kExchanges / seconds);
+}
+
+TEST_F(LibraryThroughRelay, DeadRelayFailsTheCommandsOnlyUntilTheLinkIsOpenedAgain) {
+    int typeCode = 0;
+    ASSERT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 0);
+    relay_->Signal(SIGKILL);
+    relay_->Wait();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 2) << i;
+        EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
+    }
+    ASSERT_TRUE(OpenThroughNewRelay());
+    EXPECT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 0);
+    EXPECT_EQ(typeCode, 0x0179);
+}
+
+}  // namespace
