@@ -1,0 +1,24 @@
+// The program's shared state and its start values.
+#include "app/app.h"
+#include "app/app_state.h"
+
+double PollingInterval = 1.0;
+char OutputDataFileLastName[kFileNameLength + 1] = "";
+double DisplayRange_UpperValue = 5000.0;
+double DisplayRange_LowerValue = 0.0;
+int TimeSource = TIME_SOURCE_PC;
+
+std::array<DeviceListItem, kDeviceListSize> DeviceList{};
+int PanelEkrGl = 0;
+unsigned char NrIdGKM724 = kCoordinatorId;
+
+void InicjujZmienne(void)
+{
+    PanelEkrGl = 0;
+    NrIdGKM724 = kCoordinatorId;
+    for (DeviceListItem &entry : DeviceList) {
+        entry.Used = 0;
+        entry.PrevScrPanel = 0;
+        entry.DataFile = -1;
+    }
+}

@@ -1,0 +1,101 @@
+// Writing the program configuration file: 22 lines that people can read, each setting on a
+// "#" line below its explanation. The file is written beside the old one and then renamed over
+// it, so a run that dies while writing leaves the previous configuration whole rather than a
+// truncated one.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/config_keys.h"
+#include "app/text_file.h"
+#include "narzed/KVNarzed.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// 0xB0 is the degree sign in Windows-1250: the frame of the heading, written as that byte.
+constexpr std::size_t kFrameWidth = 55;
+constexpr char kFrameByte = static_cast<char>(0xB0);
+
+constexpr std::string_view kNewFileSuffix = ".new";
+
+// `value` with one digit after the point, whatever the locale.
+std::string OneDecimal(double value)
+{
+    std::array<char, 400> text{};   // room for the widest double in fixed notation
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 1);
+    return error == std::errc() ? std::string(text.data(), end) : std::string("0.0");
+}
+
+std::string ConfigurationText()
+{
+    const std::string frame(kFrameWidth, kFrameByte);
+    std::string text;
+    auto line = [&text](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+        text.append(a).append(b).append(c).push_back('\n');
+    };
+    line(frame);
+    line("         Configuration file ", kProgramName);
+    line(frame);
+    line("create date: ");
+    line("# Date ", DateStr());
+    line("create time: ");
+    line("# Time ", TimeStr());
+    line("");
+    line("Polling interval should be in the range of values: ", "0.2 - 50");
+    line("# PollingInterval ", OneDecimal(PollingInterval));
+    line("");
+    line("Filename, where the data were recorded last");
+    line("# OutputDataFileLastName \"", OutputDataFileLastName, "\"");
+    line("");
+    line("Display range upper");
+    line("# DisplayRange_UpperValue ", OneDecimal(DisplayRange_UpperValue));
+    line("");
+    line("Display range lower");
+    line("# DisplayRange_LowerValue ", OneDecimal(DisplayRange_LowerValue));
+    line("");
+    line("Time source. Possible values: PC, module");
+    line("# TimeSource ", kTimeSourceWords[TimeSource == TIME_SOURCE_MODULE ? 1 : 0]);
+    return text;
+}
+
+// A file that exists but cannot be opened for writing (made read-only by its owner) is left as
+// it is, as writing it in place would leave it.
+bool MayReplace(const char *path)
+{
+    if (GetFileInfo(path, nullptr) != 1) {
+        return true;
+    }
+    TextFile existing(path, FILE_READ_WRITE, FILE_OPEN_AS_IS);
+    return existing.IsOpen();
+}
+
+void RemoveFile(const std::string &path) { std::remove(MapPath(path).c_str()); }
+
+}  // namespace
+
+int ZapiszZbiorKonfiguracyjny(const char *path)
+{
+    KVNarzed_CheckIfDirectoryExist(KatalogDanych, 1);
+    if (path == nullptr || path[0] == '\0' || !MayReplace(path)) {
+        return -1;
+    }
+    const std::string newPath = std::string(path) + std::string(kNewFileSuffix);
+    const std::string text = ConfigurationText();
+    TextFile file(newPath.c_str(), FILE_WRITE, FILE_TRUNCATE);
+    if (!file.IsOpen()) {
+        return -1;
+    }
+    const bool written = WriteFile(file.Handle(), text) == static_cast<int>(text.size());
+    const int closed = file.Close();
+    if (!written || closed != 0 ||
+        std::rename(MapPath(newPath).c_str(), MapPath(path).c_str()) != 0) {
+        RemoveFile(newPath);
+        return -1;
+    }
+    return closed;
+}

@@ -1,0 +1,68 @@
+// Registering the program with the maker's launcher: one record appended to the launcher's file
+// in the shared data folder, naming the device type the program serves, its executable, its icon
+// and its label. The launcher creates that folder when it is installed; without it the user is
+// told to install in the right order.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/text_file.h"
+#include "narzed/KVNarzed.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char *kLauncherFileName = "KVNet20 Programs Associates.kfg";
+constexpr int kServedTypeCode = 0x0178;   // the GKM724 coordinator
+constexpr const char *kProgramGuid = "{7D2E90C4-3A51-4B8E-A6F0-52C9E1D47B3A}";
+
+constexpr const char *kErrorTitle = "An error occurred";
+constexpr const char *kReinstallText = "Uninstall this software, install KALVERO USB SoftWare "
+                                       "luncher, and after that install this software again";
+
+// The launcher's file on this Windows version; "" on versions the launcher does not serve. The
+// program's own folder never stands in for the shared one here.
+std::string LauncherFilePath()
+{
+    int major = 0;
+    int minor = 0;
+    GetWinOSVersion(&major, &minor);
+    const char *folder = nullptr;
+    if (major == 5 && (minor == 0 || minor == 1)) {
+        folder = kKVNarzedDataFolderXP;
+    } else if (major == 6 && minor >= 0 && minor <= 2) {
+        folder = kKVNarzedDataFolderVista;
+    }
+    return folder != nullptr ? std::string(folder) + "\\" + kLauncherFileName : std::string();
+}
+
+// Starts with a line feed so that it stands on a line of its own after a last line that lacks
+// its line end.
+std::string LauncherRecord()
+{
+    char typeCode[8];
+    std::snprintf(typeCode, sizeof typeCode, "%04X", kServedTypeCode);
+    std::string record = "\n# ";
+    record.append(typeCode);
+    record.append("\tGUID:").append(kProgramGuid);
+    record.append("\tProgram:\"").append(SciezkaProgramu).append("\"");
+    record.append("\tIcon:\"").append(SciezkaIkony).append("\"");
+    record.append("\tLabel:\"").append(kTitleText).append(kVersionPrefix).append(kVersionText);
+    record.append("\"\n");
+    return record;
+}
+
+}  // namespace
+
+int Fun_WriteAssociation(void)
+{
+    const std::string path = LauncherFilePath();
+    TextFile file(path.c_str(), FILE_READ_WRITE, FILE_APPEND);
+    if (path.empty() || !file.IsOpen()) {
+        MessagePopup(kErrorTitle, kReinstallText);
+        return 1;
+    }
+    WriteFile(file.Handle(), LauncherRecord());
+    return 0;
+}

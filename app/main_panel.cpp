@@ -1,0 +1,74 @@
+// The main panel: loaded once at start-up, filled from the settings and the coordinator's serial
+// number, discarded at shutdown.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "NET20/KVNet20.h"
+#include "platform/platform.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+constexpr const char *kErrorTitle = "Error ocures";
+constexpr const char *kCannotLoadMainPanel = "Can not read the graphic of main screen from file.";
+
+// The coordinator's serial number, asked up to the usual number of times. False when it never
+// answered.
+bool AskCoordinatorSerialNumber(std::array<char, KVNet20_DlNumeruSeryjnego + 1> &serialText)
+{
+    for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
+        serialText.fill('\0');
+        if (KVNet20_PodNumerSeryjny(NrIdGKM724, serialText.data()) == 0) {
+            serialText.back() = '\0';
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int WyswietlGrafikeEkrGl(const char *uirPath)
+{
+    PanelEkrGl = LoadPanel(0, uirPath, kMainPanelResource);
+    if (PanelEkrGl <= 0) {
+        PanelEkrGl = 0;
+        MessagePopup(kErrorTitle, kCannotLoadMainPanel);
+        return -1;
+    }
+    UaktualnijNastawyEkrGl();
+    DisplayPanel(PanelEkrGl);
+    return 0;
+}
+
+void UaktualnijNastawyEkrGl(void)
+{
+    const std::string title = std::string(kTitleText) + kVersionPrefix + kVersionText;
+    SetPanelAttribute(PanelEkrGl, ATTR_TITLE, title.c_str());
+
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_INTERVAL, PollingInterval);
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 0);
+
+    // A coordinator that does not answer leaves the indicator dimmed with the text it had.
+    std::array<char, KVNet20_DlNumeruSeryjnego + 1> serialText{};
+    if (AskCoordinatorSerialNumber(serialText)) {
+        SetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, 0);
+        SetCtrlVal(PanelEkrGl, EKRGL_SERIALNUMBER, serialText.data());
+    } else {
+        SetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, 1);
+    }
+
+    SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, OutputDataFileLastName);
+    SetCtrlVal(PanelEkrGl, EKRGL_RANGEUPPER, DisplayRange_UpperValue);
+    SetCtrlVal(PanelEkrGl, EKRGL_RANGELOWER, DisplayRange_LowerValue);
+    SetCtrlVal(PanelEkrGl, EKRGL_TIMESOURCE, TimeSource);
+}
+
+void WycofajGrafikeEkrGl(void)
+{
+    if (PanelEkrGl > 0) {
+        DiscardPanel(PanelEkrGl);
+    }
+    PanelEkrGl = 0;
+}

@@ -1,0 +1,26 @@
+// The end of a run: the exit control of the main panel, which its window's close box and the
+// termination signals press too.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/test_report.h"
+#include "NET20/KVNet20.h"
+#include "narzed/KVNarzed.h"
+#include "platform/platform.h"
+
+int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData*/,
+                int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_COMMIT) {
+        return 0;
+    }
+    // No tick may run on the link once it is closed.
+    SuspendTimerCallbacks();
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 0);
+    // Whatever closing reports, the run ends and the settings are kept.
+    KVNet20_ZamZlacze();
+    NoteMainPanelForTestReport(PanelEkrGl);
+    WycofajGrafikeEkrGl();
+    QuitUserInterface(0);
+    ZapiszZbiorKonfiguracyjny(SciezkaZbioruKonfig);
+    return 0;
+}

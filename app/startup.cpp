@@ -1,0 +1,95 @@
+// The run of gkm72: the user interface, the command line, the paths, the associations; then
+// either the launcher record, or the configuration, the link to the coordinator, the main panel
+// and the event loop until the exit control ends it.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/test_report.h"
+#include "NET20/KVNet20.h"
+#include "narzed/KVNarzed.h"
+#include "platform/platform.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char *kErrorTitle = "Error ocures";
+constexpr const char *kLinkFailed = "Error in initialization of KVNet20 connection.";
+
+// The executable's file name without its folder, as the first command-line word is on the
+// system the program comes from.
+void TakeProgramName(int argc, char *argv[])
+{
+    std::string_view name = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
+    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    if (name.empty()) {
+        name = "gkm72";
+    }
+    name = name.substr(0, kKVNarzedPathSize - 1);
+    std::memcpy(NazwaProgramu, name.data(), name.size());
+    NazwaProgramu[name.size()] = '\0';
+}
+
+// A direct serial link on `port` as the program wants it, or the link that the link
+// configuration describes (which may ask the user for the link type). 0 when it is open.
+int OpenLink(const CommandLineWords &words)
+{
+    KVNet20_OdczytajZbiorKonfig();
+    KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
+    KVNet20_StanLacza.CzasOczekiwaniaRS = kDirectLinkTimeOut;
+    KVNet20_StanLacza.NrIdProg = kProgramLinkId;
+    if (words.portGiven != 0) {
+        KVNet20_StanLacza.NrZlaczaRS = words.portNumber;
+        return KVNet20_IniZlacze(0);
+    }
+    return KVNet20_IniZlacze(1);
+}
+
+// Writes the test report however the run ends.
+struct TestReportAtEnd {
+    TestReportAtEnd() { StartTestReport(); }
+    ~TestReportAtEnd() { FinishTestReport(); }
+    TestReportAtEnd(const TestReportAtEnd &) = delete;
+    TestReportAtEnd &operator=(const TestReportAtEnd &) = delete;
+};
+
+}  // namespace
+
+int Gkm72Main(int argc, char *argv[])
+{
+    Fun_RegisterCallbacks();
+    if (InitUserInterface(argc, argv) != 0) {
+        return -1;
+    }
+    const TestReportAtEnd report;
+    TakeProgramName(argc, argv);
+    CommandLineWords words{};
+    Fun_ScanCommandLine(argc, argv, &words);
+    SetSystemAttribute(ATTR_USE_LOCALIZED_DECIMAL_SYMBOL, 1);
+
+    if (KVNarzed_ZbierzInfoOSystemie(kProgramName) != 0) {
+        return 1;
+    }
+    KVNarzed_ReadSerialAssociatesFile();
+    if (words.associate != 0) {
+        return Fun_WriteAssociation();
+    }
+
+    OdczytanieZbioruKonfiguracyjnego(SciezkaZbioruKonfig);
+    InicjujZmienne();
+    if (OpenLink(words) != 0) {
+        MessagePopup(kErrorTitle, kLinkFailed);
+        return 1;
+    }
+    // Without a main panel nothing could end the event loop: the run ends here.
+    if (WyswietlGrafikeEkrGl(SciezkaGrafiki) != 0) {
+        KVNet20_ZamZlacze();
+        return 1;
+    }
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 1);
+    MarkRunningForTestReport();
+    RunUserInterface();
+    return 0;
+}

@@ -1,0 +1,396 @@
+// The real gkm72 executable, offscreen, against gkm724-sim on a pseudo-terminal or a line where
+// nobody answers: what it shows, how it ends, what it leaves on disk. The program reports what
+// it showed through its test report ($GKM72_TEST_REPORT, see app/test_report.h).
+#include "app_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using apptest::ReadBytes;
+using apptest::ScratchTest;
+using apptest::SplitLines;
+using apptest::WriteBytes;
+using namespace std::chrono_literals;
+
+// Generous: these bound a hang under the sanitizers on a busy machine, they measure nothing.
+constexpr auto kPatience = 60s;
+
+constexpr const char *kSimulatorSerial = "GK7E2E01";
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_ >= 0) {
+            ::close(stdout_);
+        }
+    }
+
+    // Starts `program` with the current environment changed by `environment` ("" unsets) and
+    // its stderr in `logPath`; its stdout is kept for FirstLine.
+    bool Start(const std::string &program, std::vector<std::string> arguments,
+               const std::map<std::string, std::string> &environment, const std::string &logPath)
+    {
+        std::vector<std::string> variables;
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            const std::string variable = *entry;
+            if (environment.count(variable.substr(0, variable.find('='))) == 0) {
+                variables.push_back(variable);
+            }
+        }
+        for (const auto &[name, value] : environment) {
+            if (!value.empty()) {
+                variables.push_back(name + "=" + value);
+            }
+        }
+        arguments.insert(arguments.begin(), program);
+        std::vector<char *> argv;
+        std::vector<char *> envp;
+        for (std::string &argument : arguments) argv.push_back(argument.data());
+        for (std::string &variable : variables) envp.push_back(variable.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int failed =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_ = out[0];
+        if (failed != 0) {
+            pid_ = -1;
+        }
+        return failed == 0;
+    }
+
+    std::string FirstLine()
+    {
+        std::string line;
+        char c = 0;
+        pollfd readable{stdout_, POLLIN, 0};
+        const int waitMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+        while (::poll(&readable, 1, waitMs) == 1 && ::read(stdout_, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    void Signal(int signalNumber) const { ::kill(pid_, signalNumber); }
+
+    // The exit code, 128 + the signal for a process that a signal ended, or -1 when it did not
+    // end in time.
+    int WaitForExit()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+
+    bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+// A serial line on which nobody answers: the program opens the slave side; the test keeps both
+// sides open and reads afterwards what the program sent.
+class SilentLine {
+public:
+    SilentLine()
+    {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
+            ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+            ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+            name_ = name;
+        }
+    }
+    ~SilentLine()
+    {
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    const std::string &Name() const { return name_; }
+
+    std::string Received() const
+    {
+        std::string bytes;
+        pollfd readable{master_, POLLIN, 0};
+        char buffer[512];
+        while (::poll(&readable, 1, 0) == 1) {
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string name_;
+};
+
+// Serial-number requests (command 06) from the program (113) to the coordinator (40) in the
+// bytes of a line: "00" start byte, then "2871", the tag, "06".
+int SerialNumberRequests(const std::string &bytes)
+{
+    int count = 0;
+    for (std::size_t at = bytes.find(std::string("\0" "2871", 5)); at != std::string::npos;
+         at = bytes.find(std::string("\0" "2871", 5), at + 1)) {
+        if (bytes.compare(at + 7, 2, "06") == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class Program : public ScratchTest {
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        // A link configuration that asks no question.
+        WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
+    }
+
+    std::string Report() const { return Scratch("report.txt").string(); }
+    std::filesystem::path ConfigFile() const { return DataFolder() / "GKM72.kfg"; }
+
+    std::map<std::string, std::string> Environment(int port, const std::string &line) const
+    {
+        std::map<std::string, std::string> environment = {
+            {"KVNET_DRIVES", Scratch("drives").string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"GKM72_TEST_REPORT", Report()},
+            {"KVNET_WINVER", ""},
+        };
+        environment["KVNET_COM" + std::to_string(port)] = line;
+        if (std::getenv("ASAN_OPTIONS") == nullptr) {
+            environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        }
+        return environment;
+    }
+
+    bool StartProgram(ChildProcess &program, std::vector<std::string> arguments, int port,
+                      const std::string &line,
+                      const std::string &executable = std::string(GKM72_BIN_DIR) + "/gkm72")
+    {
+        return program.Start(executable, std::move(arguments), Environment(port, line),
+                             Scratch("gkm72.log").string());
+    }
+
+    bool StartSimulator(ChildProcess &simulator)
+    {
+        const std::string link = Scratch("coordinator").string();
+        if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
+                             {"--pty", "--link", link, "--serial", kSimulatorSerial, "--quiet"},
+                             {}, Scratch("sim.log").string())) {
+            return false;
+        }
+        // The first line names the line once it is there.
+        return !simulator.FirstLine().empty() && std::filesystem::exists(link);
+    }
+
+    // Waits until the program reports that its event loop runs (or it ended).
+    bool WaitUntilRunning(const ChildProcess &program) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ReadBytes(Report()).find("running\n") != std::string::npos) {
+                return true;
+            }
+            if (!program.Running()) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> ReportLines() const { return SplitLines(ReadBytes(Report())); }
+    std::string Log() const { return ReadBytes(Scratch("gkm72.log")); }
+
+    // A copy of the program alone in a folder of its own, with `panelFile` beside it when given.
+    std::string LonelyProgram(const std::string &panelFile = {}) const
+    {
+        const std::filesystem::path folder = Scratch("lonely");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::string(GKM72_BIN_DIR) + "/gkm72", folder / "gkm72");
+        if (!panelFile.empty()) {
+            WriteBytes(folder / "GKM72_G.uir", panelFile);
+        }
+        return (folder / "gkm72").string();
+    }
+};
+
+class ProgramEndsOnSignal : public Program, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramEndsOnSignal, ShowsTheCoordinatorsSerialNumberAndKeepsItsSettings)
+{
+    WriteBytes(ConfigFile(), "#PollingInterval 0.33\n"
+                             "# OutputDataFileLastName \"C:\\Gas data\\run 1.txt\"\n"
+                             "# TimeSource module\n");
+    ChildProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator));
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
+    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
+
+    program.Signal(GetParam());
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+
+    const std::vector<std::string> report = ReportLines();
+    EXPECT_EQ(report,
+              (std::vector<std::string>{
+                  "running",
+                  "title\tUser program for Ventrox ZigBee Coordinator, model GKM72, software "
+                  "version:1.11",
+                  std::string("serial\t") + kSimulatorSerial + "\t0"}));
+    EXPECT_TRUE(std::filesystem::exists(Report() + ".png"));
+
+    const std::vector<std::string> config = SplitLines(ReadBytes(ConfigFile()));
+    ASSERT_EQ(config.size(), 22u);
+    EXPECT_EQ(config[9], "# PollingInterval 0.3");
+    EXPECT_EQ(config[12], "# OutputDataFileLastName \"C:\\Gas data\\run 1.txt\"");
+    EXPECT_EQ(config[15], "# DisplayRange_UpperValue 5000.0");
+    EXPECT_EQ(config[18], "# DisplayRange_LowerValue 0.0");
+    EXPECT_EQ(config[21], "# TimeSource module");
+    EXPECT_FALSE(std::filesystem::exists(ConfigFile().string() + ".new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndsOnSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
+
+TEST_F(Program, WithNoDeviceOnTheLineTheSerialNumberIsDimmedAfterFiveRequests)
+{
+    SilentLine line;
+    ASSERT_FALSE(line.Name().empty());
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Name()));
+    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+
+    const std::vector<std::string> report = ReportLines();
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[2], "serial\t\t1");
+    EXPECT_EQ(SerialNumberRequests(line.Received()), 5);
+    EXPECT_EQ(SplitLines(ReadBytes(ConfigFile())).size(), 22u);
+}
+
+TEST_F(Program, WithoutItsPanelFileItSaysSoAndExitsWith1)
+{
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, "", LonelyProgram()));
+    EXPECT_EQ(program.WaitForExit(), 1) << Log();
+    EXPECT_EQ(ReportLines(),
+              (std::vector<std::string>{"popup\tWystąpił błąd.\tNie możliwe jest odnalezienie "
+                                        "zbioru z grafiką interfejsu użytkownika."}));
+    EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+}
+
+TEST_F(Program, AMainPanelThatCannotBeReadIsReportedAndTheProgramExitsWith1)
+{
+    SilentLine line;
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Name(),
+                             LonelyProgram("<panels><panel resource=\"2\"/></panels>")));
+    EXPECT_EQ(program.WaitForExit(), 1) << Log();
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{
+                                 "popup\tError ocures\tCan not read the graphic of main screen "
+                                 "from file."}));
+}
+
+TEST_F(Program, ALinkThatCannotBeOpenedIsReportedAndTheProgramExitsWith1)
+{
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:4"}, 4, Scratch("no-such-line").string()));
+    EXPECT_EQ(program.WaitForExit(), 1) << Log();
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{
+                                 "popup\tError ocures\tError in initialization of KVNet20 "
+                                 "connection."}));
+    EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+}
+
+// With the associate word nothing but the launcher record happens: no configuration, no link.
+TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord)
+{
+    std::filesystem::create_directories(DataFolder());
+    SilentLine line;
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:2", "/Associate"}, 2, line.Name()));
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+
+    const std::string record = ReadBytes(DataFolder() / "KVNet20 Programs Associates.kfg");
+    EXPECT_EQ(record.rfind("\n# 0178\tGUID:{7D2E90C4-3A51-4B8E-A6F0-52C9E1D47B3A}\tProgram:\"" +
+                               std::string(GKM72_BIN_DIR) + "\\gkm72\"\tIcon:\"" + GKM72_BIN_DIR +
+                               "\\GKM72.ico\"\tLabel:\"",
+                           0),
+              0u)
+        << record;
+    EXPECT_TRUE(ReportLines().empty());
+    EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+    EXPECT_EQ(line.Received(), "");
+}
+
+// No ProgramData folder on drive c: the data folder cannot be created, the program runs and
+// ends as usual and writes nothing.
+TEST_F(Program, WhenItsDataFolderCannotBeCreatedItStillRunsAndEndsCleanly)
+{
+    std::filesystem::remove_all(DriveC("ProgramData"));
+    ChildProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator));
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
+    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    EXPECT_FALSE(std::filesystem::exists(DriveC("ProgramData")));
+    EXPECT_EQ(ReportLines().back(), std::string("serial\t") + kSimulatorSerial + "\t0");
+}
+
+}  // namespace
