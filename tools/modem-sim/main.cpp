@@ -1,0 +1,128 @@
+// modem-sim: a Hayes-style telephone modem on a serial line, so the modem driver and its dialogs
+// run and are tested without a modem. See --help.
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/hayes_modem.h"
+#include "core/serve_line.h"
+#include "options.h"
+
+namespace {
+
+int g_stop_pipe[2] = {-1, -1};
+
+void request_stop(int)
+{
+    const int saved = errno;
+    const char stop = 's';
+    (void)!::write(g_stop_pipe[1], &stop, 1);
+    errno = saved;
+}
+
+struct Line {
+    int fd = -1;
+    int held_slave = -1;   // keeps a pseudo-terminal up while the program reopens its port
+    std::string name;
+};
+
+bool open_line(const Options &options, Line &line, std::string &error)
+{
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetispeed(&raw, B38400);
+    cfsetospeed(&raw, B38400);
+    raw.c_cflag |= CLOCAL | CREAD;
+    if (options.device_path.empty()) {
+        std::array<char, 256> name{};
+        if (::openpty(&line.fd, &line.held_slave, name.data(), &raw, nullptr) != 0) {
+            error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
+            return false;
+        }
+        line.name = name.data();
+    } else {
+        line.fd = ::open(options.device_path.c_str(), O_RDWR | O_NOCTTY);
+        if (line.fd < 0 || ::tcsetattr(line.fd, TCSANOW, &raw) != 0) {
+            error = options.device_path + ": " + std::strerror(errno);
+            return false;
+        }
+        line.name = options.device_path;
+    }
+    ::fcntl(line.fd, F_SETFL, ::fcntl(line.fd, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    std::string error;
+    switch (parse_options(argc, argv, options, error)) {
+    case ParseOutcome::Help:
+        std::fputs(usage_text(), stdout);
+        return 0;
+    case ParseOutcome::Error:
+        std::fprintf(stderr, "modem-sim: %s\n%s", error.c_str(), usage_text());
+        return 2;
+    case ParseOutcome::Run:
+        break;
+    }
+
+    Line line;
+    if (!open_line(options, line, error)) {
+        std::fprintf(stderr, "modem-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.link_path.empty()) {
+        ::unlink(options.link_path.c_str());
+        if (::symlink(line.name.c_str(), options.link_path.c_str()) != 0) {
+            std::fprintf(stderr, "modem-sim: cannot link %s: %s\n", options.link_path.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    if (::pipe(g_stop_pipe) != 0) {
+        std::fprintf(stderr, "modem-sim: %s\n", std::strerror(errno));
+        return 1;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = request_stop;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGALRM})
+        ::sigaction(signal, &stop, nullptr);
+    if (options.duration > 0.0)
+        ::alarm(static_cast<unsigned>(std::ceil(options.duration)));
+
+    std::printf("%s\n", line.name.c_str());
+    std::fflush(stdout);
+
+    modemsim::HayesModem modem(options.modem);
+    std::mutex guard;
+    std::size_t logged = 0;
+    const auto log_commands = [&] {
+        if (options.quiet)
+            return;
+        const std::lock_guard lock(guard);
+        for (; logged < modem.commands().size(); ++logged)
+            std::fprintf(stderr, "modem-sim: %s\n", modem.commands()[logged].c_str());
+    };
+    modemsim::serve_line(line.fd, g_stop_pipe[0], modem, guard, log_commands);
+
+    if (!options.link_path.empty())
+        ::unlink(options.link_path.c_str());
+    for (const int fd : {line.fd, line.held_slave, g_stop_pipe[0], g_stop_pipe[1]})
+        if (fd >= 0)
+            ::close(fd);
+    return 0;
+}
