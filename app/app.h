@@ -38,3 +38,90 @@ int Fun_WriteAssociation(void);
 
 // callbacks.cpp: hands the program's panel callbacks to the run-time by name.
 void Fun_RegisterCallbacks(void);
+
+// ---------------------------------------------------------------------------------------------
+// Meters: polling, records, previews, recording
+// ---------------------------------------------------------------------------------------------
+
+// polling.cpp: the main timer's tick fetches every record the coordinator holds.
+int CbkFun_MainTimer(int panel, int control, int event, void *callbackData, int eventData1,
+                     int eventData2);
+
+// record_decoding.cpp: the fields of a record that the program reads.
+constexpr int kSamplesPerRecord = 8;
+struct MeterRecordFields {
+    unsigned long long SerialNumber;
+    unsigned short ShortAddress;
+    unsigned char Level;
+    unsigned char StatusFlags;   // bit 0 measuring, bits 2-3 the gas
+    unsigned int TimeDataCode;   // day * 86400 + seconds of the day
+    unsigned char SampleByte[kSamplesPerRecord];
+    float SampleValue[kSamplesPerRecord];
+};
+// 0 when every field that the program reads is hexadecimal digits (either letter case) and all
+// are filled; -1 otherwise, and then every field is 0.
+int Fun_DecodeRecord(const char *record, MeterRecordFields *fields);
+
+// record_service.cpp: serves one record: its meter, its preview, its data-file lines.
+void Fun_RecivedRecordService(char *record);
+
+// time_texts.cpp: time stamps of data-file lines. Buffers hold kTimeTextSize bytes.
+constexpr int kTimeTextSize = 32;
+// The module's time stamp: day of the time code, the PC's month and year, three blanks, the
+// time of day of the code.
+void Fun_DecomposeTimeDataCodeToStr(unsigned int code, char *text);
+// The same with the PC's date given as "MM-DD-YYYY".
+void Fun_ModuleTimeText(unsigned int code, const char *usDate, char *text);
+// The PC's time stamp: "DD-MM-YYYY", a tab, "HH:MM:SS", from the run-time's date and time texts.
+void Fun_PcTimeText(const char *usDate, const char *timeOfDay, char *text);
+
+// data_file_lines.cpp: the line of one sample: a line feed, the time text, " \t", the value
+// rounded to one digit after the point, " \t", the byte in decimal, " \t". Written into `line`
+// (kDataFileLineSize bytes); returns its length.
+constexpr int kDataFileLineSize = 128;
+int Fun_FormatDataFileLine(const char *timeText, float value, unsigned char byte, char *line);
+
+// device_list.cpp: the device table, the device list and the meters' previews.
+constexpr int kShortSerialSize = 9;   // eight digits and the NUL
+constexpr int kLabelSize = 257;       // a full comment of 256 characters and the NUL
+// The first eight digits of the 16-digit serial text, taken in pairs from the fourth back.
+void Fun_MakeShortSerialNumber(unsigned long long serialNumber, char *shortSerial);
+// "GKM72 SN.:" and the short serial number.
+void Fun_MakeDefaultLabel(const char *shortSerial, char *label);
+// Lowest free index, or -1 when all 20 entries are taken.
+int Fun_FindFirstFreePositionOnDeviceList(void);
+// Takes a free entry for the meter with its list item and preview; its index, or -1 when the
+// table is full (nothing is stored then; the main panel says once that meters were left out).
+int Fun_AddDeviceToList(unsigned long long serialNumber);
+
+// preview.cpp: one record on its meter's preview, and the previews' callbacks.
+void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short shortAddress,
+                            float values[8], unsigned char level, unsigned int timeDataCode);
+// Forgets what entry `index`'s preview was known to show: its panel is new.
+void Fun_ForgetPreviewState(int index);
+int CbkFun_List(int panel, int control, int event, void *callbackData, int eventData1,
+                int eventData2);
+int CbkFun_Hide(int panel, int control, int event, void *callbackData, int eventData1,
+                int eventData2);
+int ClbkFun_PrevScr_PowerOnOff(int panel, int control, int event, void *callbackData,
+                               int eventData1, int eventData2);
+
+// display_settings.cpp: the chart range and the time source from the main panel.
+int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void *callbackData,
+                              int eventData1, int eventData2);
+int ClbkFun_DisplayRangeLower(int panel, int control, int event, void *callbackData,
+                              int eventData1, int eventData2);
+int ClbkFun_TimeSource(int panel, int control, int event, void *callbackData, int eventData1,
+                       int eventData2);
+
+// recording.cpp: data files, one per meter known when recording starts.
+// The meter's data file name: the pattern without its last four characters, "_", the short
+// serial number, ".Txt". 0; -1 when the pattern has fewer than four characters; -2 when the
+// name would pass 260 characters (`name` holds kFileNameLength + 1 bytes and is then "").
+int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *name);
+int ClbkFun_StartWriteToFile(int panel, int control, int event, void *callbackData,
+                             int eventData1, int eventData2);
+int ClbkFun_StopWriteToFile(int panel, int control, int event, void *callbackData,
+                            int eventData1, int eventData2);
+int ClbkFun_Browse(int panel, int control, int event, void *callbackData, int eventData1,
+                   int eventData2);

@@ -88,3 +88,5 @@ struct DeviceListItem {
 extern std::array<DeviceListItem, kDeviceListSize> DeviceList;
 extern int PanelEkrGl;            // the main panel
 extern unsigned char NrIdGKM724;  // the coordinator's address
+// 1 once a meter beyond the 20 reported and the main panel said so (it says so only once).
+extern int DeviceListFullNoted;

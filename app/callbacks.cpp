@@ -1,6 +1,4 @@
-// The program's panel callbacks by the names GKM72_G.uir gives them. A control whose callback is
-// not in this table yet stays without one: the polling timer, the device list and previews and
-// the recording controls add their rows as they are written.
+// The program's panel callbacks by the names GKM72_G.uir gives them.
 #include "app/app.h"
 #include "platform/platform.h"
 
@@ -10,6 +8,16 @@ namespace {
 
 constexpr CallbackEntry kCallbacks[] = {
     {"CbkFun_Exit", CbkFun_Exit},
+    {"CbkFun_MainTimer", CbkFun_MainTimer},
+    {"CbkFun_List", CbkFun_List},
+    {"CbkFun_Hide", CbkFun_Hide},
+    {"ClbkFun_PrevScr_PowerOnOff", ClbkFun_PrevScr_PowerOnOff},
+    {"ClbkFun_DisplayRangeUpper", ClbkFun_DisplayRangeUpper},
+    {"ClbkFun_DisplayRangeLower", ClbkFun_DisplayRangeLower},
+    {"ClbkFun_TimeSource", ClbkFun_TimeSource},
+    {"ClbkFun_StartWriteToFile", ClbkFun_StartWriteToFile},
+    {"ClbkFun_StopWriteToFile", ClbkFun_StopWriteToFile},
+    {"ClbkFun_Browse", ClbkFun_Browse},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The end-to-end tests' view of a run (see test_report.h).
 #include "app/test_report.h"
 #include "app/app_state.h"
+#include "app/test_actions.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
 
@@ -63,6 +64,7 @@ void NoteMainPanelForTestReport(int panel)
     Report().panelLines = std::string("title\t") + title.data() + "\n" + "serial\t" +
                           serial.data() + "\t" + std::to_string(dimmed) + "\n";
     SavePanelImage(panel, (Report().path + ".png").c_str());
+    NoteMetersForTestReport(Report().path);
 }
 
 void MarkRunningForTestReport(void)

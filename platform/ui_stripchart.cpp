@@ -169,7 +169,8 @@ void StripChart::paintEvent(QPaintEvent *) {
     // grows from the left, one step per point.
     const double step = static_cast<double>(plot.width()) / (points() - 1);
     const double scale = plot.height() / (high - low);
-    auto toY = [&](double value) { return plot.bottom() - (value - low) * scale; };
+    // `low` is captured by an init-capture: clang before 16 cannot capture a structured binding.
+    auto toY = [&, low = low](double value) { return plot.bottom() - (value - low) * scale; };
     const int columns = plot.width();
     if (count_ <= 2 * columns) {
         QPainterPath path;

@@ -1,0 +1,66 @@
+// The polling tick: make sure a coordinator of the expected type is on the link, ask how many
+// records wait and fetch exactly that many, each handed to the record service. The tick shows
+// nothing of its own; a request that fails five times in a row ends it (or, for a record, skips
+// that record), and the next tick starts afresh.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/test_actions.h"
+#include "coordinator/GKM724.h"
+#include "NET20/KVNet20.h"
+#include "platform/platform.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kTypeMask = 0xFFF8;        // the low three bits are the hardware version
+constexpr int kCoordinatorType = 0x0178;
+
+// Runs `request` until it returns 0, at most the usual number of times; true when it did.
+template <typename Request>
+bool AskUntilDone(Request request)
+{
+    for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
+        if (request() == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PollCoordinator()
+{
+    int typeCode = 0;
+    if (!AskUntilDone([&] { return KVNet20_PrzedstawSie(NrIdGKM724, &typeCode); })) {
+        return;
+    }
+    // Another kind of device on the link is never asked for records.
+    if ((typeCode & kTypeMask) != kCoordinatorType) {
+        return;
+    }
+    int recordCount = 0;
+    if (!AskUntilDone([&] { return GKM724_GetSizeOfFIFO(NrIdGKM724, &recordCount); })) {
+        return;
+    }
+    // Records that reach the coordinator meanwhile wait for the next tick.
+    for (int fetch = 0; fetch < recordCount; ++fetch) {
+        std::array<char, GKM724_DlRekordu + 1> record{};
+        if (AskUntilDone([&] { return GKM724_GetRecord(NrIdGKM724, record.data()); })) {
+            record.back() = '\0';
+            Fun_RecivedRecordService(record.data());
+        }
+    }
+}
+
+}  // namespace
+
+int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbackData*/,
+                     int /*eventData1*/, int /*eventData2*/)
+{
+    if (event != EVENT_TIMER_TICK) {
+        return 0;
+    }
+    PollCoordinator();
+    AfterTickForTestActions();
+    return 0;
+}

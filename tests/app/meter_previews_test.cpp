@@ -1,0 +1,276 @@
+// Meters and their previews, fed records directly: the list item and label, what a record
+// shows, repeated and non-measuring records, the switch under the user's hand, the list's check
+// marks and the hide control, and the main panel's display settings.
+#include "meter_test_support.h"
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "narzed/KVNarzed.h"
+#include "platform/platform.h"
+#include "sim_core/record.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::ProgramTest;
+
+constexpr unsigned long long kHallMeter = 0x8A0F1C2D00000000ull;   // short serial 2D1C0F8A
+constexpr unsigned long long kOtherMeter = 0x1122334455667788ull;  // short serial 44332211
+
+std::string RecordOf(unsigned long long serial, unsigned char flags, unsigned timeCode,
+                     const std::array<float, 8> &values, unsigned short address = 0xBEEF,
+                     unsigned char level = 80)
+{
+    gkm724sim::Record record;
+    record.serial_number = serial;
+    record.short_address = address;
+    record.level = level;
+    record.status_flags = flags;
+    record.time_data_code = timeCode;
+    for (std::size_t k = 0; k < record.samples.size(); ++k) {
+        record.samples[k] = {static_cast<std::uint8_t>(k), values[k]};
+    }
+    return gkm724sim::encode_record(record);
+}
+
+constexpr std::array<float, 8> kValues = {400, 410, 420, 430, 440, 450, 460, 470};   // mean 435
+constexpr unsigned char kMeasuringCO2 = 0x01;
+constexpr unsigned char kMeasuringN2O = 0x05;
+
+// A displayed top-level window with this title (a preview's title is its meter's label).
+bool WindowShown(const std::string &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle().toStdString() == title) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class MeterPreviews : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartWithoutCoordinator());
+    }
+    static int Preview(int index) { return DeviceList[static_cast<std::size_t>(index)].PrevScrPanel; }
+    static double Number(int panel, int control)
+    {
+        double value = -1.0;
+        GetCtrlVal(panel, control, &value);
+        return value;
+    }
+    static int Integer(int panel, int control)
+    {
+        int value = -1;
+        GetCtrlVal(panel, control, &value);
+        return value;
+    }
+};
+
+TEST_F(MeterPreviews, AMetersFirstRecordListsItUnderItsNameOrItsDefaultLabel)
+{
+    KVNarzed_AddSerialNumberAssociation("2d1c0f8a", "Hall A/3", "Meter 3 in hall A, north wall");
+    Serve(RecordOf(kOtherMeter, kMeasuringCO2, 100, kValues));
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    Serve(RecordOf(kOtherMeter, kMeasuringCO2, 101, kValues));
+
+    EXPECT_EQ(ListedMeters(),
+              (std::vector<std::string>{"GKM72 SN.:44332211", "Meter 3 in hall A, north wall"}));
+    for (int item = 0; item < 2; ++item) {
+        int value = -1;
+        int checked = -1;
+        GetValueFromIndex(PanelEkrGl, EKRGL_DEVICELIST, item, &value);
+        IsListItemChecked(PanelEkrGl, EKRGL_DEVICELIST, item, &checked);
+        EXPECT_EQ(value, item);
+        EXPECT_EQ(checked, 0);
+    }
+    EXPECT_STREQ(DeviceList[0].ShortSerialNumber, "44332211");
+    EXPECT_STREQ(DeviceList[1].ShortSerialNumber, "2D1C0F8A");
+    EXPECT_EQ(Text(Preview(0), PREVSCR_LABEL), "GKM72 SN.:44332211");
+    EXPECT_EQ(Text(Preview(0), PREVSCR_COMMENT), "-");
+    EXPECT_EQ(Text(Preview(1), PREVSCR_LABEL), "Meter 3 in hall A, north wall");
+    EXPECT_EQ(Text(Preview(1), PREVSCR_COMMENT), "Hall A/3");
+    EXPECT_FALSE(WindowShown("GKM72 SN.:44332211"));   // shown only once its item is checked
+    EXPECT_EQ(Fun_FindFirstFreePositionOnDeviceList(), 2);
+}
+
+TEST_F(MeterPreviews, ANewRecordShowsItsValuesOnThePreview)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues, 0xABCD, 250));
+    const int preview = Preview(0);
+    EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0xABCD);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 100.0);   // 250 is shown as 100
+    EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    EXPECT_EQ(Integer(preview, PREVSCR_POWER), 1);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
+    const std::vector<double> points(kValues.begin(), kValues.end());
+    for (int page = 0; page < kPreviewPages; ++page) {
+        EXPECT_EQ(ChartPoints(0, page), points) << "page " << page;
+        EXPECT_EQ(Dimmed(DeviceList[0].TabPagePanel[page], PAGE_CHART), 0);
+    }
+    EXPECT_EQ(DeviceList[0].LastTimeDataCode, 100u);
+}
+
+TEST_F(MeterPreviews, TheThreeChartsHoldAMinuteTenMinutesAndAnHourOfValues)
+{
+    for (unsigned code = 1; code <= 1800; ++code) {   // an hour of records every two seconds
+        Serve(RecordOf(kHallMeter, kMeasuringCO2, code, kValues));
+    }
+    EXPECT_EQ(ChartPoints(0, 0).size(), 240u);
+    EXPECT_EQ(ChartPoints(0, 1).size(), 2400u);
+    EXPECT_EQ(ChartPoints(0, 2).size(), 14400u);
+}
+
+TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAverage)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    std::array<float, 8> others{};
+    others.fill(1000.0f);
+    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, others, 0x0042, 30));
+    const int preview = Preview(0);
+    EXPECT_EQ(ChartPoints(0).size(), 8u);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0x42);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 30.0);
+    EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
+}
+
+TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues));
+    Serve(RecordOf(kHallMeter, 0x0C, 101, {}));   // off, gas bits 3
+    const int preview = Preview(0);
+    EXPECT_EQ(Integer(preview, PREVSCR_POWER), 0);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 1);
+    for (int page = 0; page < kPreviewPages; ++page) {
+        EXPECT_EQ(Dimmed(DeviceList[0].TabPagePanel[page], PAGE_CHART), 1);
+    }
+    EXPECT_EQ(ChartPoints(0).size(), 8u);
+    EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    EXPECT_EQ(DeviceList[0].LastTimeDataCode, 101u);
+
+    // Measuring again: undimmed, plotted.
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues));
+    EXPECT_EQ(Integer(preview, PREVSCR_POWER), 1);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
+    EXPECT_EQ(ChartPoints(0).size(), 16u);
+}
+
+TEST_F(MeterPreviews, TheGasComesFromBitsTwoAndThreeOfTheFlags)
+{
+    const std::array<std::string, 4> gases = {"CO2", "N2O", "unknown", "unknown"};
+    for (unsigned gas = 0; gas < 4; ++gas) {
+        Serve(RecordOf(kHallMeter, static_cast<unsigned char>(0x01 | (gas << 2) | 0xF0),
+                       200 + gas, kValues));
+        EXPECT_EQ(Text(Preview(0), PREVSCR_GAS), gases[gas]) << gas;
+    }
+}
+
+TEST_F(MeterPreviews, RecordsDoNotMoveTheSwitchWhileTheUserIsAtIt)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    const int preview = Preview(0);
+    ASSERT_EQ(SetActiveCtrl(preview, PREVSCR_POWER), 0);
+    SetCtrlVal(preview, PREVSCR_POWER, 0);
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 101, kValues));
+    EXPECT_EQ(Integer(preview, PREVSCR_POWER), 0);
+    EXPECT_EQ(ChartPoints(0).size(), 16u);   // the rest of the record is shown
+
+    ASSERT_EQ(SetActiveCtrl(preview, PREVSCR_COMMENT), 0);
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues));
+    EXPECT_EQ(Integer(preview, PREVSCR_POWER), 1);
+}
+
+TEST_F(MeterPreviews, ARecordThatIsNotHexadecimalChangesNothing)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    std::string bad = RecordOf(kHallMeter, kMeasuringN2O, 101, kValues, 0x1111, 20);
+    bad[75] = 'X';   // in the value of sample 0
+    Serve(bad);
+    std::string badSerial = RecordOf(kOtherMeter, kMeasuringCO2, 101, kValues);
+    badSerial[10] = 'h';
+    Serve(badSerial);
+
+    const int preview = Preview(0);
+    EXPECT_EQ(ListedMeters().size(), 1u);
+    EXPECT_EQ(ChartPoints(0).size(), 8u);
+    EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0xBEEF);
+    EXPECT_EQ(Text(preview, PREVSCR_GAS), "CO2");
+    EXPECT_EQ(DeviceList[0].LastTimeDataCode, 100u);
+}
+
+TEST_F(MeterPreviews, ACheckMarkShowsThePreviewAndItsHideControlHidesItAndClearsTheMark)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    Serve(RecordOf(kOtherMeter, kMeasuringCO2, 100, kValues));
+    const std::string hall = "GKM72 SN.:2D1C0F8A";
+    const std::string other = "GKM72 SN.:44332211";
+
+    ASSERT_EQ(SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, 1, 1), 0);
+    EXPECT_TRUE(WindowShown(other));
+    EXPECT_FALSE(WindowShown(hall));
+    ASSERT_EQ(SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, 0, 1), 0);
+    EXPECT_TRUE(WindowShown(hall));
+
+    ASSERT_EQ(SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, 1, 0), 0);
+    EXPECT_FALSE(WindowShown(other));
+
+    ASSERT_EQ(SimulateCommit(Preview(0), PREVSCR_HIDE), 0);
+    EXPECT_FALSE(WindowShown(hall));
+    int checked = -1;
+    IsListItemChecked(PanelEkrGl, EKRGL_DEVICELIST, 0, &checked);
+    EXPECT_EQ(checked, 0);
+
+    // Closing the window does the same as the hide control.
+    ASSERT_EQ(SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, 0, 1), 0);
+    ASSERT_TRUE(WindowShown(hall));
+    ASSERT_EQ(SimulateClosePanel(Preview(0)), 0);
+    EXPECT_FALSE(WindowShown(hall));
+    IsListItemChecked(PanelEkrGl, EKRGL_DEVICELIST, 0, &checked);
+    EXPECT_EQ(checked, 0);
+}
+
+TEST_F(MeterPreviews, TheDisplayRangeAppliesToPreviewsCreatedAfterwards)
+{
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_RANGEUPPER, 1200.0), 0);
+    ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_RANGELOWER, -20.0), 0);
+    EXPECT_DOUBLE_EQ(DisplayRange_UpperValue, 1200.0);
+    EXPECT_DOUBLE_EQ(DisplayRange_LowerValue, -20.0);
+    Serve(RecordOf(kOtherMeter, kMeasuringCO2, 100, kValues));
+
+    const auto range = [](int index, int page) {
+        int xScaling = 0;
+        int yScaling = -1;
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        GetAxisRange(DeviceList[static_cast<std::size_t>(index)].TabPagePanel[page], PAGE_CHART,
+                     &xScaling, &xMin, &xMax, &yScaling, &yMin, &yMax);
+        EXPECT_EQ(yScaling, VAL_MANUAL);
+        return std::pair(yMin, yMax);
+    };
+    for (int page = 0; page < kPreviewPages; ++page) {
+        EXPECT_EQ(range(0, page), std::pair(0.0, 5000.0)) << page;
+        EXPECT_EQ(range(1, page), std::pair(-20.0, 1200.0)) << page;
+    }
+}
+
+TEST_F(MeterPreviews, TheTimeSourceSwitchSetsWhereTimeStampsComeFrom)
+{
+    ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_TIMESOURCE, 1.0), 0);
+    EXPECT_EQ(TimeSource, TIME_SOURCE_MODULE);
+    ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_TIMESOURCE, 0.0), 0);
+    EXPECT_EQ(TimeSource, TIME_SOURCE_PC);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The real gkm72 against the real gkm724-sim on a line that loses and garbles replies: the
+// meters appear under their names, their previews move, and recording (started through the
+// program's test seam, as a user's clicks would) writes every record once.
+#include "child_process.h"
+#include "meter_test_support.h"
+
+#include "app/app.h"
+#include "sim_core/meter.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::ChildProcess;
+using apptest::kPatience;
+using apptest::ReadBytes;
+using apptest::SplitLines;
+using apptest::WriteBytes;
+using namespace std::chrono_literals;
+
+constexpr int kMeters = 3;
+constexpr std::uint64_t kSeed = 5;
+
+class MetersProcess : public apptest::ScratchTest {
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
+        std::filesystem::create_directories(DriveC("Gas data"));
+    }
+
+    std::string Report() const { return Scratch("report.txt").string(); }
+
+    bool StartSimulator(ChildProcess &simulator, std::vector<std::string> arguments)
+    {
+        const std::string link = Scratch("coordinator").string();
+        arguments.insert(arguments.end(), {"--pty", "--link", link, "--quiet"});
+        return simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments, {},
+                               Scratch("sim.log").string()) &&
+               !simulator.FirstLine().empty() && std::filesystem::exists(link);
+    }
+
+    bool StartProgram(ChildProcess &program, const std::string &showAndRecordAfter)
+    {
+        std::map<std::string, std::string> environment = {
+            {"KVNET_DRIVES", Scratch("drives").string()},
+            {"KVNET_COM3", Scratch("coordinator").string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"GKM72_TEST_REPORT", Report()},
+            {"GKM72_TEST_SHOW_AND_RECORD", showAndRecordAfter},
+            {"KVNET_WINVER", ""},
+        };
+        if (std::getenv("ASAN_OPTIONS") == nullptr) {
+            environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        }
+        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"port:3"}, environment,
+                             Scratch("gkm72.log").string());
+    }
+
+    // Waits until every file holds at least `records` records (or the program ended).
+    bool WaitForRecords(const ChildProcess &program, const std::vector<std::filesystem::path> &files,
+                        std::size_t records) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline && program.Running()) {
+            bool enough = true;
+            for (const auto &file : files) {
+                enough = enough && SplitLines(ReadBytes(file)).size() >= 1 + 8 * records;
+            }
+            if (enough) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+};
+
+// The short serial numbers of the simulator's meters, as the program shows them.
+std::vector<std::string> SimulatedShortSerials()
+{
+    std::vector<std::string> serials;
+    for (const auto &meter : gkm724sim::make_meter_identities(kMeters, kSeed)) {
+        std::array<char, kShortSerialSize> text{};
+        Fun_MakeShortSerialNumber(meter.serial_number, text.data());
+        serials.emplace_back(text.data());
+    }
+    return serials;
+}
+
+TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLine)
+{
+    const std::vector<std::string> serials = SimulatedShortSerials();
+    WriteBytes(DataFolder() / "serial number associates.txt",
+               "#" + serials[1] + " \"Lab\" \"Second meter, laboratory\"\n");
+    WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
+                                           "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
+                                           "# TimeSource module\n");
+    ChildProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "5",
+                                           "--drop", "0.1", "--garble", "0.1"}));
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, "8"));
+
+    std::vector<std::filesystem::path> files;
+    for (const std::string &serial : serials) {
+        files.push_back(DriveC("Gas data/run_" + serial + ".Txt"));
+    }
+    const bool recorded = WaitForRecords(program, files, 6);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << ReadBytes(Scratch("gkm72.log"));
+    ASSERT_TRUE(recorded) << ReadBytes(Report());
+
+    // No popup; the meters listed in the order they reported, all checked, charts moving.
+    const std::vector<std::string> report = SplitLines(ReadBytes(Report()));
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report[0], "running");
+    const std::vector<std::string> meters = SplitLines(ReadBytes(Report() + ".meters"));
+    ASSERT_EQ(meters.size(), 3u);
+    const std::vector<std::string> labels = {"GKM72 SN.:" + serials[0],
+                                             "Second meter, laboratory",
+                                             "GKM72 SN.:" + serials[2]};
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        const std::vector<std::string> fields = [&] {
+            std::vector<std::string> parts;
+            std::size_t start = 0;
+            for (std::size_t tab = meters[i].find('\t'); tab != std::string::npos;
+                 start = tab + 1, tab = meters[i].find('\t', start)) {
+                parts.push_back(meters[i].substr(start, tab - start));
+            }
+            parts.push_back(meters[i].substr(start));
+            return parts;
+        }();
+        ASSERT_EQ(fields.size(), 5u) << meters[i];
+        EXPECT_EQ(fields[1], labels[i]);
+        EXPECT_EQ(fields[2], "1");                 // its preview shown
+        EXPECT_GE(std::stoi(fields[3]), 8 * 6);    // points plotted
+        EXPECT_EQ(fields[4], "0");                 // measuring
+        EXPECT_TRUE(std::filesystem::exists(Report() + ".meter" + std::to_string(i) + ".png"));
+    }
+
+    for (const auto &file : files) {
+        const std::vector<std::string> records = apptest::RecordsInDataFile(ReadBytes(file));
+        // Module time stamps "D-MM-YYYY   HH:MM:SS": day, then time of day, only forward.
+        const auto key = [](const std::string &time) {
+            return std::pair(std::stoi(time.substr(0, time.find('-'))),
+                             time.substr(time.size() - 8));
+        };
+        for (std::size_t r = 1; r < records.size(); ++r) {
+            EXPECT_LT(key(records[r - 1]), key(records[r])) << file << " record " << r;
+        }
+    }
+}
+
+}  // namespace
