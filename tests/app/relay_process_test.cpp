@@ -1,0 +1,134 @@
+// The real gkm72 reaching the coordinator through the TCP relay: kvnet-relay owns the serial line
+// to gkm724-sim, the program's link configuration names the relay. Meters appear and are recorded
+// as over the serial line, and a relay that dies leaves the program running with failed ticks.
+#include "app_test_support.h"
+#include "child_process.h"
+#include "meter_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::ChildProcess;
+using apptest::kPatience;
+using apptest::ReadBytes;
+using apptest::SplitLines;
+using apptest::WriteBytes;
+using namespace std::chrono_literals;
+
+class RelayProcess : public apptest::ScratchTest {
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        std::filesystem::create_directories(DriveC("Gas data"));
+        WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
+                                               "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
+    }
+
+    std::string Report() const { return Scratch("report.txt").string(); }
+
+    // The simulator on a pty, the relay on that pty; returns the relay's "HOST:PORT".
+    std::string StartLine(ChildProcess &simulator, ChildProcess &relay)
+    {
+        const std::string link = Scratch("coordinator").string();
+        if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
+                             {"--pty", "--link", link, "--quiet", "--meters", "2", "--rate", "2",
+                              "--seed", "5"},
+                             {}, Scratch("sim.log").string()) ||
+            simulator.FirstLine().empty()) {
+            return {};
+        }
+        if (!relay.Start(std::string(GKM72_BIN_DIR) + "/kvnet-relay",
+                         {"--device", link, "--listen", "127.0.0.1:0"}, {},
+                         Scratch("relay.log").string())) {
+            return {};
+        }
+        const std::string first = relay.FirstLine();   // "LISTEN 127.0.0.1:PORT"
+        const std::string prefix = "LISTEN ";
+        return first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : std::string();
+    }
+
+    bool StartProgram(ChildProcess &program, const std::string &relayAddress)
+    {
+        const std::size_t colon = relayAddress.rfind(':');
+        WriteBytes(DriveC("KVNet20.Kfg"),
+                   "#TypLacza PolaczeniePrzezKVNetTCP\n"
+                   "#NazwaServeraKVNetTCP " + relayAddress.substr(0, colon) + "\n"
+                   "#NrPortuTCP " + relayAddress.substr(colon + 1) + "\n"
+                   "#CzyPytacOPolaczenie NIE\n");
+        std::map<std::string, std::string> environment = {
+            {"KVNET_DRIVES", Scratch("drives").string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"GKM72_TEST_REPORT", Report()},
+            {"GKM72_TEST_SHOW_AND_RECORD", "5"},
+            {"KVNET_WINVER", ""},
+        };
+        if (std::getenv("ASAN_OPTIONS") == nullptr) {
+            environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        }
+        // No port word: the link configuration decides, and it names the relay.
+        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {}, environment,
+                             Scratch("gkm72.log").string());
+    }
+
+    // The data files of the meters listed so far, once each holds `records` records.
+    std::vector<std::filesystem::path> WaitForRecords(const ChildProcess &program,
+                                                      std::size_t files, std::size_t records)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline && program.Running()) {
+            std::vector<std::filesystem::path> found;
+            for (const auto &entry : std::filesystem::directory_iterator(DriveC("Gas data"))) {
+                if (SplitLines(ReadBytes(entry.path())).size() >= 1 + 8 * records) {
+                    found.push_back(entry.path());
+                }
+            }
+            if (found.size() >= files) {
+                return found;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+};
+
+TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsNothing)
+{
+    ChildProcess simulator;
+    ChildProcess relay;
+    const std::string relayAddress = StartLine(simulator, relay);
+    ASSERT_FALSE(relayAddress.empty()) << ReadBytes(Scratch("relay.log"));
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, relayAddress));
+
+    const std::vector<std::filesystem::path> files = WaitForRecords(program, 2, 4);
+    ASSERT_EQ(files.size(), 2u) << ReadBytes(Scratch("gkm72.log")) << ReadBytes(Report());
+    for (const auto &file : files) {
+        const std::string text = ReadBytes(file);
+        EXPECT_EQ(text.front(), '\n') << file;   // every line begins with its line feed
+        EXPECT_EQ(apptest::RecordsInDataFile(text).size() * 8 + 1, SplitLines(text).size())
+            << file << ": a record of fewer than eight lines";
+    }
+
+    // The relay dies: ticks fail from now on, the program stays up and ends cleanly.
+    relay.Signal(SIGKILL);
+    EXPECT_EQ(relay.WaitForExit(), 128 + SIGKILL);
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(program.Running()) << ReadBytes(Scratch("gkm72.log"));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << ReadBytes(Scratch("gkm72.log"));
+
+    const std::vector<std::string> report = SplitLines(ReadBytes(Report()));
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report[0], "running");
+    EXPECT_EQ(SplitLines(ReadBytes(Report() + ".meters")).size(), 2u);
+    // No popup: the relay's loss is a failed command, never a message.
+    EXPECT_EQ(ReadBytes(Report()).find("popup"), std::string::npos) << ReadBytes(Report());
+}
+
+}  // namespace
