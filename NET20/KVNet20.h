@@ -1,6 +1,7 @@
 // KVNet20: the maker's instrument protocol library. This header is its whole public interface:
-// the link (state record and byte-level operations), the link set-up, and the instrument name
-// text. Frames, commands and dialogs are added below as the library grows.
+// the link (state record and byte-level operations), the link set-up, the relay client, the
+// instrument name text, the command frame and the standard commands, the service frames, the
+// firmware upgrade loader's commands, and the library's three dialogs.
 //
 // Conventions: plain functions with integer results (0 success), out-arguments as pointers,
 // texts as NUL-terminated byte buffers of the sizes given here. Nothing here throws. Everything
@@ -72,7 +73,8 @@ int KVNet20_GetOutQLen(void);
 // Link set-up
 // =============================================================================================
 
-// Sets the nine settings to their defaults, then reads "C:\KVNet20.Kfg" over them.
+// Sets the nine settings (and the service password) to their defaults, then reads
+// "C:\KVNet20.Kfg" over them.
 // 0, or -1 when the file cannot be opened (the defaults stay).
 int KVNet20_OdczytajZbiorKonfig(void);
 // Reads the configuration; without a file, the panel resource path falls back to the
@@ -301,3 +303,168 @@ int KVNet20_PodKodRestartu(unsigned char address, unsigned char *restartCode);
 // bytes.
 void KVNet20_ZamienKodRestartuDoTekstu(unsigned char restartCode, int processorType,
                                        char *restartText);
+
+// =============================================================================================
+// Service frames
+// =============================================================================================
+// A second, shorter frame that the instruments answer, of raw bytes rather than text:
+//   request  FF FF 00 <address byte><letter><data characters><length byte> 01
+//   reply    ...   00 <address byte><data characters><length byte> 01
+// The length byte is 0x80 plus the number of bytes from the address byte up to and including
+// the length byte itself, modulo 256. There is no source address, no tag and no status: a
+// request that the instrument refuses gets no reply. Addresses 0 and 1 are refused here, since
+// a raw 00 or 01 is a frame byte of its own (and a message control on the relay link).
+//
+// Results (signed char): 0 done; 1 an argument out of range, nothing sent; 2 a flush failed
+// (BladLacza not 0); 3 the reply missing or wrong (time-out, another address, a wrong length
+// byte or a missing end byte).
+//
+// After the length byte each function ends in its own order:
+//   password, cancel, no-operation: end byte, wait for the output queue, flush the input (so
+//     whatever the line echoed is dropped), read the reply;
+//   read: wait for the output queue, end byte, read the reply. Nothing is flushed, so on a line
+//     that echoes, the echo of the request is read as the reply and the read gives 3;
+//   write: wait for the output queue, flush the input, end byte, read the reply.
+// The wait asks KVNet20_GetOutQLen every millisecond until it reports 0 or a link error
+// (negative), and gives up after 1 second, which is several times what the longest frame takes
+// on the line even behind a full output queue; the reply's read then tells what came of it.
+//
+// Two counts make a length byte equal to a frame byte: a read of 63 values has the reply length
+// byte 0x00, a write of 60 values the request length byte 0x01. Both are sent and checked as
+// they are; on the relay link such a frame is cut at that byte and gives 3.
+//
+// The service password, HasloSerwisowe, is "MarqoLuvi" until the link configuration file's key
+// "HasloSerwisowe" or KVNet20_UstawHasloSerwisowe sets another. It goes on the line inside the
+// password frame and nowhere else; the library never shows it nor hands it back.
+
+constexpr int KVNet20_DlHaslaSerwisowego = 64;   // longest service password, characters
+
+// Sets the service password: 1 to KVNet20_DlHaslaSerwisowego characters, none of them a blank
+// or a control character. 0, or 1 when refused (the password stays as it was).
+int KVNet20_UstawHasloSerwisowe(const char *password);
+
+signed char KVNet20_PodajeHaslo(unsigned char address);   // "D": the service password
+signed char KVNet20_KasujHaslo(unsigned char address);    // "E": cancels the password
+// "H": a probe that does nothing. Also 1 when NrZlaczaRS lies outside 1 to 4, on every link.
+signed char KVNet20_NOP(unsigned char address);
+// "F": reads `count` (1..255) input/output bytes from number `first` (0..0xFFFF) into `bytes`;
+// bytes read before a failure keep their new values.
+signed char KVNet20_PodWeWy(unsigned char address, int first, int count, unsigned char *bytes);
+// "G": writes `count` (1..255) input/output bytes from number `first` (0..0xFFFF).
+signed char KVNet20_ZapWeWy(unsigned char address, int first, int count,
+                            const unsigned char *bytes);
+
+// =============================================================================================
+// Firmware upgrade loader
+// =============================================================================================
+// The commands that carry a firmware upgrade into an instrument, in command frames (results as
+// KVNet20_RunCommand). The loader's own state decides which it accepts when; the library keeps
+// no order.
+
+// Code 12: starts the instrument's upgrade loader. The loader answers in plain text instead of
+// a frame: the command waits, byte by byte, for an "O" and after it a "K" (anything else is
+// passed over, at most 4096 bytes for each letter). 0, 2, or 3 when they did not come in time.
+int KVNet20_UruchomUpgradeLoader(unsigned char address);
+// Code 16: starts the loader's second level.
+int KVNet20_UruchomUpgradeLoaderL2(unsigned char address);
+// Code 17: closes the second level.
+int KVNet20_ZamknijUpgradeLoaderL2(unsigned char address);
+// Code 18: puts `byteCount` bytes (0..255) of `flashBytes` at `bufferOffset` (0..0xFFFF) of the
+// loader's flash buffer. A count or offset outside those ranges, or no bytes to send, gives 1:
+// a cut offset would put the bytes in the wrong place.
+int KVNet20_ZapiszDoBuforaPamieciFLASHUL2(unsigned char address, int bufferOffset, int byteCount,
+                                          const unsigned char *flashBytes);
+// Code 19: writes the flash buffer into flash memory at `flashAddress` (0..0xFFFF, else 1).
+int KVNet20_ZapiszBuforDoPamieciFLASHUL2(unsigned char address, int flashAddress);
+
+// =============================================================================================
+// Dialogs
+// =============================================================================================
+// Three modal dialogs for the maker's programs, on panels 1 to 3 of the library's panel file
+// "KVNet20G.Uir". Each loads its panel when called, shows it as a modal popup, runs its own
+// event loop until the user closes it, removes and discards the panel and returns a status.
+//
+// The panel file is looked for at the path NazwaZbioruZGrafika (port choice and ID dialogs
+// only), then beside the program, then in the current folder, then at
+// "\KVNet20\SoftWare\LWCVI\KVNet20G.Uir" on the current drive.
+
+constexpr int EkrNadNrId = 1;   // assigning an instrument's network ID
+constexpr int EkrWybZl = 2;     // choosing the serial port
+constexpr int EkrEdyt = 3;      // the input/output editor
+
+enum KVNet20_EkrNadNrId {
+    EkrNadNrId_Nowy = 2,          // new ID; red text after a failed assignment, black after one
+    EkrNadNrId_NadajWgNr = 3,     // assign the new ID to the instrument with the ID in Stary
+    EkrNadNrId_NadajKazdemu = 4,  // assign the new ID through address 0
+    EkrNadNrId_Odczytaj = 5,      // read the connected instrument's ID
+    EkrNadNrId_Odczytany = 6,     // the ID read, 0 when reading failed
+    EkrNadNrId_Stary = 7,         // current ID of the instrument to renumber
+    EkrNadNrId_Zamknij = 8,
+};
+
+enum KVNet20_EkrWybZl {
+    EkrWybZl_COM4 = 2,
+    EkrWybZl_COM3 = 3,
+    EkrWybZl_COM2 = 4,
+    EkrWybZl_COM1 = 5,
+    EkrWybZl_Anuluj = 6,
+    EkrWybZl_OK = 7,
+    EkrWybZl_StanCOM2 = 8,
+    EkrWybZl_StanCOM3 = 9,
+    EkrWybZl_StanCOM4 = 10,
+    EkrWybZl_StanCOM1 = 11,
+};
+
+// Every value, and each side's first number, is shown twice (a control and its twin, "Bis"):
+// a change in either is copied into the other.
+enum KVNet20_EkrEdyt {
+    EkrEdyt_Zamknij = 2,
+    EkrEdyt_Zapisz = 3,
+    EkrEdyt_ZapPierwszyBis = 4,
+    EkrEdyt_ZapWart10Bis = 5, EkrEdyt_ZapWart10 = 6,
+    EkrEdyt_ZapWart9Bis = 7, EkrEdyt_ZapWart9 = 8,
+    EkrEdyt_ZapWart8Bis = 9, EkrEdyt_ZapWart8 = 10,
+    EkrEdyt_ZapWart7Bis = 11, EkrEdyt_ZapWart7 = 12,
+    EkrEdyt_ZapWart6Bis = 13, EkrEdyt_ZapWart6 = 14,
+    EkrEdyt_ZapWart5Bis = 15, EkrEdyt_ZapWart5 = 16,
+    EkrEdyt_ZapWart4Bis = 17, EkrEdyt_ZapWart4 = 18,
+    EkrEdyt_ZapWart3Bis = 19, EkrEdyt_ZapWart3 = 20,
+    EkrEdyt_ZapWart2Bis = 21, EkrEdyt_ZapWart2 = 22,
+    EkrEdyt_ZapWart1Bis = 23, EkrEdyt_ZapWart1 = 24,
+    EkrEdyt_ZapIle = 25,          // write side: number of values, 1 to 10
+    EkrEdyt_ZapPierwszy = 26,     // write side: number of the first input/output
+    EkrEdyt_Odczytaj = 27,
+    EkrEdyt_PodPierwszyBis = 28,
+    EkrEdyt_PodWart10Bis = 29, EkrEdyt_PodWart10 = 30,
+    EkrEdyt_PodWart9Bis = 31, EkrEdyt_PodWart9 = 32,
+    EkrEdyt_PodWart8Bis = 33, EkrEdyt_PodWart8 = 34,
+    EkrEdyt_PodWart7Bis = 35, EkrEdyt_PodWart7 = 36,
+    EkrEdyt_PodWart6Bis = 37, EkrEdyt_PodWart6 = 38,
+    EkrEdyt_PodWart5Bis = 39, EkrEdyt_PodWart5 = 40,
+    EkrEdyt_PodWart4Bis = 41, EkrEdyt_PodWart4 = 42,
+    EkrEdyt_PodWart3Bis = 43, EkrEdyt_PodWart3 = 44,
+    EkrEdyt_PodWart2Bis = 45, EkrEdyt_PodWart2 = 46,
+    EkrEdyt_PodWart1Bis = 47, EkrEdyt_PodWart1 = 48,
+    EkrEdyt_PodIle = 49,          // read side: number of values, 1 to 10
+    EkrEdyt_PodPierwszy = 50,     // read side: number of the first input/output
+    EkrEdyt_Status = 51,          // result of the last read or write
+};
+
+// The port choice (panel EkrWybZl). Each of the ports 1 to 4 shows its state: "niedostępny"
+// (blue, its button dimmed) when its device is missing, "zajęty" (red) when another program or
+// this one holds it, "wolny" (green) when it is free. The port NrZlaczaRS is chosen at opening
+// when it is one of them and available. OK without a choice shows "musisz coś wybrać". 0 when
+// a port was chosen (NrZlaczaRS then holds it), 4 when cancelled (NrZlaczaRS unchanged).
+// Without its panel the program cannot go on: it ends with exit status 5.
+signed char KVNet20_WybNrZl(void);
+// The ID assignment (panel EkrNadNrId), with the commands KVNet20_ZapNrId and KVNet20_PodNrId.
+// 0 once the user has closed it, -1 when its panel cannot be loaded.
+signed char KVNet20_NadNrId(void);
+// The input/output editor (panel EkrEdyt) for the instrument at `address`, with the service
+// frames KVNet20_ZapWeWy and KVNet20_PodWeWy. Its control values are kept between uses in
+// "KVNet_01.Gkp" in the current folder. 1 without opening when NrZlaczaRS lies outside 1 to
+// 100, -1 when its panel cannot be loaded, else 0 once the user has closed it.
+signed char KVNet20_EdytorWeWy(unsigned char address);
+// Dims the editor panel's value controls (and their twins) beyond each side's number of values;
+// value 1 never. Returns 0.
+int ObsEkrEdyt_UaktualnijAktywnoscPolOdczytowych(int panel);

@@ -8,6 +8,7 @@
 #include "NET20/KVNet20.h"
 #include "NET20/config_words.h"
 #include "NET20/link_config.h"
+#include "NET20/service_frames.h"
 #include "platform/platform.h"
 
 namespace kvnet20 {
@@ -88,12 +89,17 @@ bool StoreAskForLinkType(std::string_view value) {
     return true;
 }
 
+// The service password is one more setting of the library; the other programs that read this
+// file pass over its key. A password that does not fit is refused, not cut: a cut password is a
+// wrong one.
+bool StoreServicePassword(std::string_view value) { return service::StorePassword(value); }
+
 struct SettingRule {
     std::string_view key;
     bool (*store)(std::string_view value);   // false: value refused, the field kept
 };
 
-constexpr std::array<SettingRule, 9> kRules = {{
+constexpr std::array<SettingRule, 10> kRules = {{
     {"NazwaZbioruZGrafika", StorePanelFile},
     {"TypLacza", StoreLinkType},
     {"NrZlaczaRS", StoreSerialPort},
@@ -103,6 +109,7 @@ constexpr std::array<SettingRule, 9> kRules = {{
     {"NazwaServeraKVNetTCP", StoreRelayServer},
     {"TCPIP_TimeOut", StoreRelayTimeOut},
     {"CzyPytacOPolaczenie", StoreAskForLinkType},
+    {"HasloSerwisowe", StoreServicePassword},
 }};
 
 void ApplyLine(std::string_view line) {
@@ -125,6 +132,7 @@ void SetLinkDefaults() {
     StoreRelayServer(kDefaultRelayServer);
     Link().TCPIP_TimeOut = 500.0;
     Link().CzyPytacOPolaczenie = 1;
+    service::RestoreDefaultPassword();
 }
 
 }  // namespace kvnet20

@@ -1,29 +1,19 @@
 #include "NET20/modem/modem_panels.h"
 
-#include <array>
-
+#include "NET20/dialog_panel.h"
 #include "NET20/modem/KVNet20Modem.h"
 #include "platform/platform.h"
 
 namespace kvnet20::modem {
 namespace {
 
-constexpr const char *kPanelFile = "KVNet20G.Uir";
 // The library's development folder at the root of the current drive.
 constexpr const char *kDevelopmentPanelFile = "\\KVNet20\\LWCVI\\KVNet20G.Uir";
 
-// The panel file beside the program, else in the current folder, else in the development folder.
+// The panel file beside the program, else in the current folder, else in the development folder
+// (the library's own lookup, with the modem dialogs' development folder).
 int LoadFromPanelFile(int resourceNumber) {
-    std::array<char, kMaxPathLen> besideProgram{};
-    if (GetFullPathFromProject(kPanelFile, besideProgram.data()) == 0) {
-        if (const int panel = LoadPanel(0, besideProgram.data(), resourceNumber); panel > 0) {
-            return panel;
-        }
-    }
-    if (const int panel = LoadPanel(0, kPanelFile, resourceNumber); panel > 0) {
-        return panel;
-    }
-    return LoadPanel(0, kDevelopmentPanelFile, resourceNumber);
+    return kvnet20::dialogs::LoadLibraryPanel(resourceNumber, nullptr, kDevelopmentPanelFile);
 }
 
 }  // namespace

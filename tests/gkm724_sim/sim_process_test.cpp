@@ -249,6 +249,10 @@ TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage)
         {"--date-time 31-02-25", 2, "--date-time: expected a date and time"},
         {"--delay", 2, "gkm724-sim: --delay needs a value"},
         {"--echo=yes", 2, "gkm724-sim: --echo takes no value"},
+        {"--service-turnaround 11", 2, "--service-turnaround: expected seconds, 0..10"},
+        // A refused password is not repeated in the message.
+        {"--service-password 0123456789012345678901234567890123456789012345678901234567890123X", 2,
+         "gkm724-sim: --service-password: expected 1..64 characters (see --help)"},
         {"--device /nonexistent/tty9", 1,
          "gkm724-sim: cannot open /nonexistent/tty9: No such file or directory"},
         {"--device /dev/null", 1, "gkm724-sim: not a usable tty: /dev/null"},

@@ -51,13 +51,16 @@ void describe_end(const gkm724sim::Responder &responder)
     const auto &queue = responder.coordinator().counters();
     std::fprintf(stderr,
                  "gkm724-sim: %llu requests, %llu answered, %llu for other addresses, "
-                 "%llu bad checksums, %llu malformed; faults: %llu dropped, %llu garbled, "
+                 "%llu bad checksums, %llu malformed, %llu service frames (%llu answered); faults: "
+                 "%llu dropped, %llu garbled, "
                  "%llu with noise, %llu late\n",
                  static_cast<unsigned long long>(line.requests),
                  static_cast<unsigned long long>(line.answered),
                  static_cast<unsigned long long>(line.not_for_us),
                  static_cast<unsigned long long>(line.bad_checksum),
                  static_cast<unsigned long long>(line.malformed),
+                 static_cast<unsigned long long>(line.service),
+                 static_cast<unsigned long long>(line.service_answered),
                  static_cast<unsigned long long>(line.dropped),
                  static_cast<unsigned long long>(line.garbled),
                  static_cast<unsigned long long>(line.noisy),

@@ -50,12 +50,12 @@ bool parse_code(std::string_view text, std::uint64_t high, std::uint64_t &value)
 
 bool takes_value(std::string_view name)
 {
-    constexpr std::array<std::string_view, 21> kWithValue = {
+    constexpr std::array<std::string_view, 23> kWithValue = {
         "--link",         "--device",      "--address",      "--meters",      "--rate",
         "--baud",         "--serial",      "--seed",         "--duration",    "--drop",
         "--garble",       "--corrupt",     "--garbage",      "--delay",       "--delay-share",
         "--type-code",    "--firmware",    "--restart-code", "--basic-value", "--subordinates",
-        "--date-time"};
+        "--date-time",    "--service-password", "--service-turnaround"};
     return std::find(kWithValue.begin(), kWithValue.end(), name) != kWithValue.end();
 }
 
@@ -96,6 +96,19 @@ const char *usage_text()
            "  --subordinates N  subordinate devices reported, 0..255 (default: one per meter)\n"
            "  --restart-code N  restart code, 0..0xFF (default 0x01, power-on reset)\n"
            "  Numbers may be given in hexadecimal with 0x in front.\n"
+           "\n"
+           "Service frames and upgrade loader:\n"
+           "  --service-password TEXT  the password that unlocks writing inputs/outputs\n"
+           "                    (default: the library's default password)\n"
+           "  --service-turnaround S   seconds before a service frame is answered\n"
+           "                    (default 0.05)\n"
+           "  The coordinator holds 65536 input/output bytes, each at first the low byte of\n"
+           "  its number. They are read at any time and written after the password; a\n"
+           "  service request it refuses (wrong password, write while locked, block past\n"
+           "  the end) gets no reply. Command 12 starts the upgrade loader, which answers\n"
+           "  with a text ending in \"OK\"; 16 opens its second level, 18 fills its 64 KiB\n"
+           "  flash buffer, 19 writes the filled part to flash at an address, 17 closes it.\n"
+           "  A loader command out of this order gets status 14 (hex).\n"
            "\n"
            "Meters:\n"
            "  --meters N        number of meters, 0..250 (default 3)\n"
@@ -204,6 +217,17 @@ ParseOutcome parse_options(int argc, char **argv, Options &options, std::string 
                 std::fabs(basic) > std::numeric_limits<float>::max())
                 return bad_value("a real number within single precision");
             coordinator.basic_value = static_cast<float>(basic);
+        } else if (name == "--service-password") {
+            // The refused text is not repeated: it may be close to a real password.
+            if (value.empty() || value.size() > 64 ||
+                value.find_first_of(std::string_view("\0\1", 2)) != value.npos) {
+                error = "--service-password: expected 1..64 characters";
+                return ParseOutcome::Error;
+            }
+            coordinator.service_password = value;
+        } else if (name == "--service-turnaround") {
+            if (!parse_in_range(value, 0.0, 10.0, options.sim.service_turnaround))
+                return bad_value("seconds, 0..10");
         } else if (name == "--date-time") {
             if (!gkm724sim::parse_date_time(value, coordinator.start_time))
                 return bad_value("a date and time \"DD-MM-YY HH:MM:SS\"");

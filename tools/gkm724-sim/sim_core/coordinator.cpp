@@ -25,7 +25,8 @@ constexpr std::array kCommandShapes = {
     CommandShape{command::kWriteBasicValue, 8}, CommandShape{command::kReadSerialNumber, 0},
     CommandShape{command::kWriteSerialNumber, kSerialTextLength},
     CommandShape{command::kReadDateTime, 0},   CommandShape{command::kWriteDateTime, 17},
-    CommandShape{command::kFirmwareVersion, 0}, CommandShape{command::kSubordinateCount, 0},
+    CommandShape{command::kFirmwareVersion, 0}, CommandShape{command::kStartLoader, 0},
+    CommandShape{command::kSubordinateCount, 0},
     CommandShape{command::kSubordinateInfo, 2}, CommandShape{command::kRestartCode, 0},
     CommandShape{command::kGetSizeOfFifo, 0},
     CommandShape{command::kGetRecord, 0},      CommandShape{command::kSetPowerOnOff, 5},
@@ -68,7 +69,7 @@ bool printable(std::string_view text)
 Coordinator::Coordinator(CoordinatorConfig config)
     : config_(std::move(config)), address_(config_.address), serial_text_(config_.serial_text),
       basic_value_bits_(std::bit_cast<std::uint32_t>(config_.basic_value)),
-      clock_start_(config_.start_time)
+      clock_start_(config_.start_time), service_(config_.service_password)
 {
     config_.queue_capacity = std::max<std::size_t>(config_.queue_capacity, 1);
     const std::vector<MeterIdentity> identities =
@@ -89,7 +90,15 @@ Coordinator::Coordinator(CoordinatorConfig config)
 bool Coordinator::accepts(const Request &request) const
 {
     return request.destination == address_ ||
-           (request.destination == 0 && request.command == command::kReadId);
+           (request.destination == 0 &&
+            (request.command == command::kReadId || request.command == command::kWriteId));
+}
+
+std::optional<std::string> Coordinator::text_answer(const Request &request)
+{
+    if (request.command != command::kStartLoader || !request.data.empty())
+        return std::nullopt;
+    return std::string(loader_.start());
 }
 
 std::string Coordinator::answer(const Request &request, double now)
@@ -108,6 +117,9 @@ std::string Coordinator::answer(const Request &request, double now)
 
 std::uint8_t Coordinator::execute(const Request &request, double now, std::string &reply_data)
 {
+    // The loader's block of data is as long as its byte count says: the loader checks it.
+    if (request.command >= command::kOpenLoaderL2 && request.command <= command::kWriteFlashBuffer)
+        return loader_command(request);
     const auto expected_length = request_length_of(request.command);
     if (!expected_length)
         return reply_status::kUnknownCommand;
@@ -164,6 +176,10 @@ std::uint8_t Coordinator::execute(const Request &request, double now, std::strin
     case command::kRestartCode:
         hex(reply_data, config_.restart_code, 2);
         return reply_status::kDone;
+    case command::kStartLoader:
+        // Its answer on the line is the loader's greeting (text_answer); as a frame, done.
+        loader_.start();
+        return reply_status::kDone;
     case command::kGetSizeOfFifo:
         top_up(now);
         hex(reply_data, std::min<std::size_t>(queue_.size(), 0xFFFF), 4);
@@ -179,6 +195,19 @@ std::uint8_t Coordinator::execute(const Request &request, double now, std::strin
     default:
         return reply_status::kUnknownCommand;
     }
+}
+
+std::uint8_t Coordinator::loader_command(const Request &request)
+{
+    switch (loader_.execute(request.command, request.data)) {
+    case UpgradeLoader::Outcome::Done:
+        return reply_status::kDone;
+    case UpgradeLoader::Outcome::OutOfOrder:
+        return reply_status::kOutOfOrder;
+    case UpgradeLoader::Outcome::BadData:
+        break;
+    }
+    return reply_status::kBadRequestData;
 }
 
 std::uint8_t Coordinator::set_power(std::string_view data)

@@ -1,6 +1,7 @@
 #pragma once
 // The GKM724 coordinator as its PC sees it: an instrument on the network that answers the
-// standard commands and its own five, and keeps the meters' records in a bounded queue.
+// standard commands and its own five, keeps the meters' records in a bounded queue, answers the
+// service frames (its service area) and carries the firmware upgrade loader's commands.
 //
 // Time is the simulation's: seconds since start, handed in by the caller, so tests can run the
 // model without waiting. Not thread-safe; one owner drives it.
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "sim_core/frame.h"
 #include "sim_core/meter.h"
 #include "sim_core/record.h"
+#include "sim_core/service_area.h"
+#include "sim_core/upgrade_loader.h"
 
 namespace gkm724sim {
 
@@ -29,9 +33,14 @@ inline constexpr std::uint8_t kWriteSerialNumber = 7;
 inline constexpr std::uint8_t kReadDateTime = 9;
 inline constexpr std::uint8_t kWriteDateTime = 10;
 inline constexpr std::uint8_t kFirmwareVersion = 11;
+inline constexpr std::uint8_t kStartLoader = 12;
 inline constexpr std::uint8_t kSubordinateCount = 13;
 inline constexpr std::uint8_t kSubordinateInfo = 14;
 inline constexpr std::uint8_t kRestartCode = 15;
+inline constexpr std::uint8_t kOpenLoaderL2 = 16;
+inline constexpr std::uint8_t kCloseLoaderL2 = 17;
+inline constexpr std::uint8_t kFillFlashBuffer = 18;
+inline constexpr std::uint8_t kWriteFlashBuffer = 19;
 inline constexpr std::uint8_t kGetSizeOfFifo = 0x81;
 inline constexpr std::uint8_t kGetRecord = 0x82;
 inline constexpr std::uint8_t kSetPowerOnOff = 0x83;
@@ -47,6 +56,8 @@ inline constexpr std::uint8_t kBadRequestData = 0x11; // wrong length, bad digit
                                                       // no such subordinate device
 inline constexpr std::uint8_t kUnknownMeter = 0x12;   // power command for an address not known
 inline constexpr std::uint8_t kQueueEmpty = 0x13;     // record requested, none waiting
+inline constexpr std::uint8_t kOutOfOrder = 0x14;     // a loader command the loader's state
+                                                      // does not take now
 } // namespace reply_status
 
 inline constexpr std::uint16_t kCoordinatorTypeCode = 0x0179;
@@ -73,6 +84,7 @@ struct CoordinatorConfig {
     std::size_t queue_capacity = 256;     // at least 1
     std::uint64_t seed = 1;
     CivilTime start_time{2024, 12, 14, 8, 5, 9};
+    std::string service_password = kDefaultServicePassword;
 };
 
 struct QueueCounters {
@@ -85,12 +97,27 @@ class Coordinator {
 public:
     explicit Coordinator(CoordinatorConfig config);
 
-    // True when the request is for this coordinator: sent to its address, or a read-ID request
-    // sent to address 0. Anything else is another instrument's business and gets no reply.
+    // True when the request is for this coordinator: sent to its address, or a read-ID or
+    // write-ID request sent to address 0 (whichever instrument is on the line). Anything else
+    // is another instrument's business and gets no reply.
     bool accepts(const Request &request) const;
 
     // Carries out an accepted request and returns the reply text (no checksum).
     std::string answer(const Request &request, double now);
+
+    // An accepted request that is answered in plain text rather than a frame: the start of the
+    // upgrade loader (code 12, no data) starts it and gives its greeting. Nothing for the rest.
+    std::optional<std::string> text_answer(const Request &request);
+
+    // Service frames: for this coordinator when sent to its address.
+    bool accepts_service(const ServiceRequest &request) const
+    {
+        return request.address == address_;
+    }
+    ServiceAnswer answer_service(const ServiceRequest &request)
+    {
+        return service_.answer(request, config_.letters);
+    }
 
     // Lets the meters report every record that fell due up to `now`.
     void advance_to(double now);
@@ -102,6 +129,8 @@ public:
     std::size_t queue_size() const { return queue_.size(); }
     const QueueCounters &counters() const { return counters_; }
     const std::vector<Meter> &meters() const { return meters_; }
+    const ServiceArea &service_area() const { return service_; }
+    const UpgradeLoader &loader() const { return loader_; }
 
 private:
     std::uint8_t execute(const Request &request, double now, std::string &reply_data);
@@ -111,6 +140,7 @@ private:
     std::uint8_t take_record(double now, std::string &reply_data);
     std::uint8_t set_clock(std::string_view data, double now);
     std::uint8_t subordinate_info(std::string_view data, std::string &reply_data) const;
+    std::uint8_t loader_command(const Request &request);
     int subordinate_count() const;
     void hex(std::string &text, std::uint64_t value, int digits) const;
 
@@ -129,6 +159,8 @@ private:
     std::size_t next_on_demand_ = 0;             // round robin for the always-full queue
     std::deque<Record> queue_;
     QueueCounters counters_;
+    ServiceArea service_;
+    UpgradeLoader loader_;
 };
 
 } // namespace gkm724sim

@@ -7,6 +7,9 @@ namespace {
 
 constexpr std::size_t kFixedFieldsLength = 8;
 constexpr std::size_t kChecksumLength = 2;
+// Address, letter, 4 digits of the first number and 2 of the count: what tells a service write
+// its length.
+constexpr std::size_t kServiceBlockHead = 8;
 
 bool parse_byte(std::string_view digits, std::uint8_t &value)
 {
@@ -30,7 +33,7 @@ FrameAssembler::Outcome FrameAssembler::push(char byte)
     }
     if (!in_frame_)
         return Outcome::Pending;
-    if (byte == kFrameEndByte) {
+    if (byte == kFrameEndByte && !still_counting()) {
         in_frame_ = false;
         return finish();
     }
@@ -41,25 +44,60 @@ FrameAssembler::Outcome FrameAssembler::push(char byte)
     return Outcome::Pending;
 }
 
+// A service write says how long it is in its first bytes; until it has that many, a 0x01 is its
+// length byte (60 values), not the end of the frame. A command frame never has "G" there: its
+// text is hexadecimal digits.
+bool FrameAssembler::still_counting() const
+{
+    if (overlong_ || text_.size() < kServiceBlockHead ||
+        text_[1] != service_letter::kWriteInputsOutputs)
+        return false;
+    std::uint64_t count = 0;
+    if (!parse_hex(std::string_view(text_).substr(6, 2), count))
+        return false;
+    return text_.size() < kServiceBlockHead + 2 * count + 1;
+}
+
+bool FrameAssembler::take_service_request()
+{
+    // Address, letter and length byte at least; the address is never 0 or 1 (those are the
+    // frame's own bytes).
+    if (overlong_ || text_.size() < 3)
+        return false;
+    const char letter = text_[1];
+    if (letter < service_letter::kPassword || letter > service_letter::kNoOperation)
+        return false;
+    if (text_.back() != service_length_byte(text_.size()))
+        return false;
+    ServiceRequest request;
+    request.address = static_cast<std::uint8_t>(text_[0]);
+    request.letter = letter;
+    request.data = text_.substr(2, text_.size() - 3);
+    service_request_ = std::move(request);
+    return true;
+}
+
 FrameAssembler::Outcome FrameAssembler::finish()
 {
+    // A command frame first: its text is all hexadecimal digits and checks out, which a service
+    // frame's raw bytes practically never do.
     if (overlong_ || text_.size() < kFixedFieldsLength + kChecksumLength)
-        return Outcome::Malformed;
+        return take_service_request() ? Outcome::Service : Outcome::Malformed;
 
     const std::string_view text(text_);
     const std::string_view body = text.substr(0, text.size() - kChecksumLength);
     std::uint8_t received_checksum = 0;
     if (!parse_byte(text.substr(body.size()), received_checksum))
-        return Outcome::Malformed;
+        return take_service_request() ? Outcome::Service : Outcome::Malformed;
     if (received_checksum != xor_checksum(body))
-        return Outcome::BadChecksum;
+        return take_service_request() ? Outcome::Service : Outcome::BadChecksum;
 
     Request request;
     if (!parse_byte(body.substr(0, 2), request.destination) ||
         !parse_byte(body.substr(2, 2), request.source) ||
         !parse_byte(body.substr(4, 2), request.tag) ||
         !parse_byte(body.substr(6, 2), request.command))
-        return Outcome::Malformed;
+        return take_service_request() ? Outcome::Service : Outcome::Malformed;
     request.data = body.substr(kFixedFieldsLength);
     request_ = std::move(request);
     return Outcome::Request;

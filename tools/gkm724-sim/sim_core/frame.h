@@ -4,6 +4,14 @@
 // in hexadecimal text between the 0x00 and 0x01 bytes; the checksum is the XOR of the text's
 // characters as received. A reply has the same shape with the addresses swapped and a status
 // after the tag:  FF FF 00 <dest:2><source:2><tag:2><status:2><data...><checksum:2> 01.
+//
+// The same line also carries the shorter service frame:
+//   FF FF 00 <address byte><letter><data...><length byte> 01
+// with the address as one raw byte, a letter "D" to "H" for the function and, in place of a
+// checksum, 0x80 plus the number of bytes from the address to the length byte itself, modulo
+// 256. That byte can be 0x01 (a write of 60 values): the frames whose length is known from their
+// first bytes are therefore gathered by count, not cut at the first 0x01.
+//
 // Byte buffers are std::string: the line carries bytes, and most of them are text.
 #include <cstddef>
 #include <cstdint>
@@ -30,26 +38,54 @@ struct Request {
     std::string data; // the request data, as received (checksum excluded)
 };
 
+// Function letters of the service frame.
+namespace service_letter {
+inline constexpr char kPassword = 'D';
+inline constexpr char kCancelPassword = 'E';
+inline constexpr char kReadInputsOutputs = 'F';
+inline constexpr char kWriteInputsOutputs = 'G';
+inline constexpr char kNoOperation = 'H';
+} // namespace service_letter
+
+struct ServiceRequest {
+    std::uint8_t address = 0;
+    char letter = 0;
+    std::string data; // between the letter and the length byte, as received
+};
+
+// The length byte of a service frame whose address, letter, data and length byte are
+// `frame_bytes` bytes: 0x80 plus that count, modulo 256.
+inline constexpr char service_length_byte(std::size_t frame_bytes)
+{
+    return static_cast<char>((0x80 + frame_bytes) & 0xFF);
+}
+
 // Gathers requests from the bytes of the line, one byte at a time.
 class FrameAssembler {
 public:
     enum class Outcome {
         Pending,     // the byte did not end a frame
         Request,     // a frame ended and holds a valid request: see request()
+        Service,     // a frame ended and holds a valid service request: see service_request()
         BadChecksum, // a frame ended but its checksum does not match its text
         Malformed,   // a frame ended too short, too long or with non-hexadecimal fixed fields
     };
 
     Outcome push(char byte);
+    bool in_frame() const { return in_frame_; }
     const Request &request() const { return request_; }
+    const ServiceRequest &service_request() const { return service_request_; }
 
 private:
     Outcome finish();
+    bool still_counting() const;
+    bool take_service_request();
 
     bool in_frame_ = false;
     bool overlong_ = false;
     std::string text_;
     Request request_;
+    ServiceRequest service_request_;
 };
 
 // The whole reply as it goes on the line: preamble, start byte, text, checksum, end byte.

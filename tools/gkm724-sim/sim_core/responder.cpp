@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace gkm724sim {
 namespace {
@@ -39,10 +40,56 @@ std::string describe_bytes(std::string_view bytes)
     return line;
 }
 
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether `text` (between a start byte and an optional end byte) is a whole command frame:
+// hexadecimal digits whose last two are the checksum of the rest.
+bool is_command_frame(std::string_view text)
+{
+    if (!text.empty() && text.back() == kFrameEndByte)
+        text.remove_suffix(1);
+    if (text.size() < 10 || !std::all_of(text.begin(), text.end(), is_hex_digit))
+        return false;
+    std::uint64_t checksum = 0;
+    return parse_hex(text.substr(text.size() - 2), checksum) &&
+           checksum == xor_checksum(text.substr(0, text.size() - 2));
+}
+
+// The bytes as the log may show them: a frame that carries the service password (the letter
+// "D" after its address byte) keeps only its start byte, address and letter; the password, the
+// length byte and the end byte are left out. Everything else stays.
+std::string withhold_password(std::string_view bytes)
+{
+    std::string shown;
+    std::size_t position = 0;
+    for (;;) {
+        const std::size_t start = bytes.find(kFrameStartByte, position);
+        if (start == std::string_view::npos)
+            break;
+        shown.append(bytes.substr(position, start + 1 - position));
+        position = start + 1;
+        const std::string_view frame = bytes.substr(position);
+        if (frame.size() < 2 || frame[1] != service_letter::kPassword)
+            continue;
+        const std::size_t end = frame.find(kFrameEndByte, 2);
+        const std::size_t length = end == std::string_view::npos ? frame.size() : end + 1;
+        if (is_command_frame(frame.substr(0, length)))
+            continue;
+        shown.append(frame.substr(0, 2));
+        position += length;
+    }
+    shown.append(bytes.substr(position));
+    return shown;
+}
+
 } // namespace
 
 Responder::Responder(ResponderConfig config)
     : coordinator_(config.coordinator), faults_(config.faults), echo_(config.echo),
+      service_turnaround_(config.service_turnaround),
       random_(config.coordinator.seed ^ 0xFA17'FA17'FA17'FA17ull)
 {
 }
@@ -55,8 +102,12 @@ std::string Responder::receive(std::string_view bytes, double now)
             out += byte;
         if (log_)
             hear(byte, now);
-        switch (assembler_.push(byte)) {
+        const FrameAssembler::Outcome outcome = assembler_.push(byte);
+        switch (outcome) {
         case FrameAssembler::Outcome::Pending:
+            break;
+        case FrameAssembler::Outcome::Service:
+            reply_to_service(assembler_.service_request(), now, out);
             break;
         case FrameAssembler::Outcome::BadChecksum:
             ++counters_.bad_checksum;
@@ -70,7 +121,9 @@ std::string Responder::receive(std::string_view bytes, double now)
             reply_to(assembler_.request(), now, out);
             break;
         }
-        if (byte == kFrameEndByte)
+        // A 0x01 inside a frame (a service write's length byte) does not end what is heard.
+        if (outcome != FrameAssembler::Outcome::Pending ||
+            (byte == kFrameEndByte && !assembler_.in_frame()))
             heard_.clear();
     }
     return out;
@@ -106,6 +159,12 @@ void Responder::reply_to(const Request &request, double now, std::string &out)
     }
     log(now, "request", heard_);
     coordinator_.advance_to(now);
+    if (std::optional<std::string> text = coordinator_.text_answer(request)) {
+        // The upgrade loader answers in its own text, not in a frame.
+        ++counters_.answered;
+        send(std::move(*text), now, "upgrade loader started", now, out);
+        return;
+    }
     std::string frame =
         build_reply_frame(coordinator_.answer(request, now), coordinator_.letters());
     std::string note;
@@ -140,6 +199,37 @@ void Responder::reply_to(const Request &request, double now, std::string &out)
     }
     log(now, "reply", frame, note);
     out += frame;
+}
+
+void Responder::reply_to_service(const ServiceRequest &request, double now, std::string &out)
+{
+    ++counters_.service;
+    if (!coordinator_.accepts_service(request)) {
+        ++counters_.not_for_us;
+        log(now, "service", heard_, "not for this coordinator, no reply");
+        return;
+    }
+    ServiceAnswer answer = coordinator_.answer_service(request);
+    log(now, "service", heard_, answer.note);
+    if (!answer.replies)
+        return;
+    ++counters_.service_answered;
+    send(build_service_reply(request.address, answer.data), now + service_turnaround_, {}, now,
+         out);
+}
+
+// Out at once, or at `due` through the queue of held-back replies; replies leave in the order
+// of their requests, so once one waits the later ones queue behind it.
+void Responder::send(std::string bytes, double due, const std::string &note, double now,
+                     std::string &out)
+{
+    log(now, "reply", bytes, note);
+    if (due <= now && delayed_.empty()) {
+        out += bytes;
+        return;
+    }
+    const double after = delayed_.empty() ? due : std::max(due, delayed_.back().due);
+    delayed_.push_back({after, std::move(bytes)});
 }
 
 // Swaps one character of the text or checksum for another hexadecimal digit: the frame stays
@@ -189,7 +279,10 @@ void Responder::log(double now, const char *what, std::string_view bytes, std::s
         return;
     char head[48];
     std::snprintf(head, sizeof head, "%10.3f  %-8s ", now, what);
-    std::string line = head + describe_bytes(bytes);
+    const std::string shown = withhold_password(bytes);
+    std::string line = head + describe_bytes(shown);
+    if (shown.size() != bytes.size())
+        line += "  (service password withheld)";
     if (!note.empty()) {
         line += "  (";
         line += note;

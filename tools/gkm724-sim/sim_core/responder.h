@@ -3,7 +3,12 @@
 // coordinator answer the ones meant for it, frames the replies and, when asked to, behaves like
 // an imperfect line: it echoes what it hears (as some radio modems do), and loses requests,
 // alters reply characters, puts noise before replies or holds replies back at the given rates.
-// On request it describes every request and reply, byte for byte, to a log.
+// On request it describes every request and reply, byte for byte, to a log; the service
+// password is never written there.
+//
+// Service frames are answered after a turnaround time, as a real instrument's are: the PC
+// empties its input once its request has left, and a reply that came back sooner would be
+// thrown away with the echo it means to drop.
 //
 // This is what tests and benchmarks link to answer the PC's library in-process; the gkm724-sim
 // executable wraps it in a pty or tty. Not thread-safe; one owner drives it.
@@ -30,8 +35,9 @@ struct FaultRates {
 
 struct ResponderConfig {
     CoordinatorConfig coordinator;
-    FaultRates faults;
-    bool echo = false; // every byte received goes straight back
+    FaultRates faults;               // for command frames
+    bool echo = false;               // every byte received goes straight back
+    double service_turnaround = 0.05; // seconds from a service request to its reply
 };
 
 struct LineCounters {
@@ -44,6 +50,8 @@ struct LineCounters {
     std::uint64_t garbled = 0;        // replies with one character altered
     std::uint64_t noisy = 0;          // replies sent after noise
     std::uint64_t delayed = 0;        // replies held back
+    std::uint64_t service = 0;        // well-formed service frames
+    std::uint64_t service_answered = 0;
 };
 
 class Responder {
@@ -74,6 +82,8 @@ public:
 
 private:
     void reply_to(const Request &request, double now, std::string &out);
+    void reply_to_service(const ServiceRequest &request, double now, std::string &out);
+    void send(std::string bytes, double due, const std::string &note, double now, std::string &out);
     void garble_one_character(std::string &frame);
     void add_noise(std::string &out);
     void hear(char byte, double now);
@@ -87,6 +97,7 @@ private:
     Coordinator coordinator_;
     FaultRates faults_;
     bool echo_;
+    double service_turnaround_;
     Random random_;
     FrameAssembler assembler_;
     LineCounters counters_;

@@ -1,0 +1,174 @@
+// The coordinator's service side and its upgrade loader: exact service replies after the
+// turnaround, the service requests it leaves unanswered, a write whose length byte is 0x01,
+// the password kept out of the log, and the loader from its greeting to the flash.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sim_test_support.h"
+
+namespace {
+
+using gkm724sim::Responder;
+using gkm724sim::ResponderConfig;
+using simtest::exchange;
+
+constexpr double kTurnaround = 0.05;
+constexpr double kLater = std::numeric_limits<double>::infinity();
+constexpr char kAddress = '\x28';
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int value : values)
+        text += static_cast<char>(value);
+    return text;
+}
+
+// FF FF 00, the address, the letter, the data, the length byte, 01: a service request.
+std::string service_request(char letter, const std::string &data, char address = kAddress)
+{
+    const std::string body = std::string(1, address) + letter + data;
+    return bytes({0xFF, 0xFF, 0x00}) + body + static_cast<char>((0x80 + body.size() + 1) & 0xFF) +
+           '\x01';
+}
+
+ResponderConfig quiet_coordinator()
+{
+    ResponderConfig config;
+    config.coordinator.meter_count = 0;
+    config.coordinator.records_per_second = 0;
+    config.service_turnaround = kTurnaround;
+    return config;
+}
+
+class SimService : public ::testing::Test {
+protected:
+    // Everything the coordinator sends for `request`, held-back replies included.
+    std::string answer(const std::string &request)
+    {
+        now_ += 1.0;
+        std::string out = sim.receive(request, now_);
+        return out + sim.take_delayed(kLater);
+    }
+
+    Responder sim{quiet_coordinator()};
+    double now_ = 0.0;
+};
+
+TEST_F(SimService, RepliesComeAfterTheTurnaroundWithTheirExactBytes)
+{
+    EXPECT_EQ(sim.receive(service_request('E', ""), 1.0), "") << "not at once";
+    EXPECT_EQ(sim.take_delayed(1.0 + kTurnaround / 2), "");
+    EXPECT_EQ(sim.take_delayed(1.0 + kTurnaround), bytes({0x00, 0x28, 0x82, 0x01}));
+
+    EXPECT_EQ(answer(service_request('H', "")), bytes({0x00, 0x28, 0x82, 0x01}));
+    // The table starts with each byte holding the low byte of its number.
+    EXPECT_EQ(answer(service_request('F', "01FE03")),
+              bytes({0x00, 0x28}) + "FEFF00" + bytes({0x88, 0x01}));
+    EXPECT_EQ(answer(service_request('D', "MarqoLuvi")), bytes({0x00, 0x28, 0x82, 0x01}));
+    EXPECT_EQ(answer(service_request('G', "0010022A2B")), bytes({0x00, 0x28, 0x82, 0x01}));
+    EXPECT_EQ(answer(service_request('F', "001003")), bytes({0x00, 0x28}) + "2A2B12" + bytes({0x88, 0x01}));
+}
+
+TEST_F(SimService, WriteOfSixtyValuesIsGatheredByCountPastItsLengthByte)
+{
+    ASSERT_EQ(answer(service_request('D', "MarqoLuvi")), bytes({0x00, 0x28, 0x82, 0x01}));
+    std::string values;
+    for (int i = 0; i < 60; ++i)
+        values += "A5";
+    const std::string request = service_request('G', "00203C" + values);
+    ASSERT_EQ(request[request.size() - 2], '\x01') << "the length byte is 0x01";
+    // Byte by byte, as a slow line delivers it: nothing before the real end byte.
+    std::string out;
+    for (std::size_t i = 0; i < request.size(); ++i)
+        out += sim.receive(request.substr(i, 1), 1.0);
+    out += sim.take_delayed(kLater);
+    EXPECT_EQ(out, bytes({0x00, 0x28, 0x82, 0x01}));
+    EXPECT_EQ(sim.coordinator().service_area().byte_at(0x20), 0xA5);
+    EXPECT_EQ(sim.coordinator().service_area().byte_at(0x20 + 59), 0xA5);
+    EXPECT_EQ(sim.coordinator().service_area().byte_at(0x20 + 60), 0x20 + 60);
+    // The line is in step: the next command frame is answered as usual.
+    EXPECT_EQ(exchange(sim, "28713503", 2.0), "712835000179");
+}
+
+TEST_F(SimService, RefusedRequestsGetNoReplyAtAll)
+{
+    const std::vector<std::pair<const char *, std::string>> refused = {
+        {"write while locked", service_request('G', "00100101")},
+        {"wrong password", service_request('D', "marqoluvi")},
+        {"write after a wrong password", service_request('G', "00100101")},
+        {"read of 0 values", service_request('F', "001000")},
+        {"read past the end of the table", service_request('F', "FFFF02")},
+        {"read with other characters than hex digits", service_request('F', "00X001")},
+        {"another address", service_request('H', "", '\x29')},
+        {"no operation with data", service_request('H', "00")},
+        {"unknown letter", service_request('I', "")},
+        {"wrong length byte", bytes({0xFF, 0xFF, 0x00, 0x28, 'H', 0x84, 0x01})},
+    };
+    for (const auto &[what, request] : refused)
+        EXPECT_EQ(answer(request), "") << what;
+    EXPECT_EQ(sim.counters().service_answered, 0u);
+    EXPECT_FALSE(sim.coordinator().service_area().unlocked());
+}
+
+TEST_F(SimService, WriteIdThroughAddressZeroIsAnsweredFromAddressZero)
+{
+    EXPECT_EQ(exchange(sim, "007135022A"), "71003500");
+    EXPECT_EQ(exchange(sim, "00713501"), "710035002A");
+    EXPECT_EQ(exchange(sim, "0071350200"), "71003511") << "0 is no address to take";
+}
+
+TEST(SimServiceLog, ThePasswordNeverReachesTheLog)
+{
+    ResponderConfig config = quiet_coordinator();
+    config.coordinator.service_password = "Sekret-42";
+    Responder sim(config);
+    std::vector<std::string> log;
+    sim.set_log([&](const std::string &line) { log.push_back(line); });
+    sim.receive(service_request('D', "Sekret-42"), 1.0);
+    sim.receive(service_request('D', "Wrong-777"), 2.0);
+    // A frame cut short and one whose length byte is wrong are logged as well.
+    sim.receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "Partial-1" + bytes({0xFF, 0xFF}), 3.0);
+    sim.receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "BadLen-22" + bytes({0x80, 0x01}), 4.0);
+    // A command frame whose second character happens to be "D" is shown whole.
+    sim.receive(simtest::line_frame("4D713503"), 5.0);
+
+    std::string all;
+    for (const std::string &line : log)
+        all += line + "\n";
+    for (const char *secret : {"Sekret", "Wrong-7", "Partial", "BadLen",
+                               "53 65 6B", "57 72 6F", "50 61 72", "42 61 64"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
+    EXPECT_NE(all.find("service password withheld"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"4D713503"), std::string::npos) << all;
+}
+
+TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash)
+{
+    EXPECT_EQ(exchange(sim, "28713510"), "71283514") << "second level before the loader";
+    const std::string greeting = sim.receive(simtest::line_frame("2871350C"), 1.0);
+    EXPECT_EQ(greeting, "\r\nKVNet20 upgrade loader\r\nOK\r\n");
+    EXPECT_EQ(exchange(sim, "28713512000001AA"), "71283514") << "buffer before the second level";
+    EXPECT_EQ(exchange(sim, "28713510"), "71283500");
+    EXPECT_EQ(exchange(sim, "2871351200100301020304"), "71283511") << "count says 3, 4 came";
+    EXPECT_EQ(exchange(sim, "287135120010030102FF"), "71283500");
+    EXPECT_EQ(exchange(sim, "2871351200000105"), "71283500");
+    EXPECT_EQ(exchange(sim, "28713513FFFF"), "71283511") << "the filled part runs past the flash";
+    EXPECT_EQ(exchange(sim, "28713513F000"), "71283500");
+    EXPECT_EQ(exchange(sim, "28713511"), "71283500");
+    EXPECT_EQ(exchange(sim, "28713513F000"), "71283514") << "closed";
+
+    const gkm724sim::UpgradeLoader &loader = sim.coordinator().loader();
+    EXPECT_EQ(loader.state(), gkm724sim::UpgradeLoader::State::Firmware);
+    EXPECT_EQ(loader.flash_at(0xF000), 0x05);
+    EXPECT_EQ(loader.flash_at(0xF001), 0xFF) << "never filled: erased";
+    EXPECT_EQ(loader.flash_at(0xF010), 0x01);
+    EXPECT_EQ(loader.flash_at(0xF012), 0xFF);
+    EXPECT_EQ(loader.flash_at(0xF013), 0xFF) << "beyond the filled part";
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// kvnet-service as a technician uses it, run by its guided tour (offscreen, no one at the
+// panels): against the coordinator simulator it opens the port choice, the ID assignment and the
+// input/output editor, against the modem simulator the two modem dialogs; a picture of the
+// window and of every dialog is kept in "kvnet_service_pictures" in the working directory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Generous: these bound a hang, they do not measure speed.
+constexpr auto kStartWait = 10s;
+constexpr auto kTourWait = 90s;
+
+// A program of the build, its stdout through a pipe; killed at the end if still running.
+class Program {
+public:
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_ >= 0) ::close(stdout_);
+    }
+
+    bool Start(const std::string &name, std::vector<std::string> arguments, const fs::path &errors) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        arguments.insert(arguments.begin(), std::string(GKM72_BIN_DIR) + "/" + name);
+        std::vector<char *> argv;
+        for (std::string &argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_ = out[0];
+        if (failed != 0) pid_ = -1;
+        return failed == 0;
+    }
+
+    // The first line it prints (a simulator: the path of its line), "" when none came in time.
+    std::string FirstLine() {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd watch{stdout_, POLLIN, 0};
+            if (::poll(&watch, 1, 100) <= 0) continue;
+            char c = 0;
+            if (::read(stdout_, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return {};
+    }
+
+    // Its exit code once it ended, or -1 when it did not end by itself in time.
+    int Wait(std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+// The tour's report: its lines by their first field (the last line of each kind).
+std::map<std::string, std::string> ReadReport(const fs::path &file) {
+    std::map<std::string, std::string> report;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        std::string key = line.substr(0, tab);
+        std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+        if (key == "outcome") {
+            const auto second = rest.find('\t');
+            key += " " + rest.substr(0, second);
+            rest = rest.substr(second + 1);
+        }
+        report[key] = rest;
+    }
+    return report;
+}
+
+bool IsPicture(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    return in && std::string(signature + 1, 3) == "PNG" && fs::file_size(file) > 1000;
+}
+
+class ServiceTour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        pictures_ = fs::current_path() / "kvnet_service_pictures" / test->name();
+        fs::remove_all(pictures_);
+        fs::create_directories(pictures_);
+        scratch_ = fs::temp_directory_path() / ("kvnet_service_" + std::to_string(::getpid()) + "_" + test->name());
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "drives" / "c");
+        previous_ = fs::current_path();
+        fs::current_path(scratch_);   // the panel-state files land here
+        setenv("KVNET_DRIVES", (scratch_ / "drives").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("KVNET_SERVICE_TOUR", pictures_.c_str(), 1);
+        for (int port = 1; port <= 4; ++port) {
+            setenv(("KVNET_COM" + std::to_string(port)).c_str(), (scratch_ / "missing").c_str(), 1);
+        }
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(scratch_);
+    }
+
+    void WriteLinkConfig(const std::string &content) {
+        std::ofstream(scratch_ / "drives" / "c" / "KVNet20.Kfg", std::ios::binary) << content;
+    }
+
+    // Runs the tour over `dialogs`; its exit code.
+    int RunTour(const std::string &dialogs) {
+        setenv("KVNET_SERVICE_TOUR_DIALOGS", dialogs.c_str(), 1);
+        Program service;
+        if (!service.Start("kvnet-service", {}, scratch_ / "kvnet-service.err")) return -2;
+        return service.Wait(kTourWait);
+    }
+
+    std::map<std::string, std::string> Report() const { return ReadReport(pictures_ / "tour.txt"); }
+    const fs::path &Pictures() const { return pictures_; }
+    const fs::path &Scratch() const { return scratch_; }
+
+private:
+    fs::path pictures_;
+    fs::path scratch_;
+    fs::path previous_;
+};
+
+const char kDirectLinkOnPort1[] =
+    "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 1\n#CzyPytacOPolaczenie NIE\n";
+
+TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
+    Program sim;
+    ASSERT_TRUE(sim.Start("gkm724-sim", {"--quiet", "--meters", "0", "--service-turnaround", "0.1"},
+                          Scratch() / "gkm724-sim.err"));
+    const std::string line = sim.FirstLine();
+    ASSERT_FALSE(line.empty()) << "the simulator did not come up";
+    setenv("KVNET_COM1", line.c_str(), 1);
+    // A free port beside it, so the port choice shows every state.
+    int master = -1;
+    int slave = -1;
+    std::array<char, 128> name{};
+    ASSERT_EQ(openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
+    setenv("KVNET_COM3", name.data(), 1);
+    WriteLinkConfig(kDirectLinkOnPort1);
+
+    EXPECT_EQ(RunTour("port,id,editor"), 0);
+    ::close(master);
+    ::close(slave);
+    const auto report = Report();
+    EXPECT_EQ(report.at("link"), "bezpośrednie RS, COM1");
+    EXPECT_EQ(report.at("outcome port"), "Wybór złącza: anulowano");
+    EXPECT_EQ(report.at("id"), "40");
+    EXPECT_EQ(report.at("outcome id"), "Nadawanie numeru ID: 0");
+    // Written 171 and 205 at 16 after the password; read back with the table's own 18 behind.
+    EXPECT_EQ(report.at("editor"), "0\t171 205 18");
+    EXPECT_EQ(report.at("outcome editor"), "Edytor wejść/wyjść: 0");
+    EXPECT_EQ(report.count("popup"), 0u);
+    for (const char *picture : {"main.png", "port.png", "id.png", "editor.png"}) {
+        EXPECT_TRUE(IsPicture(Pictures() / picture)) << picture;
+    }
+    EXPECT_TRUE(fs::exists(Scratch() / "KVNet_01.Gkp")) << "the editor keeps its values";
+}
+
+TEST_F(ServiceTour, ModemDialogsOpenOnASimulatedModem) {
+    Program modem;
+    ASSERT_TRUE(modem.Start("modem-sim", {"--quiet", "--product", "Service Test Modem", "--number",
+                                          "0=0221234567"},
+                            Scratch() / "modem-sim.err"));
+    const std::string line = modem.FirstLine();
+    ASSERT_FALSE(line.empty()) << "the modem simulator did not come up";
+    setenv("KVNET_COM1", line.c_str(), 1);
+    WriteLinkConfig(kDirectLinkOnPort1);
+
+    EXPECT_EQ(RunTour("modemconfig,modemconnect"), 0);
+    const auto report = Report();
+    EXPECT_EQ(report.at("outcome modemconfig"), "Konfiguracja modemu: 0");
+    EXPECT_EQ(report.at("outcome modemconnect"), "Połączenie przez modem: 4") << "cancelled";
+    for (const char *picture : {"main.png", "modemconfig.png", "modemconnect.png"}) {
+        EXPECT_TRUE(IsPicture(Pictures() / picture)) << picture;
+    }
+}
+
+TEST_F(ServiceTour, LinkThatDoesNotOpenIsReportedAndThePortCanBeChosen) {
+    WriteLinkConfig(kDirectLinkOnPort1);   // port 1's device is missing
+    EXPECT_EQ(RunTour("port"), 0);
+    const auto report = Report();
+    EXPECT_EQ(report.at("link"), "bezpośrednie RS, COM1 (nie otwarte)");
+    EXPECT_EQ(report.at("popup"), "Wystąpił błąd.\tNie można otworzyć złącza COM1.");
+    EXPECT_TRUE(IsPicture(Pictures() / "port.png"));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "service_window.h"
+
+#include <array>
+#include <string>
+
+#include "NET20/KVNet20.h"
+#include "NET20/modem/KVNet20Modem.h"
+#include "platform/platform.h"
+
+namespace kvnetservice {
+namespace {
+
+bool g_linkOpen = false;
+
+bool DirectLink() { return KVNet20_StanLacza.TypLacza == PolaczenieBezposrednieRS; }
+
+std::string LinkText() {
+    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    std::string text;
+    switch (link.TypLacza) {
+    case PolaczenieBezposrednieRS:
+        text = "bezpośrednie RS, COM" + std::to_string(link.NrZlaczaRS);
+        break;
+    case PolaczeniePrzezKVNetTCP:
+        text = std::string("serwer KVNet20 ") + link.NazwaServeraKVNetTCP + ":" +
+               std::to_string(link.NrPortuTCP);
+        break;
+    default:
+        text = "modem";
+        break;
+    }
+    return text + (g_linkOpen ? "" : " (nie otwarte)");
+}
+
+// The modem dialogs work on the serial port of an open direct link.
+void ShowLink(int panel) {
+    SetCtrlVal(panel, kLink, LinkText().c_str());
+    const int noModem = DirectLink() && g_linkOpen ? 0 : 1;
+    SetCtrlAttribute(panel, kModemConfig, ATTR_DIMMED, noModem);
+    SetCtrlAttribute(panel, kModemConnect, ATTR_DIMMED, noModem);
+}
+
+void ShowOutcome(int panel, const std::string &text) { SetCtrlVal(panel, kOutcome, text.c_str()); }
+
+unsigned char Address(int panel) {
+    int address = 0;
+    GetCtrlVal(panel, kAddress, &address);
+    return static_cast<unsigned char>(address);   // the control keeps it within 2 to 255
+}
+
+// A service frame's result in words.
+std::string ServiceResult(int result) {
+    switch (result) {
+    case 0: return "0, wykonano";
+    case 1: return "1, zły argument";
+    case 2: return "2, błąd łącza";
+    case 3: return "3, brak odpowiedzi lub zła odpowiedź";
+    default: return std::to_string(result);
+    }
+}
+
+// A port chosen for a direct link is opened at once in place of the old one.
+void ChoosePort(int panel) {
+    const int previousPort = KVNet20_StanLacza.NrZlaczaRS;
+    const signed char result = KVNet20_WybNrZl();
+    if (result != 0) {
+        ShowOutcome(panel, "Wybór złącza: anulowano");
+        return;
+    }
+    std::string text = "Wybór złącza: COM" + std::to_string(KVNet20_StanLacza.NrZlaczaRS);
+    if (DirectLink() && (KVNet20_StanLacza.NrZlaczaRS != previousPort || !g_linkOpen)) {
+        if (g_linkOpen) {
+            const int chosenPort = KVNet20_StanLacza.NrZlaczaRS;
+            KVNet20_StanLacza.NrZlaczaRS = previousPort;
+            KVNet20_ZamZlacze();
+            KVNet20_StanLacza.NrZlaczaRS = chosenPort;
+        }
+        g_linkOpen = KVNet20_IniZlacze(0) == 0;
+        text += g_linkOpen ? ", łącze otwarte" : ", łącza nie można otworzyć";
+    }
+    ShowLink(panel);
+    ShowOutcome(panel, text);
+}
+
+void RunAction(int panel, int control) {
+    const int port = KVNet20_StanLacza.NrZlaczaRS;
+    switch (control) {
+    case kPortChoice:
+        ChoosePort(panel);
+        break;
+    case kIdAssignment:
+        ShowOutcome(panel, "Nadawanie numeru ID: " + std::to_string(KVNet20_NadNrId()));
+        break;
+    case kIoEditor:
+        ShowOutcome(panel, "Edytor wejść/wyjść: " + std::to_string(KVNet20_EdytorWeWy(Address(panel))));
+        break;
+    case kGivePassword:
+        ShowOutcome(panel, "Podanie hasła: " + ServiceResult(KVNet20_PodajeHaslo(Address(panel))));
+        break;
+    case kCancelPassword:
+        ShowOutcome(panel, "Kasowanie hasła: " + ServiceResult(KVNet20_KasujHaslo(Address(panel))));
+        break;
+    case kModemConfig:
+        ShowOutcome(panel, "Konfiguracja modemu: " + std::to_string(KVNet20_KonfiguracjaModemu(port)));
+        break;
+    case kModemConnect:
+        ShowOutcome(panel, "Połączenie przez modem: " + std::to_string(KVNet20_PolaczModem(port)));
+        break;
+    case kQuit:
+        QuitUserInterface(0);
+        break;
+    default:
+        break;
+    }
+}
+
+int ObsEkrSerwis(int panel, int control, int event, void *, int, int) {
+    if (event == EVENT_COMMIT) RunAction(panel, control);
+    return 0;
+}
+
+}  // namespace
+
+void RegisterWindowCallbacks() {
+    static constexpr std::array<CallbackEntry, 1> kCallbacks = {{{"ObsEkrSerwis", ObsEkrSerwis}}};
+    RegisterCallbacks(kCallbacks.data(), static_cast<int>(kCallbacks.size()));
+}
+
+bool OpenLink(int panel) {
+    g_linkOpen = KVNet20_IniZlacze(1) == 0;
+    ShowLink(panel);
+    if (!g_linkOpen) {
+        // The relay's own failure has its popup already; a serial port has none.
+        if (DirectLink()) {
+            MessagePopup("Wystąpił błąd.", ("Nie można otworzyć złącza COM" +
+                                             std::to_string(KVNet20_StanLacza.NrZlaczaRS) + ".")
+                                                .c_str());
+        }
+        ShowOutcome(panel, "Łącze nie jest otwarte: wybierz złącze.");
+    }
+    return g_linkOpen;
+}
+
+void CloseLink() {
+    if (g_linkOpen) KVNet20_ZamZlacze();
+    g_linkOpen = false;
+}
+
+}  // namespace kvnetservice
