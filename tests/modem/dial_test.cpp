@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,6 +41,17 @@ protected:
     std::vector<std::string> CommandsSince(std::size_t mark) {
         const std::vector<std::string> all = Commands();
         return {all.begin() + static_cast<long>(std::min(mark, all.size())), all.end()};
+    }
+    // The modem serves its line on a thread of its own: waits (bounded) until it has logged at
+    // least `count` commands since `mark`, so a test never races the modem's reading.
+    std::vector<std::string> AwaitCommandsSince(std::size_t mark, std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::vector<std::string> since = CommandsSince(mark);
+        while (since.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            since = CommandsSince(mark);
+        }
+        return since;
     }
 };
 
@@ -98,7 +111,7 @@ TEST_F(DialTest, BreakingOffHangsUpWithoutAPopup) {
     const std::size_t mark = Commands().size();
     // At the first look at the user's events while the modem dials, the user breaks off.
     PushUserAction(
-        [panel] {
+        [this, panel, mark] {
             EXPECT_EQ(ControlText(panel, EkrWybNr_Status), "oczekuję na połączenie");
             double range = 0.0;
             GetCtrlAttribute(panel, EkrWybNr_Postep, ATTR_MAX_VALUE, &range);
@@ -107,11 +120,14 @@ TEST_F(DialTest, BreakingOffHangsUpWithoutAPopup) {
             int timerOn = -1;
             GetCtrlAttribute(panel, EkrWybNr_Czas, ATTR_ENABLED, &timerOn);
             EXPECT_EQ(timerOn, 1);
+            // Break off once the modem has the dial command, as a user would.
+            EXPECT_EQ(AwaitCommandsSince(mark, 2).size(), 2u);
             SimulateCommit(panel, EkrWybNr_Przerwij);
         },
         true);
     EXPECT_EQ(KVNet20_WybierzNumer(kModemPort, "5551234", 0, panel), 4);
-    EXPECT_EQ(CommandsSince(mark), (std::vector<std::string>{"ATS7?", "ATDT5551234", "ATH0"}));
+    EXPECT_EQ(AwaitCommandsSince(mark, 3),
+              (std::vector<std::string>{"ATS7?", "ATDT5551234", "ATH0"}));
     EXPECT_EQ(ControlText(panel, EkrWybNr_Status), "rozłączam modem od lini telefonicznej");
     EXPECT_TRUE(Popups().empty());
     EXPECT_EQ(PendingUserActions(), 0);
