@@ -23,24 +23,47 @@ tm LocalNow()
     return local;
 }
 
+// Three numbers of a struct tm as "aa<sep>bb<sep>cccc" (the last `lastDigits` wide), written
+// digit by digit: a program that stamps every line it records asks for these texts many times
+// a second, and snprintf costs many times as much. A value outside its width (a year past 9999)
+// goes through snprintf, which widens the field as the form allows.
+const char *ClockTextOf(ClockText &text, int first, int second, int third, int lastDigits,
+                        char separator)
+{
+    const int thirdLimit = lastDigits == 4 ? 10000 : 100;
+    if (first < 0 || first > 99 || second < 0 || second > 99 || third < 0 || third >= thirdLimit) {
+        const char *form = lastDigits == 4 ? "%02d%c%02d%c%04d" : "%02d%c%02d%c%02d";
+        std::snprintf(text.data(), text.size(), form, first, separator, second, separator, third);
+        return text.data();
+    }
+    char *out = text.data();
+    *out++ = static_cast<char>('0' + first / 10);
+    *out++ = static_cast<char>('0' + first % 10);
+    *out++ = separator;
+    *out++ = static_cast<char>('0' + second / 10);
+    *out++ = static_cast<char>('0' + second % 10);
+    *out++ = separator;
+    for (int divisor = thirdLimit / 10; divisor > 0; divisor /= 10) {
+        *out++ = static_cast<char>('0' + third / divisor % 10);
+    }
+    *out = '\0';
+    return text.data();
+}
+
 }  // namespace
 
 const char *DateStr()
 {
     static thread_local ClockText text{};
     const tm local = LocalNow();
-    std::snprintf(text.data(), text.size(), "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year + 1900);
-    return text.data();
+    return ClockTextOf(text, local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, 4, '-');
 }
 
 const char *TimeStr()
 {
     static thread_local ClockText text{};
     const tm local = LocalNow();
-    std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", local.tm_hour, local.tm_min,
-                  local.tm_sec);
-    return text.data();
+    return ClockTextOf(text, local.tm_hour, local.tm_min, local.tm_sec, 2, ':');
 }
 
 double Timer()

@@ -182,6 +182,14 @@ SerialDevice::Wait SerialDevice::FillReadAhead(const Deadline &deadline) {
     readAheadBegin_ = 0;
     readAheadEnd_ = 0;
     bool hangupSeen = false;
+    // Everything that had come is taken, so the next bytes are usually still on their way: the
+    // reply to a request just written, the rest of a reply on a slow line. A read now would
+    // mostly find nothing and cost a system call for it, so a read that may wait sleeps first.
+    if (timeoutSeconds_ > 0.0) {
+        if (const Wait waited = WaitFor(POLLIN, deadline, hangupSeen); waited != Wait::Ready) {
+            return waited;
+        }
+    }
     for (;;) {
         const ssize_t got = ::read(fd_.get(), readAhead_.data(), readAhead_.size());
         if (got > 0) {

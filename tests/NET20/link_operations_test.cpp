@@ -101,4 +101,63 @@ TEST_F(LinkOperations, DirectLinkCarriesBytesAndRecordsEachOutcome) {
     EXPECT_LT(KVNet20_StanLacza.BladLacza, 0);
 }
 
+// On the direct link a frame's writes, from the output flush that begins it to its end byte,
+// reach the line together with the end byte; anything that reads or asks about the line sends
+// what is held first, and an output flush throws it away as it does the port's queue. The peer
+// sees the same bytes in the same order as if each write had gone out at once.
+TEST_F(LinkOperations, DirectLinkSendsAFrameWholeWithItsEndByte) {
+    PtyPeer peer(PtyPeer::Silent);
+    peer.BecomePort(kPeerPort);
+    ConfigureDirectLink(0.05);
+    ASSERT_EQ(KVNet20_IniZlacze(0), 0);
+    const std::size_t probe = peer.Received(5).size();
+
+    EXPECT_EQ(KVNet20_FlushOutQ(), 0);
+    EXPECT_EQ(KVNet20_FlushInQ(), 0);
+    EXPECT_EQ(KVNet20_ComWrt("\xFF\xFF", 2), 2);
+    EXPECT_EQ(KVNet20_ComWrtByte(0x00), 1);
+    EXPECT_EQ(KVNet20_ComWrt("28713503", 8), 8);
+    EXPECT_EQ(KVNet20_ComWrt("09", 2), 2);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+    Delay(0.05);
+    EXPECT_EQ(peer.Received().size(), probe) << "nothing of the frame before its end byte";
+    EXPECT_EQ(KVNet20_ComWrtByte(0x01), 1);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+    const std::string frame("\xFF\xFF\x00" "2871350309" "\x01", 14);
+    EXPECT_EQ(peer.Received(probe + frame.size()).substr(probe), frame);
+
+    // A look at the line in the middle of a frame (an echoing line's reads do that) sends what
+    // is held; the rest of the frame follows with the end byte.
+    EXPECT_EQ(KVNet20_FlushOutQ(), 0);
+    EXPECT_EQ(KVNet20_ComWrt("AB", 2), 2);
+    EXPECT_EQ(KVNet20_GetInQLen(), 0);
+    EXPECT_EQ(peer.Received(probe + frame.size() + 2).substr(probe + frame.size()), "AB");
+    EXPECT_EQ(KVNet20_ComWrt("CD", 2), 2);
+    EXPECT_EQ(KVNet20_ComWrtByte(0x01), 1);
+    EXPECT_EQ(peer.Received(probe + frame.size() + 5).substr(probe + frame.size()), "ABCD\x01");
+
+    // An output flush discards what it holds; the frame after it goes out as written.
+    EXPECT_EQ(KVNet20_FlushOutQ(), 0);
+    EXPECT_EQ(KVNet20_ComWrt("lost", 4), 4);
+    EXPECT_EQ(KVNet20_FlushOutQ(), 0);
+    EXPECT_EQ(KVNet20_ComWrt("kept", 4), 4);
+    EXPECT_EQ(KVNet20_ComWrtByte(0x01), 1);
+    const std::size_t before = probe + frame.size() + 5;
+    EXPECT_EQ(peer.Received(before + 5).substr(before), "kept\x01");
+}
+
+// A frame that cannot be sent is reported at its end byte, where the command pattern looks: the
+// held bytes never reached the line.
+TEST_F(LinkOperations, DirectLinkReportsAHeldFrameThatCannotBeSentAtItsEndByte) {
+    PtyPeer peer(PtyPeer::Silent);
+    peer.BecomePort(kPeerPort);
+    ConfigureDirectLink(0.05);
+    ASSERT_EQ(KVNet20_IniZlacze(0), 0);
+    EXPECT_EQ(KVNet20_FlushOutQ(), 0);
+    EXPECT_EQ(KVNet20_ComWrt("28713503", 8), 8);
+    ASSERT_EQ(CloseCom(kPeerPort), 0);
+    EXPECT_EQ(KVNet20_ComWrtByte(0x01), RS232_PORT_NOT_OPEN);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, RS232_PORT_NOT_OPEN);
+}
+
 }  // namespace

@@ -1,0 +1,223 @@
+// Waiting costs nothing: the CPU used while the system waits for something that does not come
+// or comes late.
+//   4a  gkm72 with no device on its port: every tick (0.2 s) makes five identification attempts
+//       that each wait out the link's 0.1 s time-out. CPU time of the whole process.
+//   4b  a relay exchange waiting for a relay server that accepts the connection and never
+//       answers: the exchange waits its 2 s. CPU time of the waiting thread.
+//   4c  a modem dial waiting 3 s for the modem's CONNECT with the wait panel up. CPU time of
+//       the waiting thread (the simulated modem has its own).
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "NET20/KVNet20.h"
+#include "NET20/modem/KVNet20Modem.h"
+#include "coordinator/GKM724.h"
+#include "core/pty_modem.h"
+#include "platform/platform.h"
+#include "support/figures.h"
+#include "support/program_runs.h"
+#include "support/silent_line.h"
+
+namespace {
+
+constexpr const char *kTarget = "< 1% of a core";
+constexpr double kProgramWindowSeconds = 20.0;
+constexpr int kRelayExchanges = 3;
+constexpr double kDialDelaySeconds = 3.0;
+constexpr int kModemPort = 4;
+
+struct Share {
+    double cpuSeconds = -1.0;
+    double wallSeconds = 0.0;
+    std::string failure;
+    std::string detail;
+    bool Measured() const { return cpuSeconds >= 0.0 && wallSeconds > 0.0; }
+    double Percent() const { return 100.0 * cpuSeconds / wallSeconds; }
+};
+Share program, relay, dial;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_ProgramWithNoDevice(benchmark::State &state) {
+    for (auto _ : state) {
+        bench::Scratch scratch;
+        scratch.WriteProgramConfig("# PollingInterval 0.2\n");
+        bench::SilentLine line;
+        bench::Program gkm72;
+        if (!scratch.Ok() || !line.Ok() || !gkm72.Start(scratch, 2, line.Name()) ||
+            gkm72.WaitUntilRunning(30.0) < 0) {
+            program.failure = "gkm72 did not reach its event loop";
+            break;
+        }
+        bench::Sleep(1.0);  // the first tick under way
+        bench::ProcessSample before, after;
+        const double start = bench::Now();
+        bench::SampleProcess(gkm72.Process().Pid(), before);
+        bench::Sleep(kProgramWindowSeconds);
+        bench::SampleProcess(gkm72.Process().Pid(), after);
+        program.wallSeconds = bench::Now() - start;
+        program.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+        gkm72.Process().Stop(30.0);
+        state.SetIterationTime(program.wallSeconds);
+    }
+    if (!program.Measured())
+        state.SkipWithError(program.failure.c_str());
+    else
+        state.counters["cpu_percent"] = program.Percent();
+}
+BENCHMARK(BM_ProgramWithNoDevice)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A relay server that takes the connection (the kernel completes it in the listen backlog) and
+// never reads nor answers.
+int SilentServer(int &port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 ||
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (listener >= 0) ::close(listener);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+void BM_RelayExchangeWithSilentServer(benchmark::State &state) {
+    int port = 0;
+    const int listener = SilentServer(port);
+    KVNet20_StanLacza = KVNet20_TypStanuLacza{};
+    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
+    KVNet20_StanLacza.NrPortuTCP = port;
+    std::snprintf(KVNet20_StanLacza.NazwaServeraKVNetTCP,
+                  sizeof KVNet20_StanLacza.NazwaServeraKVNetTCP, "127.0.0.1");
+    KVNet20_StanLacza.TCPIP_TimeOut = 1000.0;
+    KVNet20_StanLacza.NrIdProg = 113;
+    if (listener < 0 || KVNet20_IniZlacze(0) != 0) {
+        relay.failure = "no connection to the silent server";
+        state.SkipWithError(relay.failure.c_str());
+        if (listener >= 0) ::close(listener);
+        return;
+    }
+    int results = 0;
+    for (auto _ : state) {
+        const double cpuStart = ThreadCpuSeconds();
+        const double start = bench::Now();
+        std::array<char, GKM724_DlRekordu + 1> record{};
+        for (int i = 0; i < kRelayExchanges; ++i) {
+            results += GKM724_GetRecord(40, record.data()) == KVNet20_CmdSendFailed;
+        }
+        relay.wallSeconds = bench::Now() - start;
+        relay.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+        state.SetIterationTime(relay.wallSeconds);
+    }
+    KVNet20_ZamZlacze();
+    ::close(listener);
+    relay.detail = bench::Text("%d exchanges of %.2f s each, %d ended as sending failed (no reply)",
+                               kRelayExchanges, relay.wallSeconds / kRelayExchanges, results);
+    state.counters["cpu_percent"] = relay.Percent();
+}
+BENCHMARK(BM_RelayExchangeWithSilentServer)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// One dial on a fresh modem with its own link; the result of KVNet20_WybierzNumer, or -1 when
+// the modem, the link or the wait panel is not there.
+int DialOnce(double connectDelaySeconds, Share *measured) {
+    modemsim::ModemConfig config;
+    config.echo = false;
+    config.dialOutcome = "CONNECT 9600";
+    config.dialDelaySeconds = connectDelaySeconds;
+    modemsim::PtyModem modem(config);
+    ::setenv(("KVNET_COM" + std::to_string(kModemPort)).c_str(), modem.slave_name().c_str(), 1);
+    KVNet20_StanLacza = KVNet20_TypStanuLacza{};
+    KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
+    KVNet20_StanLacza.NrZlaczaRS = kModemPort;
+    KVNet20_StanLacza.CzasOczekiwaniaRS = 0.2;
+    ModemCzasOczekiwania = 0.2;  // the dialogs' own time-out
+    ModemEchoLokalne = 0;
+    const std::string panelFile = bench::BinDir() + "/KVNet20G.Uir";
+    const int panel = LoadPanel(0, panelFile.c_str(), EkrWybNr);
+    int result = -1;
+    if (modem.ok() && KVNet20_IniZlacze(0) == 0 && panel > 0 && InstallPopup(panel) == 0) {
+        const double cpuStart = ThreadCpuSeconds();
+        const double start = bench::Now();
+        result = KVNet20_WybierzNumer(kModemPort, "5551234", 0, panel);
+        if (measured != nullptr) {
+            measured->wallSeconds = bench::Now() - start;
+            measured->cpuSeconds = ThreadCpuSeconds() - cpuStart;
+        }
+        RemovePopup(panel);
+    }
+    if (panel > 0) DiscardPanel(panel);
+    KVNet20_ZamZlacze();
+    return result;
+}
+
+void BM_ModemDialWaitingForConnect(benchmark::State &state) {
+    // A first dial runs every code path once, so that the one measured pays no first-use costs
+    // (lazy symbol binding, the first popup, the first panel) that a program pays only once.
+    if (DialOnce(0.2, nullptr) != 0) {
+        dial.failure = "the modem, its link or the wait panel is not there";
+        state.SkipWithError(dial.failure.c_str());
+        return;
+    }
+    int result = -1;
+    for (auto _ : state) {
+        result = DialOnce(kDialDelaySeconds, &dial);
+        state.SetIterationTime(dial.wallSeconds);
+    }
+    dial.detail = bench::Text(
+        "dial answered after %.1f s, result %d (0: connected); measured "
+        "on a second dial, after one that ran every path once",
+        dial.wallSeconds, result);
+    state.counters["cpu_percent"] = dial.Percent();
+}
+BENCHMARK(BM_ModemDialWaitingForConnect)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void ReportShare(const char *item, const char *what, const Share &share,
+                 const std::string &comparison) {
+    if (!share.Measured()) {
+        bench::ReportFigure({item, what, "-", share.failure.empty() ? "did not run" : share.failure,
+                             kTarget, bench::Verdict::NotMeasured});
+        return;
+    }
+    bench::ReportFigure({item, what,
+                         bench::Text("%.3f%% of a core (%.3f s CPU in %.1f s)", share.Percent(),
+                                     share.cpuSeconds, share.wallSeconds),
+                         comparison, kTarget, bench::VerdictOf(share.Percent() < 1.0)});
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    InitUserInterface(argc, argv);
+    ScriptPopups(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ReportShare(
+        "4a", "gkm72 CPU with no device on its port (interval 0.2 s: waiting all the time)",
+        program,
+        "process CPU (/proc utime+stime) over the window; a spinning wait would show ~100%");
+    ReportShare("4b", "relay exchange waiting for a silent relay server", relay, relay.detail);
+    ReportShare("4c", "modem dial waiting for CONNECT, wait panel up", dial, dial.detail);
+    return 0;
+}
