@@ -96,9 +96,15 @@ public:
         return static_cast<int>(stored);
     }
 
+    // A write that the system cuts short (a full disk, a file size limit) takes back what it
+    // added to the end of the file, so that an appending writer never leaves a piece of its
+    // write behind, such as half a line.
     long Write(const void *bytes, std::size_t count)
     {
         DropReadBuffer();
+        struct stat before {};
+        const bool regular = ::fstat(fd_, &before) == 0 && S_ISREG(before.st_mode);
+        const off_t start = ::lseek(fd_, 0, SEEK_CUR);
         const auto *next = static_cast<const char *>(bytes);
         std::size_t left = count;
         while (left > 0) {
@@ -106,6 +112,9 @@ public:
             if (written < 0) {
                 if (errno == EINTR) {
                     continue;
+                }
+                if (left < count && regular) {
+                    TakeBackTail(before.st_size, start);
                 }
                 return -1;
             }
@@ -142,6 +151,19 @@ public:
     }
 
 private:
+    // Cuts the file back to `size` when a failed write made it longer, and puts the position
+    // back to `position` (a file opened for appending writes at its end anyway).
+    void TakeBackTail(off_t size, off_t position)
+    {
+        struct stat now {};
+        if (::fstat(fd_, &now) == 0 && now.st_size > size) {
+            (void)::ftruncate(fd_, size);
+        }
+        if (position >= 0) {
+            ::lseek(fd_, position, SEEK_SET);
+        }
+    }
+
     // Reads the next chunk; the number of bytes, 0 at the end of the file, -1 on an error.
     long Refill()
     {

@@ -46,7 +46,8 @@ int CVI_CloseFile(int handle);
 int ReadLine(int handle, char *line, int maxChars);
 // Writes bytes as they are (the formatted write of the run-time): the caller formats, this layer
 // writes every byte through to the file at once, so nothing waits in a buffer of ours. Returns
-// the number of bytes written, or -1.
+// the number of bytes written, or -1; a write that fails part-way (a full disk) takes back what
+// it added to the end of the file.
 int WriteFile(int handle, const void *bytes, std::size_t count);
 int WriteFile(int handle, std::string_view text);
 // Moves the file position; origin 0 start, 1 current, 2 end. Returns the new position or -1.

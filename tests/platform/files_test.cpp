@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -61,6 +63,31 @@ void WriteWhole(const fs::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// A lower limit on the size of the files this process writes, for one scope; the signal the
+// system sends at the limit is ignored meanwhile, so writes past it fail as on a full disk.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
 
 // A fresh temporary folder per test, with drive c (and only c) under its drives root.
 class FilesTest : public ::testing::Test {
@@ -273,6 +300,26 @@ TEST_F(FilesTest, WrittenBytesAreInTheFileBeforeClose)
     EXPECT_EQ(WriteFile(handle, "\n14-12-2024\t08:05:09 \t412.4 \t3 \t"), 32);
     // Another reader (or what is left after a crash) sees the line while the handle is open.
     EXPECT_EQ(ReadWhole(DriveC() / "live.txt"), "\n14-12-2024\t08:05:09 \t412.4 \t3 \t");
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+}
+
+// A disk that fills up in the middle of a write, as the process's file size limit makes it: the
+// write is cut at the limit and its rest refused. What the write managed must not stay behind
+// as a cut line; what still fits afterwards is written as usual.
+TEST_F(FilesTest, AWriteCutShortByAFullDiskLeavesNothingOfItInTheFile)
+{
+    const int handle = CVI_OpenFile("C:\\full.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(WriteFile(handle, "\nfirst line \t"), 13);
+    {
+        const ScopedFileSizeLimit limit(20);   // room for seven more bytes
+        EXPECT_EQ(WriteFile(handle, "\nsecond line \t"), -1);
+        EXPECT_EQ(ReadWhole(DriveC() / "full.txt"), "\nfirst line \t");
+        EXPECT_EQ(WriteFile(handle, "\nthird \t"), -1);   // nine bytes: too many again
+        EXPECT_EQ(WriteFile(handle, "\n4 \t"), 4);        // four: they fit
+    }
+    EXPECT_EQ(WriteFile(handle, "\nfifth \t"), 8);
+    EXPECT_EQ(ReadWhole(DriveC() / "full.txt"), "\nfirst line \t\n4 \t\nfifth \t");
     EXPECT_EQ(CVI_CloseFile(handle), 0);
 }
 
