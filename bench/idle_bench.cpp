@@ -69,7 +69,7 @@ void BM_ProgramWithNoDevice(benchmark::State &state) {
         bench::SampleProcess(gkm72.Process().Pid(), after);
         program.wallSeconds = bench::Now() - start;
         program.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
-        gkm72.Process().Stop(30.0);
+        gkm72.Process().Stop(std::chrono::seconds(30));
         state.SetIterationTime(program.wallSeconds);
     }
     if (!program.Measured())

@@ -75,8 +75,8 @@ void BM_PollingAtLineRate(benchmark::State &state) {
             break;
         }
         bench::Sleep(kPollingSeconds);
-        program.Process().Stop();
-        simulator.Process().Stop();
+        program.Process().Stop(bench::kStopPatience);
+        simulator.Process().Stop(bench::kStopPatience);
         Measure(bench::ReadLoggedExchanges(simulator.LogPath()));
         state.SetIterationTime(kPollingSeconds);
     }

@@ -39,7 +39,7 @@ bool SimulatorUp() {
         simulator = std::make_unique<bench::Simulator>();
         if (!scratch->Ok() ||
             !simulator->Start(*scratch, {"--always-full", "--meters", "20", "--quiet"})) {
-            simulator->Process().Stop();
+            simulator->Process().Stop(bench::kStopPatience);
             return false;
         }
     }
@@ -109,7 +109,7 @@ void BM_ThroughTheRelay(benchmark::State &state) {
     }
     if (!Exchange(state, relayed)) state.SkipWithError(relayed.failure.c_str());
     KVNet20_ZamZlacze();
-    relay.Process().Stop();
+    relay.Process().Stop(bench::kStopPatience);
 }
 BENCHMARK(BM_ThroughTheRelay)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ReportRelayRate();
-    if (simulator) simulator->Process().Stop();
+    if (simulator) simulator->Process().Stop(bench::kStopPatience);
     simulator.reset();
     scratch.reset();
     return 0;

@@ -113,7 +113,7 @@ void Run(bool withDataFiles, const std::vector<long> &checkpoints, ServedRun &ru
             bench::Sleep(0.05);
         }
     }
-    program.Process().Stop(60.0);
+    program.Process().Stop(std::chrono::seconds(60));
     run.delivered = simulator.StopAndCountDelivered();
     CountShownPreviews(bench::ReadFile(program.ReportPath() + ".meters"), run);
 }

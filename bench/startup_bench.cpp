@@ -34,7 +34,7 @@ void BM_StartUpToMainPanel(benchmark::State &state) {
             break;
         }
         const double seconds = program.WaitUntilRunning(30.0);
-        program.Process().Stop();
+        program.Process().Stop(bench::kStopPatience);
         if (seconds < 0) {
             failure = "gkm72 did not reach its event loop: " + program.Log();
             break;
@@ -42,7 +42,7 @@ void BM_StartUpToMainPanel(benchmark::State &state) {
         startUps.push_back(seconds);
         state.SetIterationTime(seconds);
     }
-    simulator.Process().Stop();
+    simulator.Process().Stop(bench::kStopPatience);
     if (!failure.empty()) {
         startUps.clear();
         state.SkipWithError(failure.c_str());

@@ -5,16 +5,38 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 namespace bench {
 
 namespace fs = std::filesystem;
+
+// How long a tool may take to print its first line: the path of its line, or its port.
+constexpr std::chrono::seconds kLineWait{20};
+
+std::string BinDir() {
+    std::array<char, PATH_MAX> path{};
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) return ".";
+    std::string self(path.data(), static_cast<std::size_t>(length));
+    return self.substr(0, self.find_last_of('/'));
+}
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Sleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 std::string ReadFile(const std::string &path) {
     std::ifstream file(path, std::ios::binary);
@@ -57,13 +79,13 @@ bool Simulator::Start(const Scratch &scratch, const std::vector<std::string> &op
     log_ = scratch.Path(name + ".log");
     std::vector<std::string> arguments = {"--pty", "--link", line_};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    if (!process_.Start(BinDir() + "/gkm724-sim", arguments, {}, log_)) return false;
+    if (!process_.Start(BinDir() + "/gkm724-sim", arguments, {.stderrPath = log_})) return false;
     // The first line names the line once it is open.
-    return !process_.ReadLine(20.0).empty() && fs::exists(line_);
+    return !process_.ReadLine(kLineWait).empty() && fs::exists(line_);
 }
 
 long long Simulator::StopAndCountDelivered() {
-    process_.Stop();
+    process_.Stop(kStopPatience);
     const std::string log = ReadFile(log_);
     const std::size_t at = log.rfind("gkm724-sim: records: ");
     if (at == std::string::npos) return -1;
@@ -77,10 +99,10 @@ long long Simulator::StopAndCountDelivered() {
 
 bool Relay::Start(const Scratch &scratch, const std::string &line) {
     if (!process_.Start(BinDir() + "/kvnet-relay", {"--device", line, "--listen", "127.0.0.1:0"},
-                        {}, scratch.Path("relay.log"))) {
+                        {.stderrPath = scratch.Path("relay.log")})) {
         return false;
     }
-    const std::string first = process_.ReadLine(20.0);
+    const std::string first = process_.ReadLine(kLineWait);
     const std::size_t colon = first.rfind(':');
     if (first.rfind("LISTEN ", 0) != 0 || colon == std::string::npos) return false;
     port_ = std::atoi(first.c_str() + colon + 1);
@@ -105,7 +127,8 @@ bool Program::Start(const Scratch &scratch, int port, const std::string &line,
     for (const auto &[name, value] : extraEnvironment)
         environment[name] = value;
     started_ = Now();
-    return process_.Start(BinDir() + "/gkm72", {"port:" + std::to_string(port)}, environment, log_);
+    return process_.Start(BinDir() + "/gkm72", {"port:" + std::to_string(port)},
+                          {.environment = environment, .stderrPath = log_});
 }
 
 double Program::WaitUntilRunning(double seconds) {

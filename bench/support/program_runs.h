@@ -3,13 +3,29 @@
 // gkm72 itself, offscreen, reporting through its test report when its main panel is up.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "support/processes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/process_sample.h"
 
 namespace bench {
+
+using testsupport::ChildProcess;
+using testsupport::ProcessSample;
+using testsupport::SampleProcess;
+
+// How long a tool or the program may take to end on SIGTERM before it is killed.
+inline constexpr std::chrono::seconds kStopPatience{10};
+
+// Directory of the running benchmark: the programs and tools of the build lie beside it.
+std::string BinDir();
+// Seconds on the monotonic clock.
+double Now();
+// Sleeps for `seconds`.
+void Sleep(double seconds);
 
 // A folder of its own for one run, removed afterwards: the program's drives (with a link
 // configuration that asks no question and the shared data folder), logs and reports.
@@ -38,13 +54,13 @@ public:
                const std::string &name = "coordinator");
     const std::string &Line() const { return line_; }
     const std::string &LogPath() const { return log_; }
-    Child &Process() { return process_; }
+    ChildProcess &Process() { return process_; }
     // Ends the simulator (SIGTERM) and reads the records it delivered from its summary; -1 when
     // the summary is missing.
     long long StopAndCountDelivered();
 
 private:
-    Child process_;
+    ChildProcess process_;
     std::string line_;
     std::string log_;
 };
@@ -54,10 +70,10 @@ class Relay {
 public:
     bool Start(const Scratch &scratch, const std::string &line);
     int Port() const { return port_; }
-    Child &Process() { return process_; }
+    ChildProcess &Process() { return process_; }
 
 private:
-    Child process_;
+    ChildProcess process_;
     int port_ = 0;
 };
 
@@ -71,13 +87,13 @@ public:
     // (the report is watched with inotify), or -1 when it did not come within `seconds` (or the
     // program ended).
     double WaitUntilRunning(double seconds);
-    Child &Process() { return process_; }
+    ChildProcess &Process() { return process_; }
     // The test report; the program adds FILE.meters (its device list) at its end.
     const std::string &ReportPath() const { return report_; }
     std::string Log() const;
 
 private:
-    Child process_;
+    ChildProcess process_;
     std::string report_;
     std::string log_;
     std::string folder_;

@@ -1,23 +1,26 @@
 // The real gkm72 against the real gkm724-sim on a line that loses and garbles replies: the
 // meters appear under their names, their previews move, and recording (started through the
 // program's test seam, as a user's clicks would) writes every record once.
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #include "meter_test_support.h"
 
 #include "app/app.h"
 #include "sim_core/meter.h"
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-using apptest::ChildProcess;
-using apptest::kPatience;
+using testsupport::ChildProcess;
+using testsupport::kPatience;
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
@@ -41,9 +44,9 @@ protected:
     {
         const std::string link = Scratch("coordinator").string();
         arguments.insert(arguments.end(), {"--pty", "--link", link, "--quiet"});
-        return simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments, {},
-                               Scratch("sim.log").string()) &&
-               !simulator.FirstLine().empty() && std::filesystem::exists(link);
+        return simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments,
+                               {.stderrPath = Scratch("sim.log").string()}) &&
+               !simulator.ReadLine().empty() && std::filesystem::exists(link);
     }
 
     bool StartProgram(ChildProcess &program, const std::string &showAndRecordAfter)
@@ -59,12 +62,13 @@ protected:
         if (std::getenv("ASAN_OPTIONS") == nullptr) {
             environment["ASAN_OPTIONS"] = "detect_leaks=0";
         }
-        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"port:3"}, environment,
-                             Scratch("gkm72.log").string());
+        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"port:3"},
+                             {.environment = environment,
+                              .stderrPath = Scratch("gkm72.log").string()});
     }
 
     // Waits until every file holds at least `records` records (or the program ended).
-    bool WaitForRecords(const ChildProcess &program, const std::vector<std::filesystem::path> &files,
+    bool WaitForRecords(ChildProcess &program, const std::vector<std::filesystem::path> &files,
                         std::size_t records) const
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;

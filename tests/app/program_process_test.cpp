@@ -2,7 +2,7 @@
 // nobody answers: what it shows, how it ends, what it leaves on disk. The program reports what
 // it showed through its test report ($GKM72_TEST_REPORT, see app/test_report.h).
 #include "app_test_support.h"
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,15 @@
 #include <map>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-using apptest::ChildProcess;
-using apptest::kPatience;
+using testsupport::ChildProcess;
+using testsupport::kPatience;
 using apptest::ReadBytes;
 using apptest::ScratchTest;
 using apptest::SplitLines;
@@ -119,8 +115,9 @@ protected:
                       const std::string &line,
                       const std::string &executable = std::string(GKM72_BIN_DIR) + "/gkm72")
     {
-        return program.Start(executable, std::move(arguments), Environment(port, line),
-                             Scratch("gkm72.log").string());
+        return program.Start(executable, arguments,
+                             {.environment = Environment(port, line),
+                              .stderrPath = Scratch("gkm72.log").string()});
     }
 
     bool StartSimulator(ChildProcess &simulator)
@@ -128,15 +125,15 @@ protected:
         const std::string link = Scratch("coordinator").string();
         if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
                              {"--pty", "--link", link, "--serial", kSimulatorSerial, "--quiet"},
-                             {}, Scratch("sim.log").string())) {
+                             {.stderrPath = Scratch("sim.log").string()})) {
             return false;
         }
         // The first line names the line once it is there.
-        return !simulator.FirstLine().empty() && std::filesystem::exists(link);
+        return !simulator.ReadLine().empty() && std::filesystem::exists(link);
     }
 
     // Waits until the program reports that its event loop runs (or it ended).
-    bool WaitUntilRunning(const ChildProcess &program) const
+    bool WaitUntilRunning(ChildProcess &program) const
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {

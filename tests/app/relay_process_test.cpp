@@ -2,19 +2,22 @@
 // to gkm724-sim, the program's link configuration names the relay. Meters appear and are recorded
 // as over the serial line, and a relay that dies leaves the program running with failed ticks.
 #include "app_test_support.h"
-#include "child_process.h"
+#include "tests/support/child_process.h"
 #include "meter_test_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-using apptest::ChildProcess;
-using apptest::kPatience;
+using testsupport::ChildProcess;
+using testsupport::kPatience;
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
@@ -39,16 +42,16 @@ protected:
         if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
                              {"--pty", "--link", link, "--quiet", "--meters", "2", "--rate", "2",
                               "--seed", "5"},
-                             {}, Scratch("sim.log").string()) ||
-            simulator.FirstLine().empty()) {
+                             {.stderrPath = Scratch("sim.log").string()}) ||
+            simulator.ReadLine().empty()) {
             return {};
         }
         if (!relay.Start(std::string(GKM72_BIN_DIR) + "/kvnet-relay",
-                         {"--device", link, "--listen", "127.0.0.1:0"}, {},
-                         Scratch("relay.log").string())) {
+                         {"--device", link, "--listen", "127.0.0.1:0"},
+                         {.stderrPath = Scratch("relay.log").string()})) {
             return {};
         }
-        const std::string first = relay.FirstLine();   // "LISTEN 127.0.0.1:PORT"
+        const std::string first = relay.ReadLine();   // "LISTEN 127.0.0.1:PORT"
         const std::string prefix = "LISTEN ";
         return first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : std::string();
     }
@@ -72,12 +75,13 @@ protected:
             environment["ASAN_OPTIONS"] = "detect_leaks=0";
         }
         // No port word: the link configuration decides, and it names the relay.
-        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {}, environment,
-                             Scratch("gkm72.log").string());
+        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {},
+                             {.environment = environment,
+                              .stderrPath = Scratch("gkm72.log").string()});
     }
 
     // The data files of the meters listed so far, once each holds `records` records.
-    std::vector<std::filesystem::path> WaitForRecords(const ChildProcess &program,
+    std::vector<std::filesystem::path> WaitForRecords(ChildProcess &program,
                                                       std::size_t files, std::size_t records)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;

@@ -2,16 +2,12 @@
 // coordinator, read its serial number, fetch the records, switch a meter off; on a plain line,
 // with --echo and with --lowercase. With --verbose the simulator's log shows the library's own
 // request and the reply to it, byte for byte.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,8 +16,7 @@
 
 #include "coordinator/GKM724.h"
 #include "frame_test_support.h"
-
-extern char **environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -29,75 +24,25 @@ using namespace std::chrono_literals;
 
 constexpr unsigned char kCoordinator = 40;
 constexpr int kWaitMs = 10000;   // bounds a hang; never a measure of speed
-
-// gkm724-sim as a child process, ended with SIGTERM (SIGKILL if it will not go).
-class SimulatorProcess {
-public:
-    ~SimulatorProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            for (int waited = 0; waited < kWaitMs && ::waitpid(pid_, &status, WNOHANG) == 0;
-                 waited += 20) {
-                std::this_thread::sleep_for(20ms);
-            }
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, WNOHANG);
-        }
-        if (stdout_ >= 0) ::close(stdout_);
-    }
-
-    // Starts it with `arguments`; its stderr goes to `stderrPath` when one is given.
-    bool Start(std::vector<std::string> arguments, const std::string &stderrPath = {}) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        if (!stderrPath.empty()) {
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        }
-        const std::string program = std::string(GKM72_BIN_DIR) + "/gkm724-sim";
-        arguments.insert(arguments.begin(), program);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int failed =
-            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        stdout_ = out[0];
-        return failed == 0;
-    }
-
-    // The first line it prints: the path of its line.
-    std::string FirstLine() {
-        std::string line;
-        char c = 0;
-        pollfd readable{stdout_, POLLIN, 0};
-        while (::poll(&readable, 1, kWaitMs) == 1 && ::read(stdout_, &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        return line;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stdout_ = -1;
-};
+constexpr std::chrono::milliseconds kWait{kWaitMs};
 
 std::uint64_t HexValue(const std::string &digits) { return std::stoull(digits, nullptr, 16); }
 
 class RealSimulator : public CleanLinkState, public ::testing::WithParamInterface<const char *> {
 protected:
-    // Starts the simulator with the extra option and opens the link on its line.
+    // The simulator ends with SIGTERM (SIGKILL if it will not go), after the link is closed.
+    ~RealSimulator() override { sim_.Stop(kWait); }
+
+    // Starts the simulator with the extra option and opens the link on its line. Its stderr goes
+    // to `stderrPath`, or to ours when none is given.
     void StartAndConnect(const std::string &option, const std::string &stderrPath = {}) {
         std::vector<std::string> arguments = {"--pty", "--quiet", "--meters", "3", "--rate", "4",
                                               "--seed", "5"};
         if (!option.empty()) arguments.push_back(option);
-        ASSERT_TRUE(sim_.Start(arguments, stderrPath));
-        const std::string line = sim_.FirstLine();
+        ASSERT_TRUE(sim_.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments,
+                               {.stderrPath = stderrPath}));
+        // The first line it prints: the path of its line.
+        const std::string line = sim_.ReadLine(kWait);
         ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
         ::setenv(("KVNET_COM" + std::to_string(kPeerPort)).c_str(), line.c_str(), 1);
         ConfigureDirectLink(0.3);
@@ -118,7 +63,7 @@ protected:
         return records;
     }
 
-    SimulatorProcess sim_;
+    testsupport::ChildProcess sim_;
 };
 
 TEST_P(RealSimulator, ServesTheWholePollingCycle) {

@@ -9,12 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,8 +20,8 @@
 #include <vector>
 
 #include "sim_test_support.h"
-
-extern char **environ;
+#include "tests/support/child_process.h"
+#include "tests/support/process_sample.h"
 
 namespace {
 
@@ -33,89 +29,25 @@ using namespace std::chrono_literals;
 
 // Generous: these bound a hang, they do not measure speed.
 constexpr int kWaitMs = 10000;
+constexpr std::chrono::milliseconds kWait{kWaitMs};
+// Processor time that one idle second may cost: far from a core kept busy.
+constexpr double kIdleCpuSeconds = 0.1;
 
-class SimProcess {
-public:
-    ~SimProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_fd_ >= 0)
-            ::close(stdout_fd_);
-    }
+// The simulator's executable with --quiet and `arguments`; its stderr shows in ours.
+bool start_sim(testsupport::ChildProcess &sim, std::vector<std::string> arguments)
+{
+    arguments.push_back("--quiet");
+    return sim.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments, {.stderrPath = ""});
+}
 
-    bool start(std::vector<std::string> arguments)
-    {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const std::string program = std::string(GKM72_BIN_DIR) + "/gkm724-sim";
-        arguments.insert(arguments.begin(), program);
-        arguments.push_back("--quiet");
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int failed =
-            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        stdout_fd_ = out[0];
-        return failed == 0;
-    }
-
-    // The first line the simulator prints, without its line feed.
-    std::string first_line()
-    {
-        std::string line;
-        char c = 0;
-        pollfd readable{stdout_fd_, POLLIN, 0};
-        while (::poll(&readable, 1, kWaitMs) == 1 && ::read(stdout_fd_, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-
-    // CPU time the simulator has used so far, in clock ticks.
-    long cpu_ticks() const
-    {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string content((std::istreambuf_iterator<char>(stat)), {});
-        std::istringstream fields(content.substr(content.rfind(')') + 2));
-        std::string field;
-        long user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stol(field);
-            if (i == 15)
-                system = std::stol(field);
-        }
-        return user + system;
-    }
-
-    // Sends SIGTERM and returns the exit status, or -1 when it did not end in time.
-    int terminate()
-    {
-        ::kill(pid_, SIGTERM);
-        for (int waited = 0; waited < kWaitMs; waited += 20) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stdout_fd_ = -1;
-};
+// The processor time a process uses in the next second; -1 when it cannot be read.
+double cpu_seconds_in_an_idle_second(int pid)
+{
+    const double before = testsupport::CpuSeconds(pid);
+    std::this_thread::sleep_for(1s);
+    const double after = testsupport::CpuSeconds(pid);
+    return before < 0 || after < 0 ? -1.0 : after - before;
+}
 
 int open_raw(const std::string &path)
 {
@@ -159,9 +91,9 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm)
     const std::string link = std::string(directory) + "/line";
     const std::string expected_reply = std::string("\xFF\xFF\x00" "71283500017905\x01", 18);
 
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({"--link", link}));
-    const std::string first = sim.first_line();
+    testsupport::ChildProcess sim;
+    ASSERT_TRUE(start_sim(sim, {"--link", link}));
+    const std::string first = sim.ReadLine(kWait);
     ASSERT_EQ(first.rfind("/dev/pts/", 0), 0u) << first;
 
     char target[256] = {};
@@ -174,17 +106,16 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm)
     ::close(fd);
 
     // With nobody on the line the simulator waits without burning a core.
-    const long ticks_before = sim.cpu_ticks();
-    std::this_thread::sleep_for(1s);
-    EXPECT_LT(sim.cpu_ticks() - ticks_before, ::sysconf(_SC_CLK_TCK) / 10)
-        << "CPU ticks in one idle second";
+    const double idle = cpu_seconds_in_an_idle_second(sim.Pid());
+    EXPECT_GE(idle, 0.0) << "the simulator is gone";
+    EXPECT_LT(idle, kIdleCpuSeconds) << "CPU seconds in one idle second";
 
     fd = open_raw(link);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     EXPECT_EQ(type_code_exchange(fd), expected_reply);
     ::close(fd);
 
-    EXPECT_EQ(sim.terminate(), 0);
+    EXPECT_EQ(sim.Stop(kWait), 0);
     struct stat after {};
     EXPECT_NE(::lstat(link.c_str(), &after), 0) << "link left behind";
     ::unlink(link.c_str());
@@ -206,18 +137,17 @@ TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
     // Only the test holds the master: closing it must hang the line up for the simulator.
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
 
-    SimProcess sim;
-    ASSERT_TRUE(sim.start({"--device", slave_name}));
-    ASSERT_EQ(sim.first_line(), std::string(slave_name));
+    testsupport::ChildProcess sim;
+    ASSERT_TRUE(start_sim(sim, {"--device", slave_name}));
+    ASSERT_EQ(sim.ReadLine(kWait), std::string(slave_name));
     EXPECT_EQ(type_code_exchange(master),
               std::string("\xFF\xFF\x00" "71283500017905\x01", 18));
 
     ::close(master); // the line is gone for good: the simulator sees a hang-up
-    const long ticks_before = sim.cpu_ticks();
-    std::this_thread::sleep_for(1s);
-    EXPECT_LT(sim.cpu_ticks() - ticks_before, ::sysconf(_SC_CLK_TCK) / 10)
-        << "CPU ticks in one idle second";
-    EXPECT_EQ(sim.terminate(), 0);
+    const double idle = cpu_seconds_in_an_idle_second(sim.Pid());
+    EXPECT_GE(idle, 0.0) << "the simulator is gone";
+    EXPECT_LT(idle, kIdleCpuSeconds) << "CPU seconds in one idle second";
+    EXPECT_EQ(sim.Stop(kWait), 0);
 }
 
 // The simulator's output and exit status for a command line, stdout and stderr together.

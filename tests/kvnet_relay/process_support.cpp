@@ -5,10 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,8 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char **environ;
 
 namespace {
 
@@ -42,91 +37,32 @@ bool ReadExactly(int fd, char *into, std::size_t count) {
 
 }  // namespace
 
-ChildProcess::~ChildProcess() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    if (stdout_ >= 0) ::close(stdout_);
+ToolProcess::~ToolProcess() {
     if (!stderrPath_.empty()) std::remove(stderrPath_.c_str());
 }
 
-bool ChildProcess::Start(const std::string &program, const std::vector<std::string> &arguments) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    std::array<char, 64> stderrTemplate{};
-    std::snprintf(stderrTemplate.data(), stderrTemplate.size(), "/tmp/kvnet-relay-test-XXXXXX");
+bool ToolProcess::StartTool(const std::string &tool, const std::vector<std::string> &arguments) {
+    if (!stderrPath_.empty()) return false;
+    std::string stderrTemplate = "/tmp/kvnet-relay-test-XXXXXX";
     const int errFd = ::mkstemp(stderrTemplate.data());
     if (errFd < 0) return false;
-    stderrPath_ = stderrTemplate.data();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-    const std::string path = std::string(GKM72_BIN_DIR) + "/" + program;
-    std::vector<std::string> words = arguments;
-    words.insert(words.begin(), path);
-    std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int failed = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
     ::close(errFd);
-    stdout_ = out[0];
-    if (failed != 0) pid_ = -1;
-    return failed == 0;
+    stderrPath_ = stderrTemplate;
+    return Start(std::string(GKM72_BIN_DIR) + "/" + tool, arguments, {.stderrPath = stderrPath_});
 }
 
-std::string ChildProcess::NextLine() {
-    std::string line;
-    char c = 0;
-    pollfd readable{stdout_, POLLIN, 0};
-    while (::poll(&readable, 1, kWaitMs) == 1 && ::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-std::string ChildProcess::RestOfOutput() {
-    std::string text;
-    std::array<char, 1024> chunk{};
-    pollfd readable{stdout_, POLLIN, 0};
-    for (ssize_t got = 1; got > 0 && ::poll(&readable, 1, kWaitMs) == 1;) {
-        got = ::read(stdout_, chunk.data(), chunk.size());
-        if (got > 0) text.append(chunk.data(), static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-void ChildProcess::Signal(int signal) const {
-    if (pid_ > 0) ::kill(pid_, signal);
-}
-
-int ChildProcess::Wait() {
-    if (pid_ <= 0) return -1;
-    for (int waited = 0; waited < kWaitMs; waited += 10) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        ::usleep(10000);
-    }
-    return -1;
-}
-
-std::string ChildProcess::Stderr() const {
+std::string ToolProcess::Stderr() const {
     std::ifstream file(stderrPath_);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-int StartRelay(ChildProcess &relay, const std::string &device, std::vector<std::string> more) {
+int StartRelay(ToolProcess &relay, const std::string &device, std::vector<std::string> more) {
     std::vector<std::string> arguments = {"--device", device, "--listen", "127.0.0.1:0"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    if (!relay.Start("kvnet-relay", arguments)) return 0;
-    const std::string line = relay.NextLine();
+    if (!relay.StartTool("kvnet-relay", arguments)) return 0;
+    const std::string line = relay.ReadLine(kWait);
     const std::string prefix = "LISTEN 127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) return 0;
     return std::atoi(line.c_str() + prefix.size());

@@ -1,7 +1,8 @@
-// Helpers of the relay's end-to-end tests: a child process (the relay, the simulator), an
+// Helpers of the relay's end-to-end tests: a tool of the build as a child process, an
 // instrument on a pseudo-terminal scripted by the test, and a relay client on a raw socket.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -9,34 +10,29 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 // Generous: these bound a hang, they do not measure speed.
 constexpr int kWaitMs = 10000;
+constexpr std::chrono::milliseconds kWait{kWaitMs};
 
-// A program of the build started with arguments; killed at the end if still running.
-class ChildProcess {
+// A tool of the build (the relay, the simulator) whose stderr is kept in a file of its own for
+// the test to read; the file goes with the object.
+class ToolProcess : public testsupport::ChildProcess {
 public:
-    ~ChildProcess();
-    // Starts bin/<program>; its stdout comes through a pipe, its stderr goes to a file.
-    bool Start(const std::string &program, const std::vector<std::string> &arguments);
-    // The next line the program prints on stdout, without its line feed ("" after kWaitMs).
-    std::string NextLine();
-    // Everything it prints on stdout from here until it closes its stdout (kWaitMs at most).
-    std::string RestOfOutput();
-    void Signal(int signal) const;
-    // The exit code after it ended by itself or by a signal it handles; -1 when it did not end
-    // within kWaitMs or was killed by a signal.
-    int Wait();
+    ~ToolProcess();
+    // Starts bin/<tool> with `arguments`; its stdout comes through a pipe.
+    bool StartTool(const std::string &tool, const std::vector<std::string> &arguments);
+    // What it has written on stderr so far.
     std::string Stderr() const;
 
 private:
-    int pid_ = -1;
-    int stdout_ = -1;
     std::string stderrPath_;
 };
 
 // Starts kvnet-relay on `device` with `more` arguments, listening on a free loopback port;
 // the port, or 0 when it did not come up.
-int StartRelay(ChildProcess &relay, const std::string &device, std::vector<std::string> more = {});
+int StartRelay(ToolProcess &relay, const std::string &device, std::vector<std::string> more = {});
 
 // An instrument on the other end of a pseudo-terminal: every frame it receives (the bytes
 // between 0x00 and 0x01) goes to the responder, whose answer is written back as it is.

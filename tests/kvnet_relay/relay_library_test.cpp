@@ -23,9 +23,9 @@ protected:
         KVNet20_StanLacza = KVNet20_TypStanuLacza{};
         ScriptPopups(true);
         ClearPopupLog();
-        ASSERT_TRUE(sim_.Start("gkm724-sim", {"--pty", "--quiet", "--always-full"}));
+        ASSERT_TRUE(sim_.StartTool("gkm724-sim", {"--pty", "--quiet", "--always-full"}));
         // The simulator's first line names its line: the path, possibly after "PTY ".
-        const std::string line = sim_.NextLine();
+        const std::string line = sim_.ReadLine(kWait);
         device_ = line.substr(line.rfind("PTY ", 0) == 0 ? 4 : 0);
         ASSERT_EQ(device_.rfind('/', 0), 0u) << line;
         ASSERT_TRUE(OpenThroughNewRelay());
@@ -37,7 +37,7 @@ protected:
 
     // Starts a relay on the simulator's line and opens the library's relay link to it.
     bool OpenThroughNewRelay() {
-        relay_ = std::make_unique<ChildProcess>();
+        relay_ = std::make_unique<ToolProcess>();
         const int port = StartRelay(*relay_, device_);
         if (port == 0) return false;
         KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
@@ -49,8 +49,8 @@ protected:
         return KVNet20_IniZlacze(0) == 0;
     }
 
-    ChildProcess sim_;
-    std::unique_ptr<ChildProcess> relay_;
+    ToolProcess sim_;
+    std::unique_ptr<ToolProcess> relay_;
     std::string device_;
 };
 
@@ -98,7 +98,7 @@ TEST_F(LibraryThroughRelay, DeadRelayFailsTheCommandsOnlyUntilTheLinkIsOpenedAga
     int typeCode = 0;
     ASSERT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 0);
     relay_->Signal(SIGKILL);
-    relay_->Wait();
+    EXPECT_EQ(relay_->WaitForExit(kWait), 128 + SIGKILL);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 2) << i;
         EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);

@@ -22,7 +22,7 @@ std::string Answer(const std::string &frame) { return Framed(frame == kRequest ?
 
 TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
     PtyInstrument instrument(Answer);
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient client(port);
@@ -39,7 +39,7 @@ TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
 // Some radio modems return every byte sent: the echo of the request is not its reply.
 TEST(RelayProcess, SkipsTheEchoOfTheRequest) {
     PtyInstrument instrument([](const std::string &frame) { return Framed(frame) + Answer(frame); });
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient client(port);
@@ -64,7 +64,7 @@ TEST_P(LineFailures, AreAnsweredWithTheirCode) {
         failNext = false;
         return fail ? GetParam().line(frame) : Answer(frame);
     });
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device(), {"--timeout", "200"});
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient client(port);
@@ -96,7 +96,7 @@ class BadClients : public ::testing::TestWithParam<BadMessage> {};
 // A client that breaks the protocol is disconnected; another client does not notice.
 TEST_P(BadClients, AreDroppedWithoutDisturbingOthers) {
     PtyInstrument instrument(Answer);
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient good(port);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, BadClients,
 
 TEST(RelayProcess, TakesANewClientAfterOneLeaves) {
     PtyInstrument instrument(Answer);
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     for (int round = 0; round < 3; ++round) {
@@ -133,7 +133,7 @@ TEST(RelayProcess, TakesANewClientAfterOneLeaves) {
 // reply to its own frame.
 TEST(RelayProcess, ClientsTakeTurnsOnTheLine) {
     PtyInstrument instrument(Answer);
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -150,7 +150,7 @@ TEST(RelayProcess, ClientsTakeTurnsOnTheLine) {
 // still be stopped cleanly.
 TEST(RelayProcess, LineThatGoesAwayIsReportedNotFatal) {
     PtyInstrument instrument(Answer);
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device(), {"--timeout", "200"});
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient client(port);
@@ -161,21 +161,21 @@ TEST(RelayProcess, LineThatGoesAwayIsReportedNotFatal) {
     EXPECT_TRUE(first == "c00040001" || first == "c00040002") << first;
     EXPECT_EQ(client.Exchange(Packet(kRequest)), "c00040001");
     relay.Signal(SIGTERM);
-    EXPECT_EQ(relay.Wait(), 0);
+    EXPECT_EQ(relay.WaitForExit(kWait), 0);
 }
 
 class StopSignals : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignals, EndTheRelayCleanly) {
     PtyInstrument instrument(Answer);
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient client(port);
     ASSERT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
     client.Send("b00");   // half a message waits
     relay.Signal(GetParam());
-    EXPECT_EQ(relay.Wait(), 0);
+    EXPECT_EQ(relay.WaitForExit(kWait), 0);
     EXPECT_TRUE(client.ClosedByRelay());
 }
 
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGTERM, SIGINT
 
 TEST(RelayProcess, VerboseLogsOneLinePerExchange) {
     PtyInstrument instrument([](const std::string &frame) { return frame == "quiet" ? "" : Answer(frame); });
-    ChildProcess relay;
+    ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device(), {"--verbose", "--timeout", "100"});
     ASSERT_NE(port, 0) << relay.Stderr();
     {
@@ -193,7 +193,7 @@ TEST(RelayProcess, VerboseLogsOneLinePerExchange) {
         client.Exchange(Packet("abc"));
     }
     relay.Signal(SIGTERM);
-    ASSERT_EQ(relay.Wait(), 0);
+    ASSERT_EQ(relay.WaitForExit(kWait), 0);
     const std::string log = relay.Stderr();
     std::vector<std::string> exchanges;
     for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -206,10 +206,10 @@ TEST(RelayProcess, VerboseLogsOneLinePerExchange) {
 }
 
 TEST(RelayCommandLine, HelpDocumentsTheErrorCodes) {
-    ChildProcess relay;
-    ASSERT_TRUE(relay.Start("kvnet-relay", {"--help"}));
-    const std::string text = relay.RestOfOutput();
-    EXPECT_EQ(relay.Wait(), 0);
+    ToolProcess relay;
+    ASSERT_TRUE(relay.StartTool("kvnet-relay", {"--help"}));
+    const std::string text = relay.ReadRest(kWait);
+    EXPECT_EQ(relay.WaitForExit(kWait), 0);
     for (const char *code : {"0001", "0002", "0003", "0004", "0005", "--listen", "--device", "--verbose"}) {
         EXPECT_NE(text.find(code), std::string::npos) << code;
     }
@@ -225,13 +225,13 @@ TEST(RelayCommandLine, RefusesBadArgumentsAndAMissingLine) {
         {"--device"},
     };
     for (const auto &arguments : bad) {
-        ChildProcess relay;
-        ASSERT_TRUE(relay.Start("kvnet-relay", arguments));
-        EXPECT_EQ(relay.Wait(), 2) << ::testing::PrintToString(arguments);
+        ToolProcess relay;
+        ASSERT_TRUE(relay.StartTool("kvnet-relay", arguments));
+        EXPECT_EQ(relay.WaitForExit(kWait), 2) << ::testing::PrintToString(arguments);
     }
-    ChildProcess relay;
-    ASSERT_TRUE(relay.Start("kvnet-relay", {"--device", "/nonexistent/tty", "--listen", "0"}));
-    EXPECT_EQ(relay.Wait(), 1);
+    ToolProcess relay;
+    ASSERT_TRUE(relay.StartTool("kvnet-relay", {"--device", "/nonexistent/tty", "--listen", "0"}));
+    EXPECT_EQ(relay.WaitForExit(kWait), 1);
     EXPECT_NE(relay.Stderr().find("/nonexistent/tty"), std::string::npos);
 }
 

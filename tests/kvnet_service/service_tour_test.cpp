@@ -7,23 +7,15 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -34,70 +26,13 @@ using namespace std::chrono_literals;
 constexpr auto kStartWait = 10s;
 constexpr auto kTourWait = 90s;
 
-// A program of the build, its stdout through a pipe; killed at the end if still running.
-class Program {
-public:
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_ >= 0) ::close(stdout_);
-    }
-
-    bool Start(const std::string &name, std::vector<std::string> arguments, const fs::path &errors) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        arguments.insert(arguments.begin(), std::string(GKM72_BIN_DIR) + "/" + name);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        stdout_ = out[0];
-        if (failed != 0) pid_ = -1;
-        return failed == 0;
-    }
-
-    // The first line it prints (a simulator: the path of its line), "" when none came in time.
-    std::string FirstLine() {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + kStartWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd watch{stdout_, POLLIN, 0};
-            if (::poll(&watch, 1, 100) <= 0) continue;
-            char c = 0;
-            if (::read(stdout_, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return {};
-    }
-
-    // Its exit code once it ended, or -1 when it did not end by itself in time.
-    int Wait(std::chrono::seconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stdout_ = -1;
-};
+// Starts the program `name` of the build with its stderr in `errors`; its stdout comes through
+// a pipe.
+bool StartProgram(testsupport::ChildProcess &program, const std::string &name,
+                  const std::vector<std::string> &arguments, const fs::path &errors) {
+    return program.Start(std::string(GKM72_BIN_DIR) + "/" + name, arguments,
+                         {.stderrPath = errors.string()});
+}
 
 // The tour's report: its lines by their first field (the last line of each kind).
 std::map<std::string, std::string> ReadReport(const fs::path &file) {
@@ -155,9 +90,9 @@ protected:
     // Runs the tour over `dialogs`; its exit code.
     int RunTour(const std::string &dialogs) {
         setenv("KVNET_SERVICE_TOUR_DIALOGS", dialogs.c_str(), 1);
-        Program service;
-        if (!service.Start("kvnet-service", {}, scratch_ / "kvnet-service.err")) return -2;
-        return service.Wait(kTourWait);
+        testsupport::ChildProcess service;
+        if (!StartProgram(service, "kvnet-service", {}, scratch_ / "kvnet-service.err")) return -2;
+        return service.WaitForExit(kTourWait);
     }
 
     std::map<std::string, std::string> Report() const { return ReadReport(pictures_ / "tour.txt"); }
@@ -174,10 +109,11 @@ const char kDirectLinkOnPort1[] =
     "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 1\n#CzyPytacOPolaczenie NIE\n";
 
 TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
-    Program sim;
-    ASSERT_TRUE(sim.Start("gkm724-sim", {"--quiet", "--meters", "0", "--service-turnaround", "0.1"},
-                          Scratch() / "gkm724-sim.err"));
-    const std::string line = sim.FirstLine();
+    testsupport::ChildProcess sim;
+    ASSERT_TRUE(StartProgram(sim, "gkm724-sim",
+                             {"--quiet", "--meters", "0", "--service-turnaround", "0.1"},
+                             Scratch() / "gkm724-sim.err"));
+    const std::string line = sim.ReadLine(kStartWait);
     ASSERT_FALSE(line.empty()) << "the simulator did not come up";
     setenv("KVNET_COM1", line.c_str(), 1);
     // A free port beside it, so the port choice shows every state.
@@ -207,11 +143,12 @@ TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
 }
 
 TEST_F(ServiceTour, ModemDialogsOpenOnASimulatedModem) {
-    Program modem;
-    ASSERT_TRUE(modem.Start("modem-sim", {"--quiet", "--product", "Service Test Modem", "--number",
-                                          "0=0221234567"},
-                            Scratch() / "modem-sim.err"));
-    const std::string line = modem.FirstLine();
+    testsupport::ChildProcess modem;
+    ASSERT_TRUE(StartProgram(modem, "modem-sim",
+                             {"--quiet", "--product", "Service Test Modem", "--number",
+                              "0=0221234567"},
+                             Scratch() / "modem-sim.err"));
+    const std::string line = modem.ReadLine(kStartWait);
     ASSERT_FALSE(line.empty()) << "the modem simulator did not come up";
     setenv("KVNET_COM1", line.c_str(), 1);
     WriteLinkConfig(kDirectLinkOnPort1);

@@ -1,37 +1,23 @@
 // The simulator's own executable: started as a separate program on a pseudo-terminal, it is the
 // modem the driver identifies.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdio>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "modem_test_support.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 TEST(ModemSimProcess, AnswersTheDriverOnItsLineAndEndsOnSigterm) {
-    const std::string program = std::string(GKM72_BIN_DIR) + "/modem-sim";
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        execl(program.c_str(), program.c_str(), "--product", "Process Modem", "--quiet",
-              "--duration", "60", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(output[1]);
-    FILE *lines = fdopen(output[0], "r");
-    std::array<char, 256> device{};
-    ASSERT_NE(fgets(device.data(), static_cast<int>(device.size()), lines), nullptr);
-    std::string name = device.data();
-    name.erase(name.find_last_not_of("\r\n") + 1);
+    testsupport::ChildProcess simulator;
+    ASSERT_TRUE(simulator.Start(std::string(GKM72_BIN_DIR) + "/modem-sim",
+                                {"--product", "Process Modem", "--quiet", "--duration", "60"},
+                                {.stderrPath = ""}));
+    // Its first line names its line.
+    const std::string name = simulator.ReadLine();
+    ASSERT_FALSE(name.empty());
 
     setenv(("KVNET_COM" + std::to_string(kModemPort)).c_str(), name.c_str(), 1);
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
@@ -46,12 +32,8 @@ TEST(ModemSimProcess, AnswersTheDriverOnItsLineAndEndsOnSigterm) {
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     ModemEchoLokalne = 0;
 
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    fclose(lines);
+    simulator.Signal(SIGTERM);
+    EXPECT_EQ(simulator.WaitForExit(), 0);
 }
 
 }  // namespace

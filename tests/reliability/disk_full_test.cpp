@@ -28,11 +28,11 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
     // Room for about twenty records per file; a record's eight lines take some 270 bytes, so
     // the write that meets the limit is cut short in the middle of a record.
     constexpr long kRoom = 5555;
-    Child simulator;
+    ChildProcess simulator;
     const std::string path = StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "5"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {path}, kRoom));
     // Until every file is as full as it gets, and then some more records that do not fit.
     const auto deadline = std::chrono::steady_clock::now() + 90s;
@@ -49,8 +49,7 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
 
     for (const std::uint64_t meter : meters) {
         EXPECT_LE(static_cast<long>(FileBytes(meter).size()), kRoom);
@@ -59,19 +58,18 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
 }
 
 TEST_F(DiskFull, ADataFileThatRefusesWritesCostsOnlyItsOwnMeter) {
-    Child simulator;
+    ChildProcess simulator;
     const std::string path = StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 3u);
     std::filesystem::create_symlink("/dev/full", DataFolder() / DataFileName(meters[1]));
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {path}));
     const std::vector<std::uint64_t> others = {meters[0], meters[2]};
     ASSERT_TRUE(WaitForRecords(program, others, 8));
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
     ExpectFilesMatch(others, SentRecords({"simulator"}), true);
 }
 

@@ -62,18 +62,17 @@ std::size_t SplitDataLines(const std::string &bytes) {
 class Killed : public ReliabilityTest {};
 
 TEST_F(Killed, EveryRecordDeliveredBeforeTheKillIsInItsFileWhole) {
-    Child simulator;
+    ChildProcess simulator;
     const std::string path = StartSimulator(simulator, "simulator", {"--meters", "5", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 5u);
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {path}));
     ASSERT_TRUE(WaitForRecords(program, meters, 6));
     program.Signal(SIGKILL);
     EXPECT_EQ(program.WaitForExit(), 128 + SIGKILL);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
 
     const std::vector<SentRecord> sent = SentRecords({"simulator"});
     ExpectFilesMatch(meters, sent, true);
@@ -95,7 +94,7 @@ TEST_F(Killed, AKillWhileTheConfigurationIsWrittenLeavesTheOldOne) {
     const std::string old = ConfigurationText("12-14-2024");
     std::ofstream(ConfigFile(), std::ios::binary) << old;
     LineForwarder silentLine;   // nobody answers: the program starts all the same
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
     ASSERT_TRUE(WaitUntilRunning(program));
     const std::filesystem::path newFile = ConfigFile().string() + ".new";
@@ -118,7 +117,7 @@ TEST_F(Killed, AKillAtAnyMomentOfTheExitLeavesAWholeConfiguration) {
         std::ofstream(ConfigFile(), std::ios::binary) << old;
         std::filesystem::remove(ReportFile());
         LineForwarder silentLine;
-        Child program;
+        ChildProcess program;
         ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
         ASSERT_TRUE(WaitUntilRunning(program));
         const int watch = ::inotify_init1(IN_CLOEXEC);

@@ -20,13 +20,13 @@ class LineFaults : public ReliabilityTest {};
 
 TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
     LineForwarder line;
-    Child first;
+    ChildProcess first;
     const std::string firstLine = StartSimulator(first, "first", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(firstLine.empty());
     ASSERT_TRUE(line.Attach(firstLine));
     const std::vector<std::uint64_t> meters = MetersOf("first");
     ASSERT_EQ(meters.size(), 3u);
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {line.ProgramSide()}));
     ASSERT_TRUE(WaitForRecords(program, meters, 3));
 
@@ -40,14 +40,13 @@ TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
     std::this_thread::sleep_for(2s);   // ticks that find nobody on the line
     ASSERT_TRUE(program.Running());
 
-    Child second;
+    ChildProcess second;
     const std::string secondLine = StartSimulator(second, "second", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(secondLine.empty());
     ASSERT_TRUE(line.Attach(secondLine));
     ASSERT_TRUE(WaitForRecords(program, meters, *std::max_element(before.begin(), before.end()) + 3));
     EXPECT_EQ(StopProgram(program), 0);
-    second.Signal(SIGTERM);
-    second.WaitForExit();
+    second.Stop();
 
     for (std::size_t m = 0; m < meters.size(); ++m) {
         EXPECT_GT(RecordsInFile(meters[m]), before[m]) << "meter " << m << " not served again";
@@ -59,12 +58,12 @@ TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
 // program keeps running without spinning on the dead port, and ends normally.
 TEST_F(LineFaults, ALineThatHangsUpForGoodStopsOnlyThePolling) {
     auto line = std::make_unique<LineForwarder>();
-    Child simulator;
+    ChildProcess simulator;
     const std::string path = StartSimulator(simulator, "simulator", {"--meters", "2", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(line->Attach(path));
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {line->ProgramSide()}));
     ASSERT_TRUE(WaitForRecords(program, meters, 2));
     line->HangUp();
@@ -75,14 +74,13 @@ TEST_F(LineFaults, ALineThatHangsUpForGoodStopsOnlyThePolling) {
     // Ticks that fail at once, five times a second; far from a core kept busy.
     EXPECT_LT(cpuUsed, 2.0);
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
     ExpectFilesMatch(meters, SentRecords({"simulator"}), false);
 }
 
 TEST_F(LineFaults, NoiseBetweenFramesCostsOnlyTheRecordsItHits) {
     LineForwarder line;
-    Child simulator;
+    ChildProcess simulator;
     // The simulator puts noise (never a start byte) before a fifth of its replies; the line
     // adds bursts of any bytes after a fifth of the requests.
     const std::string path = StartSimulator(
@@ -91,12 +89,11 @@ TEST_F(LineFaults, NoiseBetweenFramesCostsOnlyTheRecordsItHits) {
     ASSERT_TRUE(line.Attach(path));
     line.SetNoise(0.2);
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {line.ProgramSide()}));
     ASSERT_TRUE(WaitForRecords(program, meters, 8));
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
 
     EXPECT_GT(line.NoiseBursts(), 10);
     EXPECT_GT(FaultsInSimulatorLog(SimulatorLog("simulator")), 10);
@@ -106,18 +103,17 @@ TEST_F(LineFaults, NoiseBetweenFramesCostsOnlyTheRecordsItHits) {
 }
 
 TEST_F(LineFaults, LostGarbledAndNoisyRepliesLoseOnlyTheGarbledRecords) {
-    Child simulator;
+    ChildProcess simulator;
     const std::string path = StartSimulator(
         simulator, "simulator",
         {"--meters", "3", "--rate", "2", "--drop", "0.05", "--garble", "0.1", "--garbage", "0.1"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {path}));
     ASSERT_TRUE(WaitForRecords(program, meters, 8));
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
 
     EXPECT_GT(FaultsInSimulatorLog(SimulatorLog("simulator")), 10);
     // A record leaves the coordinator's queue when it is sent: a garbled one is gone, every
@@ -126,19 +122,18 @@ TEST_F(LineFaults, LostGarbledAndNoisyRepliesLoseOnlyTheGarbledRecords) {
 }
 
 TEST_F(LineFaults, RepliesLaterThanTheTimeOutAreNeverTakenForTheNextRequest) {
-    Child simulator;
+    ChildProcess simulator;
     // One reply in ten comes 1.5 s late, after the program's one-second time-out.
     const std::string path = StartSimulator(
         simulator, "simulator",
         {"--meters", "2", "--rate", "2", "--delay", "1.5", "--delay-share", "0.1"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    Child program;
+    ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {path}));
     ASSERT_TRUE(WaitForRecords(program, meters, 6, 90s));
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
 
     EXPECT_GT(FaultsInSimulatorLog(SimulatorLog("simulator")), 3);
     // A late record reply is refused by its tag (and the record it displaced is lost with it):

@@ -32,15 +32,13 @@ protected:
 
     void StopAll() {
         EXPECT_EQ(StopProgram(program_), 0);
-        relay_.Signal(SIGTERM);
-        relay_.WaitForExit();
-        simulator_.Signal(SIGTERM);
-        simulator_.WaitForExit();
+        relay_.Stop();
+        simulator_.Stop();
     }
 
-    Child simulator_;
-    Child relay_;
-    Child program_;
+    ChildProcess simulator_;
+    ChildProcess relay_;
+    ChildProcess program_;
     std::string line_;
     std::unique_ptr<RelayProxy> proxy_;
     std::vector<std::uint64_t> meters_;
@@ -85,19 +83,17 @@ TEST_F(RelayFaults, ARelayKilledAndStartedAgainIsServedAgain) {
     for (const std::uint64_t meter : meters_) before.push_back(RecordsInFile(meter));
 
     // The same server again, on the port the test's relay knows.
-    Child again;
+    ChildProcess again;
     ChildOptions options;
     options.stderrPath = Scratch("relay-again.log").string();
     ASSERT_TRUE(again.Start(std::string(GKM72_BIN_DIR) + "/kvnet-relay",
                             {"--device", line_, "--listen", std::to_string(proxy_->ServerPort())},
                             options));
-    ASSERT_FALSE(again.FirstLine().empty());
+    ASSERT_FALSE(again.ReadLine().empty());
     ASSERT_TRUE(WaitForRecords(program_, meters_, *std::max_element(before.begin(), before.end()) + 4));
     EXPECT_EQ(StopProgram(program_), 0);
-    again.Signal(SIGTERM);
-    again.WaitForExit();
-    simulator_.Signal(SIGTERM);
-    simulator_.WaitForExit();
+    again.Stop();
+    simulator_.Stop();
     for (std::size_t m = 0; m < meters_.size(); ++m) {
         EXPECT_GT(RecordsInFile(meters_[m]), before[m]) << "meter " << m << " not served again";
     }

@@ -57,7 +57,7 @@ std::filesystem::path ReliabilityTest::Scratch(const std::string &relative) cons
     return relative.empty() ? scratch_ : scratch_ / relative;
 }
 
-std::string ReliabilityTest::StartSimulator(Child &simulator, const std::string &name,
+std::string ReliabilityTest::StartSimulator(ChildProcess &simulator, const std::string &name,
                                             std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"--pty", "--verbose"});
     const double at =
@@ -66,21 +66,21 @@ std::string ReliabilityTest::StartSimulator(Child &simulator, const std::string 
     options.stderrPath = Scratch(name + ".log").string();
     if (!simulator.Start(Bin("gkm724-sim"), arguments, options)) return {};
     simulatorStarts_.emplace_back(name, at);
-    return simulator.FirstLine();
+    return simulator.ReadLine();
 }
 
-int ReliabilityTest::StartRelay(Child &relay, const std::string &line) {
+int ReliabilityTest::StartRelay(ChildProcess &relay, const std::string &line) {
     ChildOptions options;
     options.stderrPath = Scratch("relay.log").string();
     if (!relay.Start(Bin("kvnet-relay"), {"--device", line, "--listen", "0", "--verbose"}, options)) {
         return 0;
     }
-    const std::string first = relay.FirstLine();   // "LISTEN HOST:PORT"
+    const std::string first = relay.ReadLine();   // "LISTEN HOST:PORT"
     const std::size_t colon = first.rfind(':');
     return colon == std::string::npos ? 0 : std::atoi(first.c_str() + colon + 1);
 }
 
-bool ReliabilityTest::StartProgram(Child &program, const LinkSettings &link, long fileSizeLimit,
+bool ReliabilityTest::StartProgram(ChildProcess &program, const LinkSettings &link, long fileSizeLimit,
                                    const std::string &asanOptions) {
     std::string linkConfig = "#CzyPytacOPolaczenie NIE\n#NrIdProg 113\n";
     if (link.relayPort > 0) {
@@ -111,7 +111,7 @@ bool ReliabilityTest::StartProgram(Child &program, const LinkSettings &link, lon
     return program.Start(Bin("gkm72"), arguments, options);
 }
 
-bool ReliabilityTest::WaitUntilRunning(Child &program) const {
+bool ReliabilityTest::WaitUntilRunning(ChildProcess &program) const {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline && program.Running()) {
         if (ReadAll(ReportFile()).find("running\n") != std::string::npos) return true;
@@ -120,16 +120,15 @@ bool ReliabilityTest::WaitUntilRunning(Child &program) const {
     return false;
 }
 
-int ReliabilityTest::StopProgram(Child &program) {
-    program.Signal(SIGTERM);
-    return program.WaitForExit();
+int ReliabilityTest::StopProgram(ChildProcess &program) {
+    return program.Stop();
 }
 
 std::size_t ReliabilityTest::RecordsInFile(std::uint64_t meter) const {
     return FileOf(meter).keys.size();
 }
 
-bool ReliabilityTest::WaitForRecords(Child &program, const std::vector<std::uint64_t> &meters,
+bool ReliabilityTest::WaitForRecords(ChildProcess &program, const std::vector<std::uint64_t> &meters,
                                      std::size_t records, std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline && program.Running()) {

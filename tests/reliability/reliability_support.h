@@ -12,10 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
 #include "records.h"
+#include "tests/support/child_process.h"
+#include "tests/support/process_sample.h"
 
 namespace reliability {
+
+using testsupport::ChildOptions;
+using testsupport::ChildProcess;
+using testsupport::CpuSeconds;
+using testsupport::kPatience;
+using testsupport::OpenDescriptors;
+using testsupport::ResidentMegabytes;
+using namespace std::chrono_literals;
 
 // How the program reaches the coordinator.
 struct LinkSettings {
@@ -41,28 +50,28 @@ protected:
 
     // Starts a simulator on a pty of its own, logging every request and reply; returns its
     // line's path ("" when it did not start). `name` names its log.
-    std::string StartSimulator(Child &simulator, const std::string &name,
+    std::string StartSimulator(ChildProcess &simulator, const std::string &name,
                                std::vector<std::string> arguments);
     // Starts kvnet-relay on `line`; returns its port (0 when it did not start).
-    int StartRelay(Child &relay, const std::string &line);
+    int StartRelay(ChildProcess &relay, const std::string &line);
     // Starts gkm72 on `link`; it starts recording after its third tick. Its test report goes to
     // ReportFile().
-    bool StartProgram(Child &program, const LinkSettings &link, long fileSizeLimit = -1,
+    bool StartProgram(ChildProcess &program, const LinkSettings &link, long fileSizeLimit = -1,
                       const std::string &asanOptions = {});
     std::filesystem::path ReportFile() const { return Scratch("report.txt"); }
     // Waits until the program's event loop runs.
-    bool WaitUntilRunning(Child &program) const;
+    bool WaitUntilRunning(ChildProcess &program) const;
     // The program configuration file.
     std::filesystem::path ConfigFile() const {
         return Scratch("drives/c/ProgramData/KALVERO SoftWare Data/GKM72.kfg");
     }
     // Ends the program the way a user does (SIGTERM closes the main panel) and returns its exit
-    // code.
-    static int StopProgram(Child &program);
+    // code; -1 when it did not end within kPatience and was killed.
+    static int StopProgram(ChildProcess &program);
 
     // Waits until every meter's data file holds at least `records` records (or the program
     // ended, or patience ran out).
-    bool WaitForRecords(Child &program, const std::vector<std::uint64_t> &meters, std::size_t records,
+    bool WaitForRecords(ChildProcess &program, const std::vector<std::uint64_t> &meters, std::size_t records,
                         std::chrono::seconds patience = std::chrono::seconds(60));
     std::size_t RecordsInFile(std::uint64_t meter) const;
 

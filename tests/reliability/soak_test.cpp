@@ -31,14 +31,14 @@ class Soak : public ReliabilityTest {};
 
 TEST_F(Soak, PollingWithFaultsOnKeepsMemoryDescriptorsAndRecordsInCheck) {
     const int seconds = SoakSeconds();
-    Child simulator;
+    ChildProcess simulator;
     const std::string path = StartSimulator(
         simulator, "simulator",
         {"--meters", "4", "--rate", "2", "--drop", "0.01", "--garble", "0.03", "--garbage", "0.05"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 4u);
-    Child program;
+    ChildProcess program;
     // A small quarantine keeps the sanitizer's own hold on freed memory from looking like growth.
     ASSERT_TRUE(StartProgram(program, {path}, -1, "quarantine_size_mb=16"));
     ASSERT_TRUE(WaitUntilRunning(program));
@@ -54,8 +54,7 @@ TEST_F(Soak, PollingWithFaultsOnKeepsMemoryDescriptorsAndRecordsInCheck) {
     }
     ASSERT_TRUE(program.Running());
     EXPECT_EQ(StopProgram(program), 0);
-    simulator.Signal(SIGTERM);
-    simulator.WaitForExit();
+    simulator.Stop();
     ASSERT_GE(samples.size(), 8u);
 
     // From a quarter of the run on, when the previews have been built and their charts' first
