@@ -1,23 +1,16 @@
 // gkm724-sim: a GKM724 coordinator with simulated VIR721 gas meters on a serial line, so the
 // program and its tests run without the hardware. See --help.
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "common/stop_signals.h"
 #include "options.h"
 #include "serial_line.h"
 #include "serve_loop.h"
 #include "sim_core/responder.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop_requested = 0;
-
-void request_stop(int)
-{
-    g_stop_requested = 1;
-}
 
 gkm724sim::CivilTime local_time_now()
 {
@@ -91,22 +84,7 @@ int main(int argc, char **argv)
         break;
     }
 
-    // The stop signals stay blocked except while the loop waits, so a stop request can never
-    // slip in between checking the flag and going to sleep.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigset_t wait_mask;
-    sigprocmask(SIG_BLOCK, &stop_signals, &wait_mask);
-    sigdelset(&wait_mask, SIGINT);
-    sigdelset(&wait_mask, SIGTERM);
-    struct sigaction on_stop {};
-    on_stop.sa_handler = request_stop;
-    sigemptyset(&on_stop.sa_mask);
-    sigaction(SIGINT, &on_stop, nullptr);
-    sigaction(SIGTERM, &on_stop, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t wait_mask = toolsignals::BlockStopSignals();
 
     SerialLine line;
     const bool opened = options.use_device ? line.open_device(options.device_path, error)
@@ -136,7 +114,7 @@ int main(int argc, char **argv)
         describe_start(options, responder, line.name());
 
     const int exit_code =
-        serve_line(line.fd(), responder, options, wait_mask, g_stop_requested);
+        serve_line(line.fd(), responder, options, wait_mask, toolsignals::g_stopRequested);
 
     if (!options.quiet)
         describe_end(responder);

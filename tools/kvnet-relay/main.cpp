@@ -1,21 +1,13 @@
 // kvnet-relay: the TCP relay server of the KVNet20 instrument network. It owns one serial line
 // and carries over it the frames that relay clients (the protocol library's relay link) send
 // on TCP, answering each with the instrument's reply or an error code of its own. See --help.
-#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "common/stop_signals.h"
 #include "options.h"
 #include "relay_server.h"
 #include "serial_line.h"
-
-namespace {
-
-volatile std::sig_atomic_t g_stop_requested = 0;
-
-void RequestStop(int) { g_stop_requested = 1; }
-
-}  // namespace
 
 int main(int argc, char **argv) {
     Options options;
@@ -31,23 +23,8 @@ int main(int argc, char **argv) {
         break;
     }
 
-    // The stop signals stay blocked except while the server waits for clients, so a stop can
-    // never slip in between checking the flag and going to sleep; an exchange under way ends
-    // first (it is bounded by the reply time-out).
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigset_t wait_mask;
-    sigprocmask(SIG_BLOCK, &stop_signals, &wait_mask);
-    sigdelset(&wait_mask, SIGINT);
-    sigdelset(&wait_mask, SIGTERM);
-    struct sigaction on_stop {};
-    on_stop.sa_handler = RequestStop;
-    sigemptyset(&on_stop.sa_mask);
-    sigaction(SIGINT, &on_stop, nullptr);
-    sigaction(SIGTERM, &on_stop, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // An exchange under way when a stop comes ends first (its reply time-out bounds it).
+    const sigset_t wait_mask = toolsignals::BlockStopSignals();
 
     SerialLine line(options.device_path);
     if (!line.Open(error)) {
@@ -67,5 +44,5 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kvnet-relay: line %s, reply time-out %d ms\n", options.device_path.c_str(),
                      options.timeout_ms);
     }
-    return server.Run(wait_mask, g_stop_requested);
+    return server.Run(wait_mask, toolsignals::g_stopRequested);
 }
