@@ -112,7 +112,10 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
     std::string joined;
     for (const char *label : labels) {
         if (label != nullptr && *label != '\0') {
-            joined += (joined.empty() ? "" : "|") + Utf8(label);
+            if (!joined.empty()) {
+                joined += '|';
+            }
+            joined += Utf8(label);
         }
     }
     Log(title, message, joined);

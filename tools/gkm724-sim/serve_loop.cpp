@@ -73,8 +73,9 @@ int serve_line(int line_fd, gkm724sim::Responder &responder, const Options &opti
         return start + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(seconds));
     };
-    const std::optional<Clock::time_point> end =
-        options.duration > 0 ? std::optional(time_at(options.duration)) : std::nullopt;
+    // Without a duration the run ends on a stop signal only.
+    const Clock::time_point end =
+        options.duration > 0 ? time_at(options.duration) : Clock::time_point::max();
 
     gkm724sim::PacedOutput output(options.baud);
     PowerLog power_log(responder.coordinator());
@@ -83,7 +84,7 @@ int serve_line(int line_fd, gkm724sim::Responder &responder, const Options &opti
 
     while (!stop_requested) {
         const Clock::time_point now = Clock::now();
-        if (end && now >= *end)
+        if (now >= end)
             break;
         responder.advance_to(seconds_at(now));
         if (const std::string late = responder.take_delayed(seconds_at(now)); !late.empty())
@@ -108,8 +109,7 @@ int serve_line(int line_fd, gkm724sim::Responder &responder, const Options &opti
             wake = std::min(wake, time_at(due));
         if (const auto deadline = output.next_deadline())
             wake = std::min(wake, *deadline);
-        if (end)
-            wake = std::min(wake, *end);
+        wake = std::min(wake, end);
         if (hung_up)
             wake = std::min(wake, now + kHangUpRecheck);
 

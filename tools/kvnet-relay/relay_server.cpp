@@ -25,8 +25,9 @@ std::string NumericAddress(const sockaddr *address, socklen_t length) {
                       NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
         return "?";
     }
-    const bool ipv6 = address->sa_family == AF_INET6;
-    return (ipv6 ? "[" : "") + std::string(host.data()) + (ipv6 ? "]:" : ":") + port.data();
+    const std::string hostText = host.data();
+    const std::string hostPart = address->sa_family == AF_INET6 ? "[" + hostText + "]" : hostText;
+    return hostPart + ":" + port.data();
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
