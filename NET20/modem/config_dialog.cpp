@@ -280,19 +280,10 @@ char KVNet20_KonfiguracjaModemu(int port) {
     SendRecalledSettings(port, panel);
     ShowModemValues(port, panel);
 
-    for (;;) {
-        int eventPanel = 0;
-        int control = 0;
-        const int event = GetUserEvent(1, &eventPanel, &control);
-        if (event < 0) {
-            break;   // the user interface is gone: nothing more will come
-        }
-        if (event != EVENT_COMMIT || eventPanel != panel) {
-            continue;
-        }
-        if (control == EkrKonfModemu_Zamknij) {
-            break;
-        }
+    // Until the close button, or the user interface is gone (0: nothing more will come).
+    for (int control = kvnet20::dialogs::NextCommitOn(panel);
+         control != 0 && control != EkrKonfModemu_Zamknij;
+         control = kvnet20::dialogs::NextCommitOn(panel)) {
         HandleControl(port, panel, control);
     }
 

@@ -76,14 +76,9 @@ int KVNet20_PolaczModem(int port) {
 
     int result = kCancelled;
     for (;;) {
-        int eventPanel = 0;
-        int control = 0;
-        const int event = GetUserEvent(1, &eventPanel, &control);
-        if (event < 0) {
+        const int control = kvnet20::dialogs::NextCommitOn(panel);
+        if (control == 0) {
             break;   // the user interface is gone: leave as cancelled
-        }
-        if (event != EVENT_COMMIT || eventPanel != panel) {
-            continue;
         }
         if (control == EkrPolaczModem_Anuluj) {
             break;

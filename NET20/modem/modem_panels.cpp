@@ -1,6 +1,5 @@
 #include "NET20/modem/modem_panels.h"
 
-#include "NET20/dialog_panel.h"
 #include "NET20/modem/KVNet20Modem.h"
 #include "platform/platform.h"
 
@@ -18,28 +17,7 @@ int LoadFromPanelFile(int resourceNumber) {
 
 }  // namespace
 
-ModemPanel::ModemPanel(int resourceNumber) : handle_(LoadFromPanelFile(resourceNumber)) {}
-
-ModemPanel::~ModemPanel() {
-    if (!Loaded()) {
-        return;
-    }
-    Remove();
-    DiscardPanel(handle_);
-}
-
-void ModemPanel::Show() {
-    if (Loaded() && !shown_) {
-        shown_ = InstallPopup(handle_) == 0;
-    }
-}
-
-void ModemPanel::Remove() {
-    if (shown_) {
-        RemovePopup(handle_);
-        shown_ = false;
-    }
-}
+ModemPanel::ModemPanel(int resourceNumber) : LibraryPopup(LoadFromPanelFile(resourceNumber)) {}
 
 DialogTimeOut::DialogTimeOut() : remembered_(ModemCzasOczekiwania) {
     ModemCzasOczekiwania = kDialogTimeOutSeconds;

@@ -2,6 +2,8 @@
 // that is shown as a modal popup for the length of one call.
 #pragma once
 
+#include "NET20/dialog_panel.h"
+
 namespace kvnet20::modem {
 
 // Control values of the dialogs between uses: state 1 the configuration, 2 the connect dialog.
@@ -13,23 +15,9 @@ constexpr int kConnectState = 2;
 constexpr double kDialogTimeOutSeconds = 0.2;
 
 // One modem panel of "KVNet20G.Uir", loaded for the length of a call and discarded after it.
-class ModemPanel {
+class ModemPanel : public kvnet20::dialogs::LibraryPopup {
 public:
     explicit ModemPanel(int resourceNumber);
-    ~ModemPanel();
-    ModemPanel(const ModemPanel &) = delete;
-    ModemPanel &operator=(const ModemPanel &) = delete;
-
-    bool Loaded() const { return handle_ > 0; }
-    int Handle() const { return handle_; }
-    // Shows the panel as a modal popup.
-    void Show();
-    // Takes the popup away (the panel stays loaded until the end of its scope).
-    void Remove();
-
-private:
-    int handle_;
-    bool shown_ = false;
 };
 
 // Gives ModemCzasOczekiwania the dialogs' value while it lives and its former value afterwards.
