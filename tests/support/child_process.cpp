@@ -81,7 +81,8 @@ struct Launch {
 
 [[noreturn]] void RunChild(const Launch &launch) {
     // The child goes with the test, also when the test dies without cleaning up; a test that
-    // died before this line is already gone, so go too.
+    // died before this line is already gone, so go too. The signal comes when the thread that
+    // forked ends, so a child must be started by a thread that outlives it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != launch.parent) ::_exit(127);
     // A Ctrl-C at the terminal reaches the test, not the child: the child ends with the test.

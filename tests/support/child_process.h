@@ -36,6 +36,7 @@ public:
 
     // Starts `program` (a path) with `arguments`. False when it could not be started: no such
     // program, an output file that cannot be opened, or this object already holds a child.
+    // The child is killed when the calling thread ends: call it from a thread that outlives it.
     bool Start(const std::string &program, const std::vector<std::string> &arguments,
                const ChildOptions &options = {});
 
