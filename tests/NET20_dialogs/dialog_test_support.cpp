@@ -1,6 +1,5 @@
 #include "dialog_test_support.h"
 
-#include <array>
 #include <cstdlib>
 #include <system_error>
 
@@ -73,28 +72,4 @@ void DialogTest::OpenDirectLink(int port, const std::string &device, double time
     link.CzasOczekiwaniaRS = timeOutSeconds;
     ASSERT_EQ(OpenComConfig(port, "", 38400, PARITY_NONE, 8, 1, 1024, 1024), 0);
     ASSERT_EQ(SetComTime(port, timeOutSeconds), 0);
-}
-
-std::string ControlText(int panel, int control) {
-    std::array<char, 256> text{};
-    GetCtrlVal(panel, control, text.data(), static_cast<int>(text.size()));
-    return text.data();
-}
-
-int ControlInt(int panel, int control) {
-    int value = -1;
-    GetCtrlVal(panel, control, &value);
-    return value;
-}
-
-bool Dimmed(int panel, int control) {
-    int dimmed = -1;
-    GetCtrlAttribute(panel, control, ATTR_DIMMED, &dimmed);
-    return dimmed == 1;
-}
-
-int TextColour(int panel, int control) {
-    int colour = -1;
-    GetCtrlAttribute(panel, control, ATTR_TEXT_COLOR, &colour);
-    return colour;
 }

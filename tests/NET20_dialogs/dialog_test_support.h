@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/control_values.h"
+
 #include "NET20/KVNet20.h"
 #include "platform/platform.h"
 
@@ -35,7 +37,7 @@ private:
     std::filesystem::path previousDirectory_;
 };
 
-std::string ControlText(int panel, int control);
-int ControlInt(int panel, int control);
-bool Dimmed(int panel, int control);
-int TextColour(int panel, int control);
+using testsupport::ControlInt;
+using testsupport::ControlText;
+using testsupport::Dimmed;
+using testsupport::TextColour;

@@ -1,6 +1,5 @@
 #include "modem_test_support.h"
 
-#include <array>
 #include <cstdlib>
 #include <system_error>
 
@@ -111,28 +110,4 @@ void ModemDialogTest::QueueSteps(std::vector<std::function<int(int panel)>> step
             }
         });
     }
-}
-
-std::string ControlText(int panel, int control) {
-    std::array<char, 256> text{};
-    GetCtrlVal(panel, control, text.data(), static_cast<int>(text.size()));
-    return text.data();
-}
-
-double ControlReal(int panel, int control) {
-    double value = -1.0;
-    GetCtrlVal(panel, control, &value);
-    return value;
-}
-
-int ControlInt(int panel, int control) {
-    int value = -1;
-    GetCtrlVal(panel, control, &value);
-    return value;
-}
-
-bool Dimmed(int panel, int control) {
-    int dimmed = -1;
-    GetCtrlAttribute(panel, control, ATTR_DIMMED, &dimmed);
-    return dimmed == 1;
 }

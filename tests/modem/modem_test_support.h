@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "NET20/KVNet20.h"
+#include "tests/support/control_values.h"
 #include "NET20/modem/KVNet20Modem.h"
 #include "core/pty_modem.h"
 #include "platform/platform.h"
@@ -62,7 +63,7 @@ private:
     std::vector<int> loaded_;
 };
 
-std::string ControlText(int panel, int control);
-double ControlReal(int panel, int control);
-int ControlInt(int panel, int control);
-bool Dimmed(int panel, int control);
+using testsupport::ControlInt;
+using testsupport::ControlReal;
+using testsupport::ControlText;
+using testsupport::Dimmed;
