@@ -5,6 +5,8 @@
 
 #include "narzed/KVNarzed.h"
 
+#include "gkm72_version.h"
+
 #include <array>
 
 // ---------------------------------------------------------------------------------------------
@@ -14,7 +16,7 @@
 constexpr const char *kProgramName = "GKM72";   // builds file names and the default meter label
 constexpr const char *kTitleText = "User program for Ventrox ZigBee Coordinator, model GKM72";
 constexpr const char *kVersionPrefix = ", software version:";
-constexpr const char *kVersionText = "1.11";
+constexpr const char *kVersionText = GKM72_VERSION;
 
 constexpr unsigned char kCoordinatorId = 40;       // the GKM724's address on the link
 constexpr unsigned char kProgramLinkId = 113;      // ours, on a link the program opens itself
