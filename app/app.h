@@ -36,6 +36,11 @@ int CbkFun_Exit(int panel, int control, int event, void *callbackData, int event
 // after its message when the file cannot be opened.
 int Fun_WriteAssociation(void);
 
+// failure_report.cpp: one line on stderr for a file the program could not write:
+// "gkm72: <consequence>: cannot <action> <the file's path on this machine>: <the reason>", the
+// reason being that of the last failed file operation.
+void Fun_ReportFileFailure(const char *consequence, const char *action, const char *path);
+
 // callbacks.cpp: hands the program's panel callbacks to the run-time by name.
 void Fun_RegisterCallbacks(void);
 

@@ -74,8 +74,6 @@ bool MayReplace(const char *path)
     return existing.IsOpen();
 }
 
-void RemoveFile(const std::string &path) { std::remove(MapPath(path).c_str()); }
-
 }  // namespace
 
 int ZapiszZbiorKonfiguracyjny(const char *path)
@@ -92,9 +90,9 @@ int ZapiszZbiorKonfiguracyjny(const char *path)
     }
     const bool written = WriteFile(file.Handle(), text) == static_cast<int>(text.size());
     const int closed = file.Close();
-    if (!written || closed != 0 ||
-        std::rename(MapPath(newPath).c_str(), MapPath(path).c_str()) != 0) {
-        RemoveFile(newPath);
+    if (!written || closed != 0 || RenameFile(newPath.c_str(), path) != 0) {
+        // The new file exists here, so deleting it keeps the reason of the failure above.
+        DeleteFile(newPath.c_str());
         return -1;
     }
     return closed;

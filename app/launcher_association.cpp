@@ -63,6 +63,12 @@ int Fun_WriteAssociation(void)
         MessagePopup(kErrorTitle, kReinstallText);
         return 1;
     }
-    WriteFile(file.Handle(), LauncherRecord());
+    const std::string record = LauncherRecord();
+    if (WriteFile(file.Handle(), record) != static_cast<int>(record.size()) ||
+        file.Close() != 0) {
+        Fun_ReportFileFailure("the program is not registered with the launcher", "write",
+                              path.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -5,9 +5,14 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace {
+
+// Entries whose last write failed: a full disk is said once, not at every record, and its end
+// is said too.
+std::array<bool, kDeviceListSize> writeFailing{};
 
 // The meter's entry, or -1 when it has none.
 int FindMeter(unsigned long long serialNumber)
@@ -23,8 +28,9 @@ int FindMeter(unsigned long long serialNumber)
 
 // The eight lines go to the file in one write, which reaches the operating system before the
 // tick ends: a crash afterwards loses none of them. Each line's time stamp is read anew, as a
-// line of its own would be.
-void WriteDataFileLines(int dataFile, const MeterRecordFields &fields)
+// line of its own would be. False when the lines could not be written (none of them is then
+// in the file).
+bool WriteDataFileLines(int dataFile, const MeterRecordFields &fields)
 {
     std::string lines;
     lines.reserve(kSamplesPerRecord * 48);
@@ -41,8 +47,29 @@ void WriteDataFileLines(int dataFile, const MeterRecordFields &fields)
                                                   fields.SampleByte[k], line.data());
         lines.append(line.data(), static_cast<std::size_t>(length));
     }
-    // A failed write is not reported: the next record is written as usual.
-    WriteFile(dataFile, lines);
+    return WriteFile(dataFile, lines) == static_cast<int>(lines.size());
+}
+
+// Says when the meter's lines stop reaching its file, and when they reach it again; the next
+// record is written as usual either way.
+void NoteWriteOutcome(int index, bool written)
+{
+    bool &failing = writeFailing[static_cast<std::size_t>(index)];
+    if (written == !failing) {
+        return;
+    }
+    failing = !written;
+    const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
+    std::array<char, kFileNameLength + 1> name{};
+    Fun_MakeDataFileName(OutputDataFileLastName, entry.ShortSerialNumber, name.data());
+    if (failing) {
+        const std::string consequence =
+            std::string("meter ") + entry.ShortSerialNumber + ": record lost";
+        Fun_ReportFileFailure(consequence.c_str(), "write", name.data());
+    } else {
+        std::fprintf(stderr, "gkm72: meter %s: recording again to %s\n",
+                     entry.ShortSerialNumber, MapPath(name.data()).c_str());
+    }
 }
 
 }  // namespace
@@ -72,5 +99,5 @@ void Fun_RecivedRecordService(char *record)
     if (entry.DataFile == -1) {
         return;
     }
-    WriteDataFileLines(entry.DataFile, fields);
+    NoteWriteOutcome(index, WriteDataFileLines(entry.DataFile, fields));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -93,9 +94,14 @@ int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*cal
         }
         std::array<char, kFileNameLength + 1> name{};
         Fun_MakeDataFileName(OutputDataFileLastName, entry.ShortSerialNumber, name.data());
-        // A file that cannot be opened leaves only its own meter unrecorded.
+        // A file that cannot be opened leaves only its own meter unrecorded, and says so.
         const int file = CVI_OpenFile(name.data(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
         entry.DataFile = file >= 0 ? file : -1;
+        if (file < 0) {
+            const std::string consequence =
+                std::string("meter ") + entry.ShortSerialNumber + " is not recorded";
+            Fun_ReportFileFailure(consequence.c_str(), "open", name.data());
+        }
     }
     ShowRecordingButtons(panel, true);
     return 0;

@@ -21,6 +21,8 @@ int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData
     NoteMainPanelForTestReport(PanelEkrGl);
     WycofajGrafikeEkrGl();
     QuitUserInterface(0);
-    ZapiszZbiorKonfiguracyjny(SciezkaZbioruKonfig);
+    if (ZapiszZbiorKonfiguracyjny(SciezkaZbioruKonfig) != 0) {
+        Fun_ReportFileFailure("settings not saved", "write", SciezkaZbioruKonfig);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // File information, file search, path splitting, the current folder and the program's folder.
 
+#include "platform/file_errors.h"
 #include "platform/fixed_text.h"
 #include "platform/platform.h"
 
@@ -153,9 +154,14 @@ int SetDir(const char *dir)
 int MakeDir(const char *dir)
 {
     if (dir == nullptr || dir[0] == '\0') {
+        platform::detail::NoteFileError(EINVAL);
         return -1;
     }
-    return ::mkdir(MapPath(dir).c_str(), 0777) == 0 ? 0 : -1;
+    if (::mkdir(MapPath(dir).c_str(), 0777) != 0) {
+        platform::detail::NoteFileError(errno);
+        return -1;
+    }
+    return 0;
 }
 
 int GetProjectDir(char *dir)

@@ -9,6 +9,7 @@
 //
 // The program runs on one thread; the handle table has no lock.
 
+#include "platform/file_errors.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+using platform::detail::NoteFileError;
 
 namespace {
 
@@ -41,7 +44,11 @@ public:
         }
         const int result = ::close(fd_);
         fd_ = -1;
-        return result == 0 ? 0 : -1;
+        if (result != 0) {
+            NoteFileError(errno);
+            return -1;
+        }
+        return 0;
     }
 
     int ReadLine(char *line, int maxChars)
@@ -113,6 +120,7 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
+                NoteFileError(errno);
                 if (left < count && regular) {
                     TakeBackTail(before.st_size, start);
                 }
@@ -249,10 +257,12 @@ int OpenFlags(int access, int action)
 int CVI_OpenFile(const char *path, int access, int action, int type)
 {
     if (path == nullptr || path[0] == '\0' || (type != FILE_BINARY && type != FILE_ASCII)) {
+        NoteFileError(EINVAL);
         return -1;
     }
     const int flags = OpenFlags(access, action);
     if (flags < 0) {
+        NoteFileError(EINVAL);
         return -1;
     }
     const std::string mapped = MapPath(path);
@@ -261,11 +271,17 @@ int CVI_OpenFile(const char *path, int access, int action, int type)
         fd = ::open(mapped.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        NoteFileError(errno);
         return -1;
     }
     auto file = std::make_unique<OpenFile>(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        NoteFileError(errno);
+        return -1;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        NoteFileError(EISDIR);
         return -1;  // a folder opens read-only on Linux but is no file to read
     }
 
@@ -275,6 +291,7 @@ int CVI_OpenFile(const char *path, int access, int action, int type)
         ++slot;
     }
     if (slot >= static_cast<std::size_t>(INT_MAX)) {
+        NoteFileError(EMFILE);
         return -1;
     }
     if (slot == table.size()) {

@@ -2,6 +2,7 @@
 // the Linux file system. Every drive letter is a folder under one drives root, so the maker's
 // fixed paths land in a tree of the user's own instead of the system root.
 
+#include "platform/drive_folders.h"
 #include "platform/platform.h"
 
 #include <pwd.h>
@@ -76,11 +77,16 @@ std::string WithSlashes(std::string_view text)
 }
 
 // "<root>/<drive>/<rest>" where `rest` is the path after its drive, with or without its root.
+// Drive c is there on every Windows machine, with its standard folders: its first use makes
+// them.
 std::string OnDrive(char driveLetter, std::string_view rest)
 {
     std::string mapped = DrivesRoot();
     mapped += '/';
     mapped += AsciiLower(driveLetter);
+    if (AsciiLower(driveLetter) == 'c') {
+        platform::detail::ProvideStandardFolders(mapped);
+    }
     mapped += '/';
     std::string tail = WithSlashes(rest);
     std::size_t skip = 0;

@@ -68,6 +68,15 @@ int GetDir(char *dir);
 int SetDir(const char *dir);
 // Creates one directory level; 0, or -1 when it cannot (also when it already exists).
 int MakeDir(const char *dir);
+// Renames a file, replacing `newPath` when it exists (in one step: a reader sees the old file
+// or the new one, never neither); 0 or -1.
+int RenameFile(const char *existingPath, const char *newPath);
+// Deletes a file; 0 or -1.
+int DeleteFile(const char *path);
+// Why the last file operation of this thread that failed (opening, writing, closing, renaming,
+// deleting a file, making a folder) failed, in the system's words ("Permission denied", "No
+// space left on device"). Kept until the next failure; "" before any.
+const char *GetLastFileErrorText();
 // Directory of the running executable into `dir` (kMaxPathLen); 0 or -1.
 int GetProjectDir(char *dir);
 // Full path of `name` in the executable's directory into `full` (kMaxPathLen); 0 when that file

@@ -150,6 +150,17 @@ protected:
 
     std::vector<std::string> ReportLines() const { return SplitLines(ReadBytes(Report())); }
     std::string Log() const { return ReadBytes(Scratch("gkm72.log")); }
+    // What the program itself said on stderr (Qt's own warnings left out).
+    std::vector<std::string> ProgramSaid() const
+    {
+        std::vector<std::string> said;
+        for (const std::string &line : SplitLines(Log())) {
+            if (line.rfind("gkm72: ", 0) == 0) {
+                said.push_back(line);
+            }
+        }
+        return said;
+    }
 
     // A copy of the program alone in a folder of its own, with `panelFile` beside it when given.
     std::string LonelyProgram(const std::string &panelFile = {}) const
@@ -276,11 +287,11 @@ TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord)
     EXPECT_EQ(line.Received(), "");
 }
 
-// No ProgramData folder on drive c: the data folder cannot be created, the program runs and
-// ends as usual and writes nothing.
-TEST_F(Program, WhenItsDataFolderCannotBeCreatedItStillRunsAndEndsCleanly)
+// A fresh machine: no drives root at all. Drive c comes with its ProgramData folder as on
+// Windows, so the first run keeps its settings.
+TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings)
 {
-    std::filesystem::remove_all(DriveC("ProgramData"));
+    std::filesystem::remove_all(Scratch("drives"));
     ChildProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator));
     ChildProcess program;
@@ -288,8 +299,46 @@ TEST_F(Program, WhenItsDataFolderCannotBeCreatedItStillRunsAndEndsCleanly)
     ASSERT_TRUE(WaitUntilRunning(program)) << Log();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << Log();
-    EXPECT_FALSE(std::filesystem::exists(DriveC("ProgramData")));
     EXPECT_EQ(ReportLines().back(), std::string("serial\t") + kSimulatorSerial + "\t0");
+    EXPECT_EQ(SplitLines(ReadBytes(ConfigFile())).size(), 22u);
+    EXPECT_EQ(ProgramSaid(), std::vector<std::string>{});
+}
+
+// Settings that cannot be written are not lost without a word: one line names the file as it
+// lies on this machine and the reason.
+TEST_F(Program, SettingsThatCannotBeSavedAreNamedWithTheReason)
+{
+    std::filesystem::create_directories(ConfigFile());   // a folder where the file goes
+    ChildProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator));
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
+    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    EXPECT_EQ(ProgramSaid(), std::vector<std::string>{"gkm72: settings not saved: cannot write " +
+                                                      ConfigFile().string() + ": Is a directory"});
+}
+
+// An associate run whose record does not fit on the disk (a file size limit stands in for a
+// full one) says so and does not end as if it had registered the program.
+TEST_F(Program, AnAssociateRunThatCannotWriteItsRecordSaysWhyAndExitsWith1)
+{
+    const std::filesystem::path launcherFile = DataFolder() / "KVNet20 Programs Associates.kfg";
+    // Room below the limit for what the program says on stderr, which the limit binds too.
+    const std::string before = "# other programs\n" + std::string(4096, '#') + "\n";
+    WriteBytes(launcherFile, before);
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"associate"},
+                              {.environment = Environment(2, ""),
+                               .stderrPath = Scratch("gkm72.log").string(),
+                               .fileSizeLimit = static_cast<long>(before.size())}));
+    EXPECT_EQ(program.WaitForExit(), 1) << Log();
+    EXPECT_EQ(ProgramSaid(),
+              std::vector<std::string>{
+                  "gkm72: the program is not registered with the launcher: cannot write " +
+                  launcherFile.string() + ": File too large"});
+    EXPECT_EQ(ReadBytes(launcherFile), before);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
+#include "tests/support/file_size_limit.h"
 
 #include <cstring>
 #include <filesystem>
@@ -166,7 +167,12 @@ TEST_F(Recording, AFileThatCannotBeOpenedLeavesOnlyItsMeterUnrecorded)
 {
     TimeSource = TIME_SOURCE_MODULE;
     std::filesystem::create_directories(DataFile(kMeterA));   // a folder where A's file goes
+    testing::internal::CaptureStderr();
     ServeFixture("recording_records.txt");
+    // The fixture starts twice: each start tries the file again and says why it failed.
+    const std::string refused = "gkm72: meter " + kMeterA + " is not recorded: cannot open " +
+                                DataFile(kMeterA).string() + ": Is a directory\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), refused + refused);
     EXPECT_TRUE(PopupLog().empty());
     EXPECT_EQ(Buttons(), kRecording);
     EXPECT_EQ(DeviceList[0].DataFile, -1);
@@ -193,6 +199,32 @@ TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart)
     Press(EKRGL_WRITEBEGIN);
     Serve(record(0x1122334455667788ull, 3));
     EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterB))).size(), 9u);
+}
+
+// A full disk (a file size limit stands in for it) loses records: that is said once, not at
+// every record, and so is the moment the lines reach the file again.
+TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery)
+{
+    const auto record = [](unsigned code) {
+        return gkm724sim::encode_record(
+            gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, code, {}});
+    };
+    Serve(record(1));
+    Press(EKRGL_WRITEBEGIN);
+    Serve(record(2));
+    const std::string written = ReadBytes(DataFile(kMeterA));
+    testing::internal::CaptureStderr();
+    {
+        const testsupport::ScopedFileSizeLimit full(written.size());
+        Serve(record(3));
+        Serve(record(4));
+    }
+    Serve(record(5));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "gkm72: meter " + kMeterA + ": record lost: cannot write " +
+                  DataFile(kMeterA).string() + ": File too large\n" + "gkm72: meter " + kMeterA +
+                  ": recording again to " + DataFile(kMeterA).string() + "\n");
+    EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterA))).size(), 17u);
 }
 
 TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime)

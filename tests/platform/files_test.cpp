@@ -2,12 +2,11 @@
 // appends, seeks), file information and search, path splitting and folders.
 
 #include "platform/platform.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <errno.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::ScopedFileSizeLimit;
 
 namespace {
 
@@ -63,31 +63,6 @@ void WriteWhole(const fs::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// A lower limit on the size of the files this process writes, for one scope; the signal the
-// system sends at the limit is ignored meanwhile, so writes past it fail as on a full disk.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
-    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_ = SIG_DFL;
-};
 
 // A fresh temporary folder per test, with drive c (and only c) under its drives root.
 class FilesTest : public ::testing::Test {
@@ -213,6 +188,69 @@ TEST_F(FilesTest, MissingParentFoldersAreNotCreated)
     EXPECT_EQ(CVI_OpenFile("Q:\\f.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII), -1);
     EXPECT_FALSE(fs::exists(DriveC() / "NoSuchFolder"));
     EXPECT_FALSE(fs::exists(drives_ / "q"));
+}
+
+// On a fresh machine the drives root is empty: drive c appears with the folders that every
+// Windows of the reported version has, and no other drive or folder is made.
+TEST_F(FilesTest, DriveCHasTheStandardFoldersOfTheWindowsVersionFromItsFirstUse)
+{
+    const struct {
+        const char *version;
+        const char *present;   // nullptr: drive c holds nothing
+        const char *absent;
+    } cases[] = {
+        {"6.1", "ProgramData", "Documents and Settings"},
+        {"10.0", "ProgramData", "Documents and Settings"},
+        {"5.1", "Documents and Settings", "ProgramData"},
+        {"4.0", nullptr, "ProgramData"},
+    };
+    for (const auto &c : cases) {
+        const fs::path fresh = root_ / (std::string("fresh-") + c.version) / "drives";
+        const ScopedEnv drives("KVNET_DRIVES", fresh.string());
+        const ScopedEnv version("KVNET_WINVER", c.version);
+        MapPath("D:\\elsewhere.txt");
+        EXPECT_FALSE(fs::exists(fresh)) << c.version << ": only drive c is there by itself";
+
+        const int handle = CVI_OpenFile("C:\\first.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
+        EXPECT_GE(handle, 0) << c.version;
+        EXPECT_EQ(CVI_CloseFile(handle), 0);
+        if (c.present != nullptr) {
+            EXPECT_TRUE(fs::is_directory(fresh / "c" / c.present)) << c.version;
+        } else {
+            EXPECT_EQ(std::distance(fs::directory_iterator(fresh / "c"), {}), 1) << c.version;
+        }
+        EXPECT_FALSE(fs::exists(fresh / "c" / c.absent)) << c.version;
+    }
+}
+
+// A caller that gets -1 can say why, in the system's words.
+TEST_F(FilesTest, AFailedFileOperationLeavesItsReason)
+{
+    EXPECT_EQ(CVI_OpenFile("C:\\NoSuchFolder\\f.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII), -1);
+    EXPECT_STREQ(GetLastFileErrorText(), "No such file or directory");
+
+    fs::create_directory(DriveC() / "folder");
+    EXPECT_EQ(CVI_OpenFile("C:\\folder", FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII), -1);
+    EXPECT_STREQ(GetLastFileErrorText(), "Is a directory");
+
+    const int handle = CVI_OpenFile("C:\\big.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    {
+        const ScopedFileSizeLimit limit(4);
+        EXPECT_EQ(WriteFile(handle, "more than four"), -1);
+    }
+    EXPECT_STREQ(GetLastFileErrorText(), "File too large");
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+    // A success does not wipe the reason of the failure before it.
+    EXPECT_STREQ(GetLastFileErrorText(), "File too large");
+
+    EXPECT_EQ(RenameFile("C:\\big.txt", "C:\\folder"), -1);
+    EXPECT_STREQ(GetLastFileErrorText(), "Is a directory");
+    EXPECT_EQ(RenameFile("C:\\big.txt", "C:\\moved.txt"), 0);
+    EXPECT_TRUE(fs::exists(DriveC() / "moved.txt"));
+    EXPECT_EQ(DeleteFile("C:\\moved.txt"), 0);
+    EXPECT_EQ(DeleteFile("C:\\moved.txt"), -1);
+    EXPECT_STREQ(GetLastFileErrorText(), "No such file or directory");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,20 +528,20 @@ TEST(SplitPathTest, SplitsWindowsAndPosixPaths)
 
 TEST_F(FilesTest, MakeDirCreatesOneLevelAndSetDirEntersIt)
 {
-    EXPECT_EQ(MakeDir("C:\\ProgramData"), 0);
-    EXPECT_EQ(MakeDir("C:\\ProgramData"), -1);  // already there
+    EXPECT_EQ(MakeDir("C:\\Gas data"), 0);
+    EXPECT_EQ(MakeDir("C:\\Gas data"), -1);  // already there
     EXPECT_EQ(MakeDir("C:\\Missing\\Deeper"), -1);
     EXPECT_FALSE(fs::exists(DriveC() / "Missing"));
 
     std::array<char, kMaxPathLen> saved{};
     ASSERT_EQ(GetDir(saved.data()), 0);
     EXPECT_EQ(SetDir("C:\\NotThere"), -1);
-    ASSERT_EQ(SetDir("C:\\ProgramData"), 0);
+    ASSERT_EQ(SetDir("C:\\Gas data"), 0);
     std::array<char, kMaxPathLen> now{};
     const int got = GetDir(now.data());
     ASSERT_EQ(SetDir(saved.data()), 0);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(fs::path(now.data()), fs::canonical(DriveC() / "ProgramData"));
+    EXPECT_EQ(fs::path(now.data()), fs::canonical(DriveC() / "Gas data"));
 }
 
 TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable)
