@@ -2,6 +2,7 @@
 // program and its tests run without the hardware. See --help.
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "common/stop_signals.h"
@@ -72,17 +73,9 @@ void describe_end(const gkm724sim::Responder &responder)
 int main(int argc, char **argv)
 {
     Options options;
+    if (const std::optional<int> exit_code = parse_options(argc, argv, options))
+        return *exit_code;
     std::string error;
-    switch (parse_options(argc, argv, options, error)) {
-    case ParseOutcome::Help:
-        std::fputs(usage_text(), stdout);
-        return 0;
-    case ParseOutcome::Error:
-        std::fprintf(stderr, "gkm724-sim: %s (see --help)\n", error.c_str());
-        return 2;
-    case ParseOutcome::Run:
-        break;
-    }
 
     const sigset_t wait_mask = toolsignals::BlockStopSignals();
 

@@ -1,5 +1,6 @@
 #pragma once
 // Command line of gkm724-sim.
+#include <optional>
 #include <string>
 
 #include "sim_core/responder.h"
@@ -16,9 +17,7 @@ struct Options {
     gkm724sim::ResponderConfig sim;
 };
 
-enum class ParseOutcome { Run, Help, Error };
-
-// Fills `options` from the command line; on Error, `error` says what is wrong.
-ParseOutcome parse_options(int argc, char **argv, Options &options, std::string &error);
-
-const char *usage_text();
+// Fills `options` from the command line. Nothing when the simulator is to run; otherwise the
+// exit code, with everything said: 0 after --help or --version, 2 after the line that says what
+// is wrong.
+std::optional<int> parse_options(int argc, char **argv, Options &options);

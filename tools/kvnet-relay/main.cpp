@@ -2,6 +2,7 @@
 // and carries over it the frames that relay clients (the protocol library's relay link) send
 // on TCP, answering each with the instrument's reply or an error code of its own. See --help.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/stop_signals.h"
@@ -11,17 +12,8 @@
 
 int main(int argc, char **argv) {
     Options options;
+    if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) return *exitCode;
     std::string error;
-    switch (ParseOptions(argc, argv, options, error)) {
-    case ParseOutcome::Help:
-        std::fputs(UsageText(), stdout);
-        return 0;
-    case ParseOutcome::Error:
-        std::fprintf(stderr, "kvnet-relay: %s (see --help)\n", error.c_str());
-        return 2;
-    case ParseOutcome::Run:
-        break;
-    }
 
     // An exchange under way when a stop comes ends first (its reply time-out bounds it).
     const sigset_t wait_mask = toolsignals::BlockStopSignals();

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/cli.h"
+
 namespace {
 
 bool ParseInt(std::string_view text, int low, int high, int &value) {
@@ -32,77 +34,63 @@ bool ParseListen(std::string_view text, Options &options) {
     return true;
 }
 
-}  // namespace
-
-const char *UsageText() {
-    return "Usage: kvnet-relay --device PATH [options]\n"
-           "TCP relay server of the KVNet20 instrument network: owns one serial line to the\n"
-           "instruments and carries the frames of relay clients over it, one exchange at a time.\n"
-           "\n"
-           "  --device PATH         the serial line (raw, 38400 8N1), e.g. /dev/ttyUSB0 or the\n"
-           "                        pty of gkm724-sim\n"
-           "  --listen [HOST:]PORT  where to listen (default 127.0.0.1:66); without HOST only\n"
-           "                        the loopback interface; PORT 0 takes any free port. Ports\n"
-           "                        below 1024 need privileges.\n"
-           "  --timeout MS          time for the instrument's reply after the request has been\n"
-           "                        written, 1..60000 ms (default 1000; the client waits 2 s)\n"
-           "  --verbose             one line on stderr per exchange, and per client\n"
-           "  --help                this text\n"
-           "\n"
-           "The first line on stdout is \"LISTEN HOST:PORT\" once the relay listens.\n"
-           "\n"
-           "Protocol: a client sends \"b\", 4 hexadecimal digits L (at most 03FA = 1018) and L bytes\n"
-           "of frame content; the relay writes FF FF 00, the content and 01 to the line and\n"
-           "answers \"b\", 4 digits and the content of the instrument's reply (the bytes between\n"
-           "its 00 and 01; a frame equal to the request is its echo and is skipped), or \"c0004\"\n"
-           "and an error code:\n"
-           "  0001  the serial line is unavailable (cannot be opened, or failed)\n"
-           "  0002  the frame could not be written to the line in time\n"
-           "  0003  no reply: no start byte within the time-out\n"
-           "  0004  reply incomplete: no end byte within the time-out\n"
-           "  0005  reply too long: more than 1024 bytes between start and end byte\n"
-           "A client that sends anything else (another letter, bad length digits, a length over\n"
-           "1018) is disconnected; other clients are not affected. Up to 8 clients may be\n"
-           "connected; their exchanges take turns on the line.\n"
-           "\n"
-           "Exit: 0 after SIGINT or SIGTERM, 1 when the line or the socket cannot be opened,\n"
-           "2 for a bad command line.\n";
+gkmcli::ProgramText ProgramText() {
+    return {
+        .name = "kvnet-relay",
+        .forms = {"--device PATH [OPTION]..."},
+        .summary =
+            "TCP relay server of the KVNet20 instrument network: owns one serial line to the\n"
+            "instruments and carries the frames of relay clients over it, one exchange at a\n"
+            "time. The first line on stdout is \"LISTEN HOST:PORT\" once the relay listens.",
+        .epilogue =
+            "Protocol:\n"
+            "  A client sends \"b\", 4 hexadecimal digits L (at most 03FA = 1018) and L\n"
+            "  bytes of frame content; the relay writes FF FF 00, the content and 01 to the\n"
+            "  line and answers \"b\", 4 digits and the content of the instrument's reply\n"
+            "  (the bytes between its 00 and 01; a frame equal to the request is its echo\n"
+            "  and is skipped), or \"c0004\" and an error code:\n"
+            "  0001  the serial line is unavailable (cannot be opened, or failed)\n"
+            "  0002  the frame could not be written to the line in time\n"
+            "  0003  no reply: no start byte within the time-out\n"
+            "  0004  reply incomplete: no end byte within the time-out\n"
+            "  0005  reply too long: more than 1024 bytes between start and end byte\n"
+            "  A client that sends anything else (another letter, bad length digits, a\n"
+            "  length over 1018) is disconnected; other clients are not affected. Up to 8\n"
+            "  clients may be connected; their exchanges take turns on the line.\n"
+            "\n"
+            "Exit status:\n"
+            "  0 after SIGINT or SIGTERM, 1 when the line or the socket cannot be opened,\n"
+            "  2 for a bad command line.",
+    };
 }
 
-ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view name = argv[i];
-        if (name == "--help" || name == "-h") return ParseOutcome::Help;
-        if (name == "--verbose") {
-            options.verbose = true;
-            continue;
-        }
-        if (name != "--device" && name != "--listen" && name != "--timeout") {
-            error = "unknown option " + std::string(name);
-            return ParseOutcome::Error;
-        }
-        if (i + 1 >= argc) {
-            error = std::string(name) + " needs a value";
-            return ParseOutcome::Error;
-        }
-        const std::string_view value = argv[++i];
-        bool good = true;
-        if (name == "--device") {
-            options.device_path = std::string(value);
-            good = !value.empty();
-        } else if (name == "--listen") {
-            good = ParseListen(value, options);
-        } else {
-            good = ParseInt(value, 1, 60000, options.timeout_ms);
-        }
-        if (!good) {
-            error = "bad value for " + std::string(name) + ": " + std::string(value);
-            return ParseOutcome::Error;
-        }
-    }
-    if (options.device_path.empty()) {
-        error = "--device is required";
-        return ParseOutcome::Error;
-    }
-    return ParseOutcome::Run;
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
+    CLI::App app;
+    gkmcli::AddValueOption(app, "--device", "PATH", "a path",
+                           [&options](const std::string &value) {
+                               options.device_path = value;
+                               return !value.empty();
+                           },
+                           "the serial line (raw, 38400 8N1), e.g. /dev/ttyUSB0 or "
+                           "the pty of gkm724-sim")
+        ->required();
+    gkmcli::AddValueOption(app, "--listen", "[HOST:]PORT", "[HOST:]PORT with PORT 0..65535",
+                           [&options](const std::string &value) {
+                               return ParseListen(value, options);
+                           },
+                           "where to listen (default 127.0.0.1:66); without HOST only "
+                           "the loopback interface; PORT 0 takes any free port. Ports "
+                           "below 1024 need privileges.");
+    gkmcli::AddValueOption(app, "--timeout", "MS", "1..60000 ms",
+                           [&options](const std::string &value) {
+                               return ParseInt(value, 1, 60000, options.timeout_ms);
+                           },
+                           "time for the instrument's reply after the request has "
+                           "been written, 1..60000 ms (default 1000; the client waits "
+                           "2 s)");
+    app.add_flag("--verbose", options.verbose, "one line on stderr per exchange, and per client");
+    gkmcli::DescribeProgram(app, ProgramText());
+    return gkmcli::ParseCommandLine(app, argc, argv, 2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Command line of kvnet-relay.
+#include <optional>
 #include <string>
 
 struct Options {
@@ -10,9 +11,7 @@ struct Options {
     bool verbose = false;
 };
 
-enum class ParseOutcome { Run, Help, Error };
-
-// Fills `options` from the command line; on Error, `error` says what is wrong.
-ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error);
-
-const char *UsageText();
+// Fills `options` from the command line. Nothing when the relay is to run; otherwise the exit
+// code, with everything said: 0 after --help or --version, 2 after the line that says what is
+// wrong.
+std::optional<int> ParseOptions(int argc, char **argv, Options &options);

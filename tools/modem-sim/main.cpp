@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/hayes_modem.h"
@@ -67,17 +68,9 @@ bool open_line(const Options &options, Line &line, std::string &error)
 int main(int argc, char **argv)
 {
     Options options;
+    if (const std::optional<int> exit_code = parse_options(argc, argv, options))
+        return *exit_code;
     std::string error;
-    switch (parse_options(argc, argv, options, error)) {
-    case ParseOutcome::Help:
-        std::fputs(usage_text(), stdout);
-        return 0;
-    case ParseOutcome::Error:
-        std::fprintf(stderr, "modem-sim: %s\n%s", error.c_str(), usage_text());
-        return 2;
-    case ParseOutcome::Run:
-        break;
-    }
 
     Line line;
     if (!open_line(options, line, error)) {

@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
+
+#include "cli/cli.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ bool to_number(const std::string &text, double &value)
 bool to_int(const std::string &text, int &value)
 {
     double real = 0.0;
-    if (!to_number(text, real) || real != static_cast<int>(real))
+    if (!to_number(text, real) || !(std::fabs(real) <= 1e9) || real != std::trunc(real))
         return false;
     value = static_cast<int>(real);
     return true;
@@ -51,94 +54,137 @@ bool split_pair(const std::string &text, std::string &left, std::string &right)
     return true;
 }
 
-} // namespace
-
-const char *usage_text()
+// "N=V": register N (0..255) at power-on holds V (0..255).
+bool take_register(const std::string &text, modemsim::ModemConfig &modem)
 {
-    return "usage: modem-sim [options]\n"
-           "A Hayes-style modem on a pseudo-terminal (or a tty). Prints the line's device on\n"
-           "stdout, then answers AT commands until SIGTERM/SIGINT.\n"
-           "  --device PATH        serve an existing tty instead of a new pseudo-terminal\n"
-           "  --link PATH          make a symlink PATH to the line (removed at exit)\n"
-           "  --echo on|off        command echo at power-on (default on)\n"
-           "  --lower              every answer in lower case\n"
-           "  --product TEXT       product type answered to ATI3\n"
-           "  --number SLOT=TEXT   stored telephone number, slot 0..3\n"
-           "  --register N=V       power-on value of register S<N>\n"
-           "  --dial TEXT          answer to a dial, lines separated by '|'\n"
-           "                       (default \"CONNECT 9600\"; \"none\": never answers)\n"
-           "  --dial-delay SEC     seconds until the dial's answer (default 0.3)\n"
-           "  --no-escape          ignore the escape sequence in data mode\n"
-           "  --refuse PREFIX      answer ERROR to command lines beginning with PREFIX\n"
-           "  --silent PREFIX      answer nothing to command lines beginning with PREFIX\n"
-           "  --answer PREFIX=RAW  answer RAW (\\r, \\n written out) to lines beginning with PREFIX\n"
-           "  --duration SEC       exit after SEC seconds\n"
-           "  --quiet              no log of the commands on stderr\n"
-           "  --help\n";
+    std::string left;
+    std::string right;
+    int number = 0;
+    int value = 0;
+    if (!split_pair(text, left, right) || !to_int(left, number) || number < 0 || number > 255 ||
+        !to_int(right, value) || value < 0 || value > 255)
+        return false;
+    modem.registers[number] = value;
+    return true;
 }
 
-ParseOutcome parse_options(int argc, char **argv, Options &options, std::string &error)
+// "SLOT=TEXT": stored telephone number SLOT (0..3).
+bool take_number(const std::string &text, modemsim::ModemConfig &modem)
+{
+    std::string left;
+    std::string right;
+    int slot = 0;
+    if (!split_pair(text, left, right) || !to_int(left, slot) || slot < 0 || slot > 3)
+        return false;
+    modem.numbers[static_cast<std::size_t>(slot)] = right;
+    return true;
+}
+
+// Seconds from 0 up.
+auto take_seconds(double &field)
+{
+    return [&field](const std::string &text) {
+        double seconds = 0.0;
+        if (!to_number(text, seconds) || !(seconds >= 0.0))
+            return false;
+        field = seconds;
+        return true;
+    };
+}
+
+// Any text; the option is given once per entry of `list`.
+auto take_each(std::vector<std::string> &list)
+{
+    return [&list](const std::string &text) {
+        list.push_back(text);
+        return true;
+    };
+}
+
+gkmcli::ProgramText program_text()
+{
+    return {
+        .name = "modem-sim",
+        .forms = {"[OPTION]..."},
+        .summary =
+            "A Hayes-style modem on a pseudo-terminal (or a tty). Prints the line's device on\n"
+            "stdout, then answers AT commands until SIGTERM/SIGINT.",
+        .epilogue = "--refuse, --silent, --answer, --number and --register may be given more than\n"
+                    "once.\n"
+                    "\n"
+                    "Exit status:\n"
+                    "  0 after --duration, SIGINT or SIGTERM; 1 when the line cannot be opened or\n"
+                    "  linked; 2 for a bad command line.",
+    };
+}
+
+} // namespace
+
+std::optional<int> parse_options(int argc, char **argv, Options &options)
 {
     auto &modem = options.modem;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h")
-            return ParseOutcome::Help;
-        if (option == "--lower") {
-            modem.lowerCase = true;
-            continue;
-        }
-        if (option == "--no-escape") {
-            modem.answerEscape = false;
-            continue;
-        }
-        if (option == "--quiet") {
-            options.quiet = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = "unknown option or missing value: " + option;
-            return ParseOutcome::Error;
-        }
-        const std::string value = argv[++i];
-        std::string left;
-        std::string right;
-        int number = 0;
-        if (option == "--device") {
-            options.device_path = value;
-        } else if (option == "--link") {
-            options.link_path = value;
-        } else if (option == "--echo" && (value == "on" || value == "off")) {
-            modem.echo = value == "on";
-        } else if (option == "--product") {
-            modem.productType = value;
-        } else if (option == "--number" && split_pair(value, left, right) && to_int(left, number) &&
-                   number >= 0 && number <= 3) {
-            modem.numbers[static_cast<std::size_t>(number)] = right;
-        } else if (option == "--register" && split_pair(value, left, right) &&
-                   to_int(left, number) && number >= 0 && number <= 255) {
-            int register_value = 0;
-            if (!to_int(right, register_value) || register_value < 0 || register_value > 255) {
-                error = "bad register value: " + value;
-                return ParseOutcome::Error;
-            }
-            modem.registers[number] = register_value;
-        } else if (option == "--dial") {
-            modem.dialOutcome = value == "none" ? std::string() : value;
-        } else if (option == "--dial-delay" && to_number(value, modem.dialDelaySeconds) &&
-                   modem.dialDelaySeconds >= 0.0) {
-        } else if (option == "--refuse") {
-            modem.refused.push_back(value);
-        } else if (option == "--silent") {
-            modem.ignored.push_back(value);
-        } else if (option == "--answer" && split_pair(value, left, right)) {
-            modem.scripted.emplace_back(left, unescape(right));
-        } else if (option == "--duration" && to_number(value, options.duration) &&
-                   options.duration >= 0.0) {
-        } else {
-            error = "bad option or value: " + option + " " + value;
-            return ParseOutcome::Error;
-        }
-    }
-    return ParseOutcome::Run;
+    CLI::App app;
+    gkmcli::AddValueOption(app, "--device", "PATH", "a path",
+                           [&options](const std::string &text) {
+                               options.device_path = text;
+                               return true;
+                           },
+                           "serve an existing tty instead of a new pseudo-terminal");
+    gkmcli::AddValueOption(app, "--link", "PATH", "a path",
+                           [&options](const std::string &text) {
+                               options.link_path = text;
+                               return true;
+                           },
+                           "make a symlink PATH to the line (removed at exit)");
+    gkmcli::AddValueOption(app, "--echo", "on|off", "on or off",
+                           [&modem](const std::string &text) {
+                               modem.echo = text == "on";
+                               return text == "on" || text == "off";
+                           },
+                           "command echo at power-on (default on)");
+    app.add_flag("--lower", modem.lowerCase, "every answer in lower case");
+    gkmcli::AddValueOption(app, "--product", "TEXT", "a text",
+                           [&modem](const std::string &text) {
+                               modem.productType = text;
+                               return true;
+                           },
+                           "product type answered to ATI3");
+    gkmcli::AddValueOption(app, "--number", "SLOT=TEXT", "SLOT=TEXT with SLOT 0..3",
+                           [&modem](const std::string &text) { return take_number(text, modem); },
+                           "stored telephone number, slot 0..3");
+    gkmcli::AddValueOption(app, "--register", "N=V", "N=V with N and V 0..255",
+                           [&modem](const std::string &text) { return take_register(text, modem); },
+                           "power-on value of register S<N>");
+    gkmcli::AddValueOption(app, "--dial", "TEXT", "a text",
+                           [&modem](const std::string &text) {
+                               modem.dialOutcome = text == "none" ? std::string() : text;
+                               return true;
+                           },
+                           "answer to a dial, lines separated by '|' "
+                           "(default \"CONNECT 9600\"; \"none\": never answers)");
+    gkmcli::AddValueOption(app, "--dial-delay", "SEC", "seconds from 0",
+                           take_seconds(modem.dialDelaySeconds),
+                           "seconds until the dial's answer (default 0.3)");
+    app.add_flag_callback("--no-escape", [&modem] { modem.answerEscape = false; },
+                          "ignore the escape sequence in data mode");
+    gkmcli::AddValueOption(app, "--refuse", "PREFIX", "a text", take_each(modem.refused),
+                           "answer ERROR to command lines beginning with PREFIX");
+    gkmcli::AddValueOption(app, "--silent", "PREFIX", "a text", take_each(modem.ignored),
+                           "answer nothing to command lines beginning with PREFIX");
+    gkmcli::AddValueOption(app, "--answer", "PREFIX=RAW", "PREFIX=RAW",
+                           [&modem](const std::string &text) {
+                               std::string left;
+                               std::string right;
+                               if (!split_pair(text, left, right))
+                                   return false;
+                               modem.scripted.emplace_back(left, unescape(right));
+                               return true;
+                           },
+                           "answer RAW (\\r, \\n written out) to lines beginning "
+                           "with PREFIX");
+    gkmcli::AddValueOption(app, "--duration", "SEC", "seconds from 0",
+                           take_seconds(options.duration), "exit after SEC seconds");
+    app.add_flag("--quiet", options.quiet, "no log of the commands on stderr");
+    gkmcli::DescribeProgram(app, program_text());
+    return gkmcli::ParseCommandLine(app, argc, argv, 2);
 }

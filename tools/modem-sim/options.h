@@ -1,5 +1,6 @@
 #pragma once
 // Command line of modem-sim.
+#include <optional>
 #include <string>
 
 #include "core/modem_config.h"
@@ -12,8 +13,7 @@ struct Options {
     modemsim::ModemConfig modem;
 };
 
-enum class ParseOutcome { Run, Help, Error };
-
-ParseOutcome parse_options(int argc, char **argv, Options &options, std::string &error);
-
-const char *usage_text();
+// Fills `options` from the command line. Nothing when the modem is to run; otherwise the exit
+// code, with everything said: 0 after --help or --version, 2 after the line that says what is
+// wrong.
+std::optional<int> parse_options(int argc, char **argv, Options &options);
