@@ -2,8 +2,17 @@
 // gkm72app library so that the tests call it directly; main.cpp only hands over to Gkm72Main.
 #pragma once
 
+#include <optional>
+#include <string>
+
 // startup.cpp: the whole run, from the command line to the exit code.
 int Gkm72Main(int argc, char *argv[]);
+
+// program_options.cpp: the program's own options (--help, --version), read before the user
+// interface starts, so that neither needs a display. Every other word is left alone: the
+// port and associate words below, and the rest, which goes on to Qt ("-platform offscreen").
+// Nothing when the program is to run; otherwise its exit code, with everything said.
+std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[]);
 
 // command_line.cpp: the words after the program's name.
 struct CommandLineWords {
@@ -12,6 +21,13 @@ struct CommandLineWords {
     int associate;    // a word contains "associate"
 };
 void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words);
+// What is wrong with a "port:" word, in a line that names the word: no number after "port:"
+// (the word is ignored), a number outside the ports 1..99, or a port whose device is not there.
+// "" for a port word that names an existing device, and for every other word. The word is
+// still taken as Fun_ScanCommandLine takes it: the line only tells the user.
+std::string Fun_PortWordProblem(const char *word);
+// Writes the problem of each word after the program's name on stderr, one line each.
+void Fun_ReportPortWordProblems(int argc, char *argv[]);
 
 // app_state.cpp: the device table and the main panel handle, as before any meter reported.
 void InicjujZmienne(void);

@@ -1,9 +1,12 @@
 // The command-line words: "port:<n>" picks the serial port of a direct link, a word containing
-// "associate" registers the program with the launcher instead of running it.
+// "associate" registers the program with the launcher instead of running it. A port word that
+// cannot work is taken as it always was, but the user is told why it will not work.
 #include "app/app.h"
 #include "platform/platform.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -28,6 +31,19 @@ bool LeadingInteger(std::string_view text, int &value)
     }
     value = parsed;
     return true;
+}
+
+// Whether what follows "port:" begins like a number, blanks and a sign aside: such a word that
+// LeadingInteger refuses holds a number too large for an int.
+bool LooksLikeANumber(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        text.remove_prefix(1);
+    }
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) != 0;
 }
 
 bool StartsWithPortWord(std::string_view word)
@@ -61,6 +77,41 @@ void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words)
         }
         if (FindPattern(argv[i], 0, -1, kAssociateWord, 0) >= 0) {
             words->associate = 1;
+        }
+    }
+}
+
+std::string Fun_PortWordProblem(const char *word)
+{
+    const std::string_view text = word != nullptr ? word : "";
+    if (!StartsWithPortWord(text)) {
+        return {};
+    }
+    const std::string named(text);
+    int port = 0;
+    if (!LeadingInteger(text.substr(kPortWord.size()), port)) {
+        if (LooksLikeANumber(text.substr(kPortWord.size()))) {
+            return named + ": serial ports are numbered 1 to 99, ignored";
+        }
+        return named + ": no port number after \"port:\", ignored";
+    }
+    const std::string device = ComPortDevice(port);
+    if (device.empty()) {
+        return named + ": serial ports are numbered 1 to 99";
+    }
+    if (!ComPortDeviceExists(port)) {
+        const std::string number = std::to_string(port);
+        return named + ": port " + number + " is " + device +
+               ", which does not exist (set KVNET_COM" + number + " to its device)";
+    }
+    return {};
+}
+
+void Fun_ReportPortWordProblems(int argc, char *argv[])
+{
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+        if (const std::string problem = Fun_PortWordProblem(argv[i]); !problem.empty()) {
+            std::fprintf(stderr, "gkm72: %s\n", problem.c_str());
         }
     }
 }

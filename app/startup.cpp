@@ -1,6 +1,6 @@
-// The run of gkm72: the user interface, the command line, the paths, the associations; then
-// either the launcher record, or the configuration, the link to the coordinator, the main panel
-// and the event loop until the exit control ends it.
+// The run of gkm72: its own options, the user interface, the command line, the paths, the
+// associations; then either the launcher record, or the configuration, the link to the
+// coordinator, the main panel and the event loop until the exit control ends it.
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/test_report.h"
@@ -59,6 +59,11 @@ struct TestReportAtEnd {
 
 int Gkm72Main(int argc, char *argv[])
 {
+    if (const std::optional<int> exitCode = Fun_ParseProgramOptions(argc, argv)) {
+        return *exitCode;
+    }
+    // Said before the user interface starts, so that a run without a display hears it too.
+    Fun_ReportPortWordProblems(argc, argv);
     Fun_RegisterCallbacks();
     if (InitUserInterface(argc, argv) != 0) {
         return -1;

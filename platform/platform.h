@@ -166,6 +166,13 @@ int GetOutQLen(int port);
 // Outcome of the last operation on any port.
 int GetRs232Err();
 
+// The device that port `port` opens: $KVNET_COM<port> when set, else /dev/ttyS<port-1> (port 1
+// is the machine's first serial line); "" for a number outside 1..99.
+std::string ComPortDevice(int port);
+// Whether that device is there. Nothing is opened: a line held by another program is not
+// disturbed, and a device that is there may still refuse to open.
+bool ComPortDeviceExists(int port);
+
 enum PortAvailability { PORT_UNAVAILABLE = 0, PORT_BUSY = 1, PORT_FREE = 2 };
 // Whether port `port` (1..4; any port number works) exists, is held by another program or by an
 // open here, or is free to open. Leaves the last error as it was.

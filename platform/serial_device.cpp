@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -135,6 +136,11 @@ int SerialDevice::Open(const std::string &path, const LineSettings &settings,
     ::tcflush(fd.get(), TCIOFLUSH);
     device = std::make_unique<SerialDevice>(std::move(fd));
     return RS232_OK;
+}
+
+bool SerialDevice::Exists(const std::string &path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
 PortAvailability SerialDevice::Probe(const std::string &path) {

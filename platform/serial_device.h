@@ -45,6 +45,10 @@ public:
     // Whether the line at `path` could be opened now, without keeping it open.
     static PortAvailability Probe(const std::string &path);
 
+    // Whether anything is at `path` (a device, or a link that leads to one). Nothing is opened,
+    // so a line that another program holds is not disturbed.
+    static bool Exists(const std::string &path);
+
     // Takes over a line that Open has locked and configured.
     explicit SerialDevice(UniqueFd fd) : fd_(std::move(fd)) {}
     SerialDevice(const SerialDevice &) = delete;

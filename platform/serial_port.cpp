@@ -25,15 +25,6 @@ bool ValidPort(int port) {
     return port >= kFirstPort && port <= kLastPort;
 }
 
-// $KVNET_COM<n> when set, else the n-th serial line of the machine.
-std::string DefaultDevicePath(int port) {
-    const std::string variable = "KVNET_COM" + std::to_string(port);
-    if (const char *configured = std::getenv(variable.c_str()); configured && *configured) {
-        return configured;
-    }
-    return "/dev/ttyS" + std::to_string(port - 1);
-}
-
 int Fail(int error) {
     lastError = error;
     return error;
@@ -65,6 +56,21 @@ int FinishStatus(int result) {
 
 }  // namespace
 
+std::string ComPortDevice(int port) {
+    if (!ValidPort(port)) {
+        return {};
+    }
+    const std::string variable = "KVNET_COM" + std::to_string(port);
+    if (const char *configured = std::getenv(variable.c_str()); configured && *configured) {
+        return configured;
+    }
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool ComPortDeviceExists(int port) {
+    return SerialDevice::Exists(ComPortDevice(port));
+}
+
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize) {
     if (!ValidPort(port)) {
@@ -82,7 +88,7 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
         return Fail(RS232_PORT_BUSY);
     }
     const std::string path =
-        deviceName && *deviceName ? std::string(deviceName) : DefaultDevicePath(port);
+        deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
     return Fail(SerialDevice::Open(path, settings, openPorts[port]));
 }
 
@@ -185,5 +191,5 @@ int GetPortAvailability(int port) {
     if (openPorts[port]) {
         return PORT_BUSY;
     }
-    return SerialDevice::Probe(DefaultDevicePath(port));
+    return SerialDevice::Probe(ComPortDevice(port));
 }

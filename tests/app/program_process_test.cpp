@@ -285,6 +285,36 @@ TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord)
     EXPECT_TRUE(ReportLines().empty());
     EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
     EXPECT_EQ(line.Received(), "");
+    EXPECT_EQ(Log().find("gkm72: port:"), std::string::npos) << "port 2 is there: " << Log();
+}
+
+// Port words that cannot work are named on stderr, a line each, and the run goes on as it
+// always did: here an associate run, which opens no line. Words that are no option of the
+// program's own (Qt's among them) pass without a word.
+TEST_F(Program, PortWordsThatCannotWorkAreNamedAndTheRunGoesOn)
+{
+    std::filesystem::create_directories(DataFolder());
+    const std::string missing = Scratch("no-such-line").string();
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program,
+                             {"port:abc", "-platform", "offscreen", "PORT:0", "--no-such-option",
+                              "associate", "port:4"},
+                             4, missing));
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() / "KVNet20 Programs Associates.kfg"));
+
+    std::vector<std::string> said;
+    for (const std::string &line : SplitLines(Log())) {
+        if (line.rfind("gkm72: ", 0) == 0) {
+            said.push_back(line);
+        }
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "gkm72: port:abc: no port number after \"port:\", ignored",
+                        "gkm72: PORT:0: serial ports are numbered 1 to 99",
+                        "gkm72: port:4: port 4 is " + missing +
+                            ", which does not exist (set KVNET_COM4 to its device)"}))
+        << Log();
 }
 
 // A fresh machine: no drives root at all. Drive c comes with its ProgramData folder as on

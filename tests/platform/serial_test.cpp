@@ -363,6 +363,27 @@ TEST(SerialLocks, LineLockedByAnotherOpenIsBusyUntilReleased) {
     EXPECT_EQ(GetPortAvailability(kPort), PORT_FREE);
 }
 
+// The device a port number names, as the program tells the user about a port word: the
+// configured one, else the machine's line n-1; and whether it is there, without opening it.
+TEST(SerialDevices, APortNamesItsConfiguredDeviceOrTheMachinesLine) {
+    ::unsetenv("KVNET_COM1");
+    ::unsetenv("KVNET_COM99");
+    EXPECT_EQ(ComPortDevice(1), "/dev/ttyS0");
+    EXPECT_EQ(ComPortDevice(99), "/dev/ttyS98");
+    EXPECT_EQ(ComPortDevice(0), "");
+    EXPECT_EQ(ComPortDevice(100), "");
+    EXPECT_FALSE(ComPortDeviceExists(0));
+
+    ::setenv("KVNET_COM7", "", 1);   // set but empty: as if not set
+    EXPECT_EQ(ComPortDevice(7), "/dev/ttyS6");
+    ::setenv("KVNET_COM7", "/dev/null", 1);
+    EXPECT_EQ(ComPortDevice(7), "/dev/null");
+    EXPECT_TRUE(ComPortDeviceExists(7));
+    ::setenv("KVNET_COM7", "/work/no/such/device", 1);
+    EXPECT_FALSE(ComPortDeviceExists(7));
+    ::unsetenv("KVNET_COM7");
+}
+
 TEST(SerialLocks, PortWithoutADeviceIsUnavailable) {
     ::setenv("KVNET_COM4", "/work/no/such/device", 1);
     EXPECT_EQ(GetPortAvailability(4), PORT_UNAVAILABLE);

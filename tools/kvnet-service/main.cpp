@@ -3,17 +3,20 @@
 // main window from which the port choice, the ID assignment, the input/output editor, the
 // service password and the modem dialogs are reached.
 //
-// Exit status: 0 after the window was closed, 1 when the user interface cannot start, 5 when a
-// panel cannot be loaded (the port choice ends the program that way too).
+// Exit status: 0 after the window was closed, 1 when the user interface cannot start, 2 for a bad
+// option, 5 when a panel cannot be loaded (the port choice ends the program that way too).
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "NET20/KVNet20.h"
+#include "options.h"
 #include "platform/platform.h"
 #include "service_window.h"
 #include "tour.h"
 
 int main(int argc, char *argv[]) {
+    if (const std::optional<int> exitCode = kvnetservice::ParseOptions(argc, argv)) return *exitCode;
     if (InitUserInterface(argc, argv) != 0) {
         std::fprintf(stderr, "kvnet-service: the user interface cannot start\n");
         return 1;

@@ -1,0 +1,62 @@
+// gkm72's own options. They are read before anything else, so that --help and --version answer
+// without a display, a serial line or a file. The program's words (port:N, associate) keep
+// their own scan, and every word that is not an option of ours is left alone, without a
+// warning: Qt takes its own from the same command line ("-platform offscreen").
+#include "app/app.h"
+#include "cli/cli.h"
+
+namespace {
+
+gkmcli::ProgramText ProgramText()
+{
+    std::vector<gkmcli::EnvironmentVariable> environment = gkmcli::RuntimeEnvironment();
+    environment.push_back({"GKM72_TEST_REPORT",
+                           "for tests: popups answer themselves, and what the program "
+                           "showed is written to this file at exit"});
+    environment.push_back({"GKM72_TEST_SHOW_AND_RECORD",
+                           "for tests: after the N-th poll, check every meter and "
+                           "start recording"});
+    return {
+        .name = "gkm72",
+        .forms = {"[port:N]", "associate", "--help | --version"},
+        .summary =
+            "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
+            "VIR721 gas meter that reports and records their values to files.\n"
+            "\n"
+            "Words:\n"
+            "  port:N                  a direct serial link on port N, 1..99 (38400 8N1, the\n"
+            "                          program's ID 113, time-out 0.1 s); any letter case,\n"
+            "                          the last valid one counts. Without it the link is as\n"
+            "                          the link configuration C:\\KVNet20.Kfg says (which\n"
+            "                          may ask for the link type).\n"
+            "  associate               (any word that contains it) only append the program's\n"
+            "                          record to the launcher's file, then end\n"
+            "Other words are ignored; Qt takes its own from them (-platform offscreen).",
+        .environment = std::move(environment),
+        .epilogue =
+            "Files:\n"
+            "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
+            "  C:\\KVNet20.Kfg          the link configuration (read only)\n"
+            "  C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg\n"
+            "                          the program's configuration, written at exit\n"
+            "  C:\\ProgramData\\KALVERO SoftWare Data\\serial number associates.txt\n"
+            "                          the meters' names (read only)\n"
+            "\n"
+            "Exit status:\n"
+            "  0    ended normally, or the launcher record was written\n"
+            "  1    a message was shown: a file not found, the link could not be opened\n"
+            "  2    a bad option of the program's own\n"
+            "  255  the user interface could not start (no display)",
+        .shortHelp = false,
+    };
+}
+
+}  // namespace
+
+std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[])
+{
+    CLI::App app;
+    app.allow_extras();
+    gkmcli::DescribeProgram(app, ProgramText());
+    return gkmcli::ParseCommandLine(app, argc, argv, 2);
+}
