@@ -385,8 +385,9 @@ int KVNet20_ZapiszBuforDoPamieciFLASHUL2(unsigned char address, int flashAddress
 // event loop until the user closes it, removes and discards the panel and returns a status.
 //
 // The panel file is looked for at the path NazwaZbioruZGrafika (port choice and ID dialogs
-// only), then beside the program, then in the current folder, then at
-// "\KVNet20\SoftWare\LWCVI\KVNet20G.Uir" on the current drive.
+// only), then beside the program or in its installed data folder (GetFullPathFromProject),
+// then in the current folder, then at "\KVNet20\SoftWare\LWCVI\KVNet20G.Uir" on the current
+// drive.
 
 constexpr int EkrNadNrId = 1;   // assigning an instrument's network ID
 constexpr int EkrWybZl = 2;     // choosing the serial port

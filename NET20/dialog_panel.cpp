@@ -17,9 +17,9 @@ int LoadLibraryPanel(int resourceNumber, const char *configuredPath, const char 
         outcome = LoadPanel(0, configuredPath, resourceNumber);
         if (outcome > 0) return outcome;
     }
-    std::array<char, kMaxPathLen> besideProgram{};
-    if (GetFullPathFromProject(kPanelFile, besideProgram.data()) == 0) {
-        outcome = LoadPanel(0, besideProgram.data(), resourceNumber);
+    std::array<char, kMaxPathLen> programCopy{};
+    if (GetFullPathFromProject(kPanelFile, programCopy.data()) == 0) {
+        outcome = LoadPanel(0, programCopy.data(), resourceNumber);
         if (outcome > 0) return outcome;
     }
     outcome = LoadPanel(0, kPanelFile, resourceNumber);

@@ -9,8 +9,9 @@ namespace kvnet20::dialogs {
 inline constexpr char kDevelopmentPanelFile[] = "\\KVNet20\\SoftWare\\LWCVI\\KVNet20G.Uir";
 
 // Loads panel `resourceNumber` of the library's panel file: from `configuredPath` first when
-// one is given, then the file beside the program, then by its bare name in the current folder,
-// then from `developmentPath`. A panel handle > 0, or the last load's negative error.
+// one is given, then the program's copy (beside it or in its installed data folder), then by
+// its bare name in the current folder, then from `developmentPath`. A panel handle > 0, or the
+// last load's negative error.
 int LoadLibraryPanel(int resourceNumber, const char *configuredPath, const char *developmentPath);
 
 // A loaded panel that a dialog shows as a modal popup; removed and discarded when it goes.

@@ -143,8 +143,8 @@ constexpr int kKVNarzedPathSize = 261;   // 260 characters and the NUL
 extern char NazwaProgramu[kKVNarzedPathSize];          // the executable's file name
 extern char KatalogProgramu[kKVNarzedPathSize];        // the executable's folder
 extern char SciezkaProgramu[kKVNarzedPathSize];        // KatalogProgramu\NazwaProgramu
-extern char SciezkaIkony[kKVNarzedPathSize];           // KatalogProgramu\<name>.ico
-extern char SciezkaGrafiki[kKVNarzedPathSize];         // <name>_G.uir in KatalogProgramu
+extern char SciezkaIkony[kKVNarzedPathSize];           // KatalogProgramu\<name>.ico, else the installed one
+extern char SciezkaGrafiki[kKVNarzedPathSize];         // <name>_G.uir, GetFullPathFromProject
 extern char NazwaZbioruKonfig[kKVNarzedPathSize];      // <name>.kfg
 extern char KatalogDanych[kKVNarzedPathSize];          // the family's shared data folder
 extern char SciezkaZbioruKonfig[kKVNarzedPathSize];    // KatalogDanych\NazwaZbioruKonfig
@@ -157,7 +157,8 @@ constexpr const char *kKVNarzedDataFolderVista = "C:\\ProgramData\\KALVERO SoftW
 constexpr const char *kKVNarzedSerialAssociatesName = "serial number associates.txt";
 
 // Fills the paths above for the program `name` (the paths' file names are built from it).
-// 0; 10 when the program's folder cannot be determined; 11 when <name>_G.uir is not in it.
+// 0; 10 when the program's folder cannot be determined; 11 when <name>_G.uir is neither in it
+// nor in the installed data folder (GetFullPathFromProject).
 // Both failures show their own message.
 int KVNarzed_ZbierzInfoOSystemie(const char *name);
 // Makes sure `folder` exists: when it cannot be entered and `create` is not 0, creates it (one

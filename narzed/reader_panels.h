@@ -16,7 +16,8 @@ constexpr int EkrKoment_Poczatek = 4;     //   indicator: "STARTKOMEN" reached
 constexpr int EkrKoment_Tekst = 5;        //   text box: the comment
 
 // A reader's modal popup for the length of one read. The panel file is taken from beside the
-// program, else from the current folder, else from the developer folder "P:\KVNarzed\LWCVI\".
+// program or its installed data folder, else from the current folder, else from the developer
+// folder "P:\KVNarzed\LWCVI\".
 // Loading may fail (no panel file, no user interface): the reader then works without a window
 // and cannot be cancelled.
 class ReaderPopup {

@@ -12,9 +12,9 @@ constexpr const char *kDeveloperPanelFile = "P:\\KVNarzed\\LWCVI\\KVNarz_G.Uir";
 
 int LoadReaderPanel(int resourceNumber)
 {
-    std::array<char, kMaxPathLen> besideProgram{};
-    if (GetFullPathFromProject(kPanelFile, besideProgram.data()) == 0) {
-        const int panel = LoadPanel(0, besideProgram.data(), resourceNumber);
+    std::array<char, kMaxPathLen> programCopy{};
+    if (GetFullPathFromProject(kPanelFile, programCopy.data()) == 0) {
+        const int panel = LoadPanel(0, programCopy.data(), resourceNumber);
         if (panel > 0) return panel;
     }
     std::array<char, kMaxPathLen> found{};

@@ -84,6 +84,13 @@ int KVNarzed_ZbierzInfoOSystemie(const char *name)
         !Join(SciezkaIkony, {KatalogProgramu, "\\", program, ".ico"})) {
         return FailWith(kNoProgramFolder, 10);
     }
+    // An installed program keeps its icon in its data folder: name the file where it is.
+    std::array<char, kKVNarzedPathSize> iconFile{};
+    std::array<char, kMaxPathLen> installedIcon{};
+    if (GetFileInfo(SciezkaIkony, nullptr) != 1 && Join(iconFile.data(), {program, ".ico"}) &&
+        GetFullPathFromProject(iconFile.data(), installedIcon.data()) == 0) {
+        Join(SciezkaIkony, {installedIcon.data()});
+    }
 
     std::array<char, kKVNarzedPathSize> panelFile{};
     if (!Join(panelFile.data(), {program, "_G.", "uir"}) ||

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,28 @@ std::optional<std::string> FirstMatch(const std::string &folder, const std::stri
         }
     }
     return best;
+}
+
+// `name` in `folder` (a POSIX folder, "/" included).
+std::string InFolder(std::string folder, const char *name)
+{
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + name;
+}
+
+// The folder an installation keeps the programs' shared files in (panels, icon), relative to the
+// folder of the executables: <prefix>/share/gkm72 for <prefix>/bin. Relative, so that a tree
+// unpacked anywhere (dpkg -x, a copied prefix) finds its files. The build passes the path of
+// its install layout; the usual one is the default.
+#ifndef GKM72_DATA_FROM_BIN
+#define GKM72_DATA_FROM_BIN "../share/gkm72"
+#endif
+
+std::string InstalledDataFolder(const std::string &programFolder)
+{
+    return (std::filesystem::path(programFolder) / GKM72_DATA_FROM_BIN).lexically_normal().string();
 }
 
 constexpr bool IsDriveLetter(char c)
@@ -196,13 +219,17 @@ int GetFullPathFromProject(const char *name, char *full)
     if (GetProjectDir(folder.data()) != 0) {
         return -1;
     }
-    std::string path = folder.data();
-    if (path.back() != '/') {
-        path += '/';
+    // The program's own folder first, then its installed data folder; when the file is in
+    // neither, `full` keeps the path beside the program, the place people look for it.
+    const std::string besideProgram = InFolder(folder.data(), name);
+    const std::string inDataFolder = InFolder(InstalledDataFolder(folder.data()), name);
+    for (const std::string &path : {besideProgram, inDataFolder}) {
+        if (CopyWhole(path, full, kPathBuffer) && GetFileInfo(full, nullptr) == 1) {
+            return 0;
+        }
     }
-    path += name;
-    if (!CopyWhole(path, full, kPathBuffer)) {
-        return -1;
+    if (!CopyWhole(besideProgram, full, kPathBuffer)) {
+        full[0] = '\0';
     }
-    return GetFileInfo(full, nullptr) == 1 ? 0 : -1;
+    return -1;
 }

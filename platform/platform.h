@@ -79,8 +79,10 @@ int DeleteFile(const char *path);
 const char *GetLastFileErrorText();
 // Directory of the running executable into `dir` (kMaxPathLen); 0 or -1.
 int GetProjectDir(char *dir);
-// Full path of `name` in the executable's directory into `full` (kMaxPathLen); 0 when that file
-// exists, -1 otherwise.
+// Full path of the program's file `name` into `full` (kMaxPathLen): in the executable's
+// directory, else in the installed data folder ../share/gkm72 beside that directory (where an
+// installation keeps the panels). 0 when the file exists in one of them, -1 otherwise (`full`
+// then holds the path in the executable's directory).
 int GetFullPathFromProject(const char *name, char *full);
 
 // ---------------------------------------------------------------------------------------------

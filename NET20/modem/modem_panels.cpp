@@ -9,8 +9,9 @@ namespace {
 // The library's development folder at the root of the current drive.
 constexpr const char *kDevelopmentPanelFile = "\\KVNet20\\LWCVI\\KVNet20G.Uir";
 
-// The panel file beside the program, else in the current folder, else in the development folder
-// (the library's own lookup, with the modem dialogs' development folder).
+// The program's panel file (beside it or in its installed data folder), else in the current
+// folder, else in the development folder (the library's own lookup, with the modem dialogs'
+// development folder).
 int LoadFromPanelFile(int resourceNumber) {
     return kvnet20::dialogs::LoadLibraryPanel(resourceNumber, nullptr, kDevelopmentPanelFile);
 }

@@ -557,4 +557,54 @@ TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable)
     EXPECT_EQ(GetFullPathFromProject("GKM72_G-not-here.uir", full.data()), -1);
 }
 
+// An installed program finds its files in <prefix>/share/gkm72 when they are not beside it in
+// <prefix>/bin. The test executable's folder plays bin: its data folder is ../share/gkm72.
+class InstalledDataFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path exe = fs::read_symlink("/proc/self/exe");
+        programFolder_ = exe.parent_path();
+        dataFolder_ = programFolder_.parent_path() / "share" / "gkm72";
+        // The folder stays (empty): another case may be running beside this one.
+        fs::create_directories(dataFolder_);
+        name_ = "panel-" + std::to_string(::getpid()) + ".uir";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(programFolder_ / name_, ignored);
+        fs::remove_all(dataFolder_ / name_, ignored);
+    }
+    static void Put(const fs::path &file) { std::ofstream(file) << "<panels/>\n"; }
+    std::string Found() const
+    {
+        std::array<char, kMaxPathLen> full{};
+        return GetFullPathFromProject(name_.c_str(), full.data()) == 0 ? full.data() : "";
+    }
+
+    fs::path programFolder_;
+    fs::path dataFolder_;
+    std::string name_;
+};
+
+TEST_F(InstalledDataFolderTest, TheProgramsFolderComesFirstThenTheDataFolder)
+{
+    EXPECT_EQ(Found(), "");
+
+    Put(dataFolder_ / name_);
+    EXPECT_EQ(Found(), (dataFolder_ / name_).string());  // a plain path, no ".." in it
+
+    Put(programFolder_ / name_);
+    EXPECT_EQ(Found(), (programFolder_ / name_).string());
+}
+
+TEST_F(InstalledDataFolderTest, AFolderOfThatNameInTheDataFolderIsNoFile)
+{
+    fs::create_directory(dataFolder_ / name_);
+    std::array<char, kMaxPathLen> full{};
+    EXPECT_EQ(GetFullPathFromProject(name_.c_str(), full.data()), -1);
+    EXPECT_EQ(fs::path(full.data()), programFolder_ / name_);
+}
+
 }  // namespace

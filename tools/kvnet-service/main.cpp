@@ -30,7 +30,7 @@ int main(int argc, char *argv[]) {
                           ? LoadPanel(0, panelFile.data(), kvnetservice::kMainPanel)
                           : UI_FILE_NOT_FOUND;
     if (panel <= 0) {
-        std::fprintf(stderr, "kvnet-service: %s cannot be loaded beside the program (%d)\n",
+        std::fprintf(stderr, "kvnet-service: %s cannot be loaded from the program's folder or its data folder (%d)\n",
                      kvnetservice::kPanelFile, panel);
         return 5;
     }
