@@ -1,0 +1,53 @@
+# The libraries as CMake packages for other programs:
+#   find_package(KVNet20)   KVNet20::KVNet20 (protocol), KVNet20::Modem (modem driver),
+#                           KVNet20::GKM724 (coordinator commands)
+#   find_package(KVNarzed)  KVNarzed::KVNarzed (tools)
+# Both stand on GKM72Platform (GKM72::Platform, the run-time layer), which their packages find
+# by themselves; it uses Qt 6 inside, so its package finds Qt 6 for the programs that link it.
+# The public headers keep the paths the code includes them by, below include/gkm72.
+include(CMakePackageConfigHelpers)
+
+set(GKM72_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/gkm72)
+set(GKM72_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake)
+
+# libplatform.a would be too common a name in a shared lib folder.
+set_target_properties(platform PROPERTIES EXPORT_NAME Platform OUTPUT_NAME gkm72platform)
+set_target_properties(kvnet20 PROPERTIES EXPORT_NAME KVNet20)
+set_target_properties(kvnet20modem PROPERTIES EXPORT_NAME Modem)
+set_target_properties(gkm724 PROPERTIES EXPORT_NAME GKM724)
+set_target_properties(kvnarzed PROPERTIES EXPORT_NAME KVNarzed)
+
+# gkm72_library_package(<package> NAMESPACE <ns> TARGETS <targets>... HEADERS <headers>...)
+# Installs the targets, their public headers (paths from the top of the tree) and the package:
+# <package>Config.cmake from config/<package>Config.cmake.in, its version file and its targets.
+function(gkm72_library_package package)
+  cmake_parse_arguments(ARG "" "NAMESPACE" "TARGETS;HEADERS" ${ARGN})
+  install(TARGETS ${ARG_TARGETS} EXPORT ${package}Targets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+          INCLUDES DESTINATION ${GKM72_INSTALL_INCLUDEDIR})
+  foreach(header IN LISTS ARG_HEADERS)
+    get_filename_component(header_folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${header}
+            DESTINATION ${GKM72_INSTALL_INCLUDEDIR}/${header_folder} COMPONENT Development)
+  endforeach()
+  set(destination ${GKM72_INSTALL_CMAKEDIR}/${package})
+  install(EXPORT ${package}Targets NAMESPACE ${ARG_NAMESPACE}
+          DESTINATION ${destination} COMPONENT Development)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/cmake/${package})
+  configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/config/${package}Config.cmake.in
+    ${generated}/${package}Config.cmake INSTALL_DESTINATION ${destination})
+  write_basic_package_version_file(${generated}/${package}ConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${generated}/${package}Config.cmake ${generated}/${package}ConfigVersion.cmake
+          DESTINATION ${destination} COMPONENT Development)
+endfunction()
+
+gkm72_library_package(GKM72Platform NAMESPACE GKM72::
+  TARGETS platform
+  HEADERS platform/platform.h)
+gkm72_library_package(KVNarzed NAMESPACE KVNarzed::
+  TARGETS kvnarzed
+  HEADERS narzed/KVNarzed.h)
+gkm72_library_package(KVNet20 NAMESPACE KVNet20::
+  TARGETS kvnet20 kvnet20modem gkm724
+  HEADERS NET20/KVNet20.h NET20/modem/KVNet20Modem.h coordinator/GKM724.h)
