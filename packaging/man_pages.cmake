@@ -1,7 +1,7 @@
 # A man page per program, made by help2man from the program's --help and --version when the
-# program is built. The pages are a target of their own (man-pages, part of ALL): a program that
-# does not answer --help gets no page and a help2man that fails only warns, so the programs
-# always build. Installing takes the pages that were made.
+# program is built. The pages are a target of their own (man-pages, part of ALL), and a help2man
+# that fails only warns, so the programs always build. Installing takes the pages that were
+# made.
 find_program(HELP2MAN_PROGRAM help2man)
 if(NOT HELP2MAN_PROGRAM)
   message(STATUS "help2man not found: the programs are installed without man pages")
@@ -24,7 +24,6 @@ foreach(program IN LISTS GKM72_PROGRAMS)
             -DPROGRAM=$<TARGET_FILE:${program}>
             -DPAGE=${man_dir}/${program}.1
             -DSUMMARY=${summary_${program}}
-            -DVERSION=${PROJECT_VERSION}
             -DHELP2MAN=${HELP2MAN_PROGRAM}
             -DSCRATCH=${man_dir}/scratch
             -P ${CMAKE_CURRENT_SOURCE_DIR}/help2man_page.cmake

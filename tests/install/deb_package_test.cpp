@@ -62,7 +62,10 @@ TEST_F(DebPackage, TheProgramsPackageRunsUnpackedAnywhereAndTheLibrariesHaveThei
     const fs::path root = Scratch("unpacked");
     ASSERT_EQ(RunTool("unpack", GKM72_DPKG, {"-x", deb, root.string()}), 0)
         << ToolOutput("unpack");
-    // TODO: once the programs answer --version, run `gkm72 --version` from here as well.
+    ASSERT_EQ(RunTool("version", (root / "usr/bin/gkm72").string(), {"--version"}), 0)
+        << ToolOutput("version");
+    EXPECT_EQ(apptest::ReadBytes(Scratch("version.out")),
+              std::string("gkm72 ") + GKM72_PROJECT_VERSION + "\n");
     const ProgramRun run = PollSimulator(root / "usr/bin/gkm72");
     EXPECT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(run.report.size(), 3u) << run.log;

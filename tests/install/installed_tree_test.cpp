@@ -140,38 +140,24 @@ TEST_F(InstalledTree, TheDesktopEntryIsValidAndItsIconIsInstalled)
     EXPECT_NE(icon.find("<svg"), std::string::npos);
 }
 
-// help2man makes a page of a program that answers --help; a program that does not (yet) gets
-// none, rather than a page made of its complaint.
-TEST_F(InstalledTree, EveryProgramThatAnswersHelpHasAManPage)
+// Every program has a page that help2man made from its --help and --version.
+TEST_F(InstalledTree, EveryProgramHasAManPage)
 {
     if (GKM72_MAN_PAGES == 0) {
         GTEST_SKIP() << "help2man was not found when the build was configured";
     }
-    const installtest::Environment noDisplay = {
-        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""},
-        {"ASAN_OPTIONS", "detect_leaks=0"}};
-    std::vector<std::string> paged;
     for (const char *program : {"gkm72", "gkm724-sim", "kvnet-relay", "kvnet-service",
                                 "modem-sim"}) {
-        const fs::path page = Prefix() / "share/man/man1" / (std::string(program) + ".1");
-        const bool answers =
-            RunTool("help", Program(program).string(), {"--help"}, testsupport::kPatience,
-                    noDisplay) == 0;
-        ASSERT_EQ(fs::exists(page), answers) << program << ": " << ToolOutput("help");
-        if (!answers) {
-            continue;
-        }
-        paged.emplace_back(program);
         std::string title = program;
         std::transform(title.begin(), title.end(), title.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        const std::string text = ReadBytes(page);
-        EXPECT_NE(text.find(".TH " + title + " \"1\""), std::string::npos) << text;
-        EXPECT_NE(text.find("\\-\\-help"), std::string::npos) << text;
+        const std::string text =
+            ReadBytes(Prefix() / "share/man/man1" / (std::string(program) + ".1"));
+        EXPECT_NE(text.find(".TH " + title + " \"1\""), std::string::npos) << program << text;
+        EXPECT_NE(text.find(std::string(program) + " " + GKM72_PROJECT_VERSION), std::string::npos)
+            << program << ": the version line " << text;
+        EXPECT_NE(text.find("\\-\\-help"), std::string::npos) << program << text;
     }
-    // These two answer --help already; the others follow when they learn it.
-    EXPECT_NE(std::find(paged.begin(), paged.end(), "gkm724-sim"), paged.end());
-    EXPECT_NE(std::find(paged.begin(), paged.end(), "kvnet-relay"), paged.end());
 }
 
 }  // namespace
