@@ -148,6 +148,21 @@ protected:
         return false;
     }
 
+    // Runs the program on a simulated coordinator until its event loop runs, then ends it with
+    // SIGTERM: its exit code, or -1 when it did not get so far.
+    int RunOnSimulatorThenEnd()
+    {
+        ChildProcess simulator;
+        ChildProcess program;
+        if (!StartSimulator(simulator) ||
+            !StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()) ||
+            !WaitUntilRunning(program)) {
+            return -1;
+        }
+        program.Signal(SIGTERM);
+        return program.WaitForExit();
+    }
+
     std::vector<std::string> ReportLines() const { return SplitLines(ReadBytes(Report())); }
     std::string Log() const { return ReadBytes(Scratch("gkm72.log")); }
     // What the program itself said on stderr (Qt's own warnings left out).
@@ -322,13 +337,7 @@ TEST_F(Program, PortWordsThatCannotWorkAreNamedAndTheRunGoesOn)
 TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings)
 {
     std::filesystem::remove_all(Scratch("drives"));
-    ChildProcess simulator;
-    ASSERT_TRUE(StartSimulator(simulator));
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
-    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    EXPECT_EQ(RunOnSimulatorThenEnd(), 0) << Log();
     EXPECT_EQ(ReportLines().back(), std::string("serial\t") + kSimulatorSerial + "\t0");
     EXPECT_EQ(SplitLines(ReadBytes(ConfigFile())).size(), 22u);
     EXPECT_EQ(ProgramSaid(), std::vector<std::string>{});
@@ -339,13 +348,7 @@ TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings)
 TEST_F(Program, SettingsThatCannotBeSavedAreNamedWithTheReason)
 {
     std::filesystem::create_directories(ConfigFile());   // a folder where the file goes
-    ChildProcess simulator;
-    ASSERT_TRUE(StartSimulator(simulator));
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
-    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    EXPECT_EQ(RunOnSimulatorThenEnd(), 0) << Log();
     EXPECT_EQ(ProgramSaid(), std::vector<std::string>{"gkm72: settings not saved: cannot write " +
                                                       ConfigFile().string() + ": Is a directory"});
 }
