@@ -3,6 +3,7 @@
 // one) holds can, since the user may be about to free it.
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "NET20/KVNet20.h"
 #include "NET20/dialog_panel.h"
@@ -39,13 +40,17 @@ PortLook LookOf(int availability) {
     }
 }
 
-// Shows each port's state; which ports can be chosen.
+// Shows each port's device and state; which ports can be chosen.
 std::array<bool, kPorts> ShowPortStates(int panel) {
     std::array<bool, kPorts> available{};
     for (int port = 1; port <= kPorts; ++port) {
         const int availability = GetPortAvailability(port);
         const PortLook look = LookOf(availability);
         const auto index = static_cast<std::size_t>(port - 1);
+        // A port number alone does not tell which device it is on this machine.
+        const std::string device = ComPortDevice(port);
+        const std::string label = "COM" + std::to_string(port) + (device.empty() ? "" : "  " + device);
+        SetCtrlAttribute(panel, kChoiceButtons[index], ATTR_LABEL_TEXT, label.c_str());
         SetCtrlVal(panel, kStateTexts[index], look.text);
         SetCtrlAttribute(panel, kStateTexts[index], ATTR_TEXT_COLOR, look.colour);
         SetCtrlAttribute(panel, kChoiceButtons[index], ATTR_DIMMED, look.dimmed ? 1 : 0);

@@ -8,11 +8,16 @@
 // startup.cpp: the whole run, from the command line to the exit code.
 int Gkm72Main(int argc, char *argv[]);
 
-// program_options.cpp: the program's own options (--help, --version), read before the user
-// interface starts, so that neither needs a display. Every other word is left alone: the
-// port and associate words below, and the rest, which goes on to Qt ("-platform offscreen").
-// Nothing when the program is to run; otherwise its exit code, with everything said.
-std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[]);
+// program_options.cpp: the program's own options, read before the user interface starts, so
+// that none needs a display. Every other word is left alone: the port and associate words
+// below, and the rest, which goes on to Qt ("-platform offscreen"). Nothing when the program is
+// to run (`options` then says how); otherwise its exit code, with everything said (--help,
+// --version, a bad option).
+struct ProgramOptions {
+    bool listPorts = false;     // --list-ports: print the serial devices present and end
+    std::string portDevice;     // --port DEVICE: a direct link on that device
+};
+std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options);
 
 // command_line.cpp: the words after the program's name.
 struct CommandLineWords {
@@ -28,6 +33,34 @@ void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words);
 std::string Fun_PortWordProblem(const char *word);
 // Writes the problem of each word after the program's name on stderr, one line each.
 void Fun_ReportPortWordProblems(int argc, char *argv[]);
+
+// station_settings.cpp: the station's own settings, in "GKM72 station.kfg" beside the program
+// configuration file (which keeps exactly its own lines). Read at start-up; written at once
+// when one changes: 0, or -1 after the event that says why the file could not be written.
+struct StationSettings {
+    std::string SerialDevice;   // the direct link's device, chosen at a start or with --port
+};
+extern StationSettings Station;
+void Fun_ReadStationSettings(void);
+int Fun_WriteStationSettings(void);
+
+// link_opening.cpp: the link to the coordinator, opened as the command line, the station
+// settings and the link configuration say; 0 when it is open. Without a port on the command
+// line, a direct link goes to the device kept in the station settings, else to the configured
+// port's own device, else to the one the user chooses among those present (when its own is
+// not there). A device given with --port or chosen is kept once the link is open.
+int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions &options);
+// The event when the link could not be opened: the device or the relay, and why.
+void Fun_ReportLinkFailure(void);
+// The event when nothing answered the coordinator's serial-number request.
+void Fun_ReportSilentCoordinator(void);
+
+// serial_ports.cpp: the serial devices present. --list-ports prints them, one a line (the
+// exit code, 0). The port choice offers up to four of them in the library's dialog: 0 when one
+// was chosen (NrZlaczaRS now stands for it), 4 when the user cancelled, -1 when none is
+// present (nothing shown); the port settings stay as they were unless one was chosen.
+int Fun_ListSerialPorts(void);
+int Fun_ChooseSerialDevice(void);
 
 // app_state.cpp: the device table and the main panel handle, as before any meter reported.
 void InicjujZmienne(void);
@@ -52,9 +85,16 @@ int CbkFun_Exit(int panel, int control, int event, void *callbackData, int event
 // after its message when the file cannot be opened.
 int Fun_WriteAssociation(void);
 
-// failure_report.cpp: one line on stderr for a file the program could not write:
-// "gkm72: <consequence>: cannot <action> <the file's path on this machine>: <the reason>", the
-// reason being that of the last failed file operation.
+// event_log.cpp: the station's event log. Every line goes to stderr as "gkm72: <text>" and,
+// once the log is open (a run past its associate word), with its date and time to
+// "GKM72 events.log" beside the program configuration, whose folder opening it makes.
+void Fun_OpenEventLog(void);
+std::string Fun_EventLogPath(void);   // "" while the log is not open
+void Fun_LogEvent(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// failure_report.cpp: the event for a file the program could not write:
+// "<consequence>: cannot <action> <the file's path on this machine>: <the reason>", the reason
+// being that of the last failed file operation.
 void Fun_ReportFileFailure(const char *consequence, const char *action, const char *path);
 
 // callbacks.cpp: hands the program's panel callbacks to the run-time by name.

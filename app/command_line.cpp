@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -111,7 +110,7 @@ void Fun_ReportPortWordProblems(int argc, char *argv[])
 {
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         if (const std::string problem = Fun_PortWordProblem(argv[i]); !problem.empty()) {
-            std::fprintf(stderr, "gkm72: %s\n", problem.c_str());
+            Fun_LogEvent("%s", problem.c_str());
         }
     }
 }

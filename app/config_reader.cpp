@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/config_keys.h"
-#include "app/text_file.h"
+#include "app/setting_lines.h"
 
 #include <array>
 #include <charconv>
@@ -15,41 +15,12 @@
 
 namespace {
 
-constexpr int kMaxLineLength = 600;
-
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string_view SkipBlanks(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
     return text;
-}
-
-// The first word of `text` after its leading blanks.
-std::string_view FirstWord(std::string_view text)
-{
-    text = SkipBlanks(text);
-    std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end])) {
-        ++end;
-    }
-    return text.substr(0, end);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The real number at the start of `text` (blanks before it skipped, always with a point,
@@ -80,12 +51,10 @@ void TakePollingInterval(std::string_view value)
 // quote is missing gives the rest of the line.
 void TakeOutputDataFileLastName(std::string_view value)
 {
-    const std::size_t open = value.find('"');
-    if (open == std::string_view::npos) {
+    std::string_view name;
+    if (!Fun_QuotedText(value, &name)) {
         return;
     }
-    std::string_view name = value.substr(open + 1);
-    name = name.substr(0, name.find('"'));
     name = name.substr(0, name.find('\0'));
     name = name.substr(0, kFileNameLength);
     std::memcpy(OutputDataFileLastName, name.data(), name.size());
@@ -109,9 +78,9 @@ void TakeDisplayRangeLower(std::string_view value)
 
 void TakeTimeSource(std::string_view value)
 {
-    const std::string_view word = FirstWord(value);
+    const std::string_view word = Fun_FirstWord(value);
     for (int source = TIME_SOURCE_PC; source <= TIME_SOURCE_MODULE; ++source) {
-        if (SameIgnoringCase(word, kTimeSourceWords[source])) {
+        if (Fun_SameKey(word, kTimeSourceWords[source])) {
             TimeSource = source;
         }
     }
@@ -130,16 +99,10 @@ constexpr std::array<Setting, 5> kSettings = {{
     {kKeyTimeSource, TakeTimeSource},
 }};
 
-void ReadSettingLine(std::string_view line)
+void TakeSetting(std::string_view key, std::string_view value)
 {
-    if (line.empty() || line.front() != '#') {
-        return;
-    }
-    const std::string_view afterHash = line.substr(1);
-    const std::string_view key = FirstWord(afterHash);
-    const std::string_view value = afterHash.substr(static_cast<std::size_t>(key.data() - afterHash.data()) + key.size());
     for (const Setting &setting : kSettings) {
-        if (SameIgnoringCase(key, setting.key)) {
+        if (Fun_SameKey(key, setting.key)) {
             setting.take(value);
             return;
         }
@@ -151,13 +114,5 @@ void ReadSettingLine(std::string_view line)
 int OdczytanieZbioruKonfiguracyjnego(const char *path)
 {
     PollingInterval = kDefaultPollingInterval;
-    TextFile file(path, FILE_READ, FILE_OPEN_AS_IS);
-    if (!file.IsOpen()) {
-        return 12;
-    }
-    std::array<char, kMaxLineLength + 1> line{};
-    for (int length = 0; (length = ReadLine(file.Handle(), line.data(), kMaxLineLength)) >= 0;) {
-        ReadSettingLine(std::string_view(line.data(), static_cast<std::size_t>(length)));
-    }
-    return 0;
+    return Fun_ReadSettingLines(path, TakeSetting) == 0 ? 0 : 12;
 }

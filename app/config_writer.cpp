@@ -5,8 +5,9 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/config_keys.h"
-#include "app/text_file.h"
+#include "app/setting_lines.h"
 #include "narzed/KVNarzed.h"
+#include "platform/platform.h"
 
 #include <array>
 #include <charconv>
@@ -19,8 +20,6 @@ namespace {
 // 0xB0 is the degree sign in Windows-1250: the frame of the heading, written as that byte.
 constexpr std::size_t kFrameWidth = 55;
 constexpr char kFrameByte = static_cast<char>(0xB0);
-
-constexpr std::string_view kNewFileSuffix = ".new";
 
 // `value` with one digit after the point, whatever the locale.
 std::string OneDecimal(double value)
@@ -63,37 +62,10 @@ std::string ConfigurationText()
     return text;
 }
 
-// A file that exists but cannot be opened for writing (made read-only by its owner) is left as
-// it is, as writing it in place would leave it.
-bool MayReplace(const char *path)
-{
-    if (GetFileInfo(path, nullptr) != 1) {
-        return true;
-    }
-    TextFile existing(path, FILE_READ_WRITE, FILE_OPEN_AS_IS);
-    return existing.IsOpen();
-}
-
 }  // namespace
 
 int ZapiszZbiorKonfiguracyjny(const char *path)
 {
     KVNarzed_CheckIfDirectoryExist(KatalogDanych, 1);
-    if (path == nullptr || path[0] == '\0' || !MayReplace(path)) {
-        return -1;
-    }
-    const std::string newPath = std::string(path) + std::string(kNewFileSuffix);
-    const std::string text = ConfigurationText();
-    TextFile file(newPath.c_str(), FILE_WRITE, FILE_TRUNCATE);
-    if (!file.IsOpen()) {
-        return -1;
-    }
-    const bool written = WriteFile(file.Handle(), text) == static_cast<int>(text.size());
-    const int closed = file.Close();
-    if (!written || closed != 0 || RenameFile(newPath.c_str(), path) != 0) {
-        // The new file exists here, so deleting it keeps the reason of the failure above.
-        DeleteFile(newPath.c_str());
-        return -1;
-    }
-    return closed;
+    return Fun_ReplaceFileWhole(path, ConfigurationText());
 }

@@ -1,7 +1,7 @@
-// gkm72's own options. They are read before anything else, so that --help and --version answer
-// without a display, a serial line or a file. The program's words (port:N, associate) keep
-// their own scan, and every word that is not an option of ours is left alone, without a
-// warning: Qt takes its own from the same command line ("-platform offscreen").
+// gkm72's own options. They are read before anything else, so that --help, --version and
+// --list-ports answer without a display, a serial line or a file. The program's words (port:N,
+// associate) keep their own scan, and every word that is not an option of ours is left alone,
+// without a warning: Qt takes its own from the same command line ("-platform offscreen").
 #include "app/app.h"
 #include "cli/cli.h"
 
@@ -18,7 +18,8 @@ gkmcli::ProgramText ProgramText()
                            "start recording"});
     return {
         .name = "gkm72",
-        .forms = {"[port:N]", "associate", "--help | --version"},
+        .forms = {"[port:N | --port DEVICE]", "associate", "--list-ports",
+                  "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
             "VIR721 gas meter that reports and records their values to files.\n"
@@ -31,7 +32,12 @@ gkmcli::ProgramText ProgramText()
             "                          may ask for the link type).\n"
             "  associate               (any word that contains it) only append the program's\n"
             "                          record to the launcher's file, then end\n"
-            "Other words are ignored; Qt takes its own from them (-platform offscreen).",
+            "Other words are ignored; Qt takes its own from them (-platform offscreen).\n"
+            "\n"
+            "Without a port on the command line, the device chosen last (with --port, or in\n"
+            "the port choice that a start shows when the configured port's device is not\n"
+            "there) is used for a direct serial link. It is kept in \"GKM72 station.kfg\"\n"
+            "beside the program's configuration.",
         .environment = std::move(environment),
         .epilogue =
             "Files:\n"
@@ -53,10 +59,21 @@ gkmcli::ProgramText ProgramText()
 
 }  // namespace
 
-std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[])
+std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options)
 {
+    *options = ProgramOptions{};
     CLI::App app;
     app.allow_extras();
+    gkmcli::AddValueOption(
+        app, "--port", "DEVICE", "a device path",
+        [options](const std::string &device) {
+            options->portDevice = device;
+            return !device.empty();
+        },
+        "a direct serial link on DEVICE (38400 8N1, the program's ID 113, time-out 0.1 s), "
+        "kept for the next start; it takes the place of port:N");
+    app.add_flag("--list-ports", options->listPorts,
+                 "print the serial devices present, one a line, and end");
     gkmcli::DescribeProgram(app, ProgramText());
     return gkmcli::ParseCommandLine(app, argc, argv, 2);
 }

@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -67,7 +66,7 @@ void NoteWriteOutcome(int index, bool written)
             std::string("meter ") + entry.ShortSerialNumber + ": record lost";
         Fun_ReportFileFailure(consequence.c_str(), "write", name.data());
     } else {
-        std::fprintf(stderr, "gkm72: meter %s: recording again to %s\n",
+        Fun_LogEvent("meter %s: recording again to %s",
                      entry.ShortSerialNumber, MapPath(name.data()).c_str());
     }
 }

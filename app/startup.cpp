@@ -32,21 +32,6 @@ void TakeProgramName(int argc, char *argv[])
     NazwaProgramu[name.size()] = '\0';
 }
 
-// A direct serial link on `port` as the program wants it, or the link that the link
-// configuration describes (which may ask the user for the link type). 0 when it is open.
-int OpenLink(const CommandLineWords &words)
-{
-    KVNet20_OdczytajZbiorKonfig();
-    KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
-    KVNet20_StanLacza.CzasOczekiwaniaRS = kDirectLinkTimeOut;
-    KVNet20_StanLacza.NrIdProg = kProgramLinkId;
-    if (words.portGiven != 0) {
-        KVNet20_StanLacza.NrZlaczaRS = words.portNumber;
-        return KVNet20_IniZlacze(0);
-    }
-    return KVNet20_IniZlacze(1);
-}
-
 // Writes the test report however the run ends.
 struct TestReportAtEnd {
     TestReportAtEnd() { StartTestReport(); }
@@ -59,8 +44,12 @@ struct TestReportAtEnd {
 
 int Gkm72Main(int argc, char *argv[])
 {
-    if (const std::optional<int> exitCode = Fun_ParseProgramOptions(argc, argv)) {
+    ProgramOptions options;
+    if (const std::optional<int> exitCode = Fun_ParseProgramOptions(argc, argv, &options)) {
         return *exitCode;
+    }
+    if (options.listPorts) {
+        return Fun_ListSerialPorts();
     }
     // Said before the user interface starts, so that a run without a display hears it too.
     Fun_ReportPortWordProblems(argc, argv);
@@ -82,9 +71,12 @@ int Gkm72Main(int argc, char *argv[])
         return Fun_WriteAssociation();
     }
 
+    Fun_OpenEventLog();
     OdczytanieZbioruKonfiguracyjnego(SciezkaZbioruKonfig);
+    Fun_ReadStationSettings();
     InicjujZmienne();
-    if (OpenLink(words) != 0) {
+    if (Fun_OpenCoordinatorLink(words, options) != 0) {
+        Fun_ReportLinkFailure();
         MessagePopup(kErrorTitle, kLinkFailed);
         return 1;
     }
@@ -92,6 +84,11 @@ int Gkm72Main(int argc, char *argv[])
     if (WyswietlGrafikeEkrGl(SciezkaGrafiki) != 0) {
         KVNet20_ZamZlacze();
         return 1;
+    }
+    int silent = 0;
+    GetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, &silent);
+    if (silent != 0) {
+        Fun_ReportSilentCoordinator();
     }
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 1);
     MarkRunningForTestReport();

@@ -13,6 +13,9 @@ std::vector<EnvironmentVariable> RuntimeEnvironment()
          "C:\\X is $KVNET_DRIVES/c/X (default "
          "${XDG_DATA_HOME:-~/.local/share}/kvnet20/drives)"},
         {"KVNET_COM<n>", "the device of serial port n (default /dev/ttyS<n-1>)"},
+        {"KVNET_DEVICE_DIR",
+         "the folder in which serial devices are looked for: ttyUSB*, ttyACM*, ttyS* "
+         "and serial/by-id (default /dev)"},
         {"KVNET_WINVER",
          "the Windows version the program believes it runs on, "
          "major.minor (default 6.1); it decides where the data "

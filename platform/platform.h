@@ -168,12 +168,36 @@ int GetOutQLen(int port);
 // Outcome of the last operation on any port.
 int GetRs232Err();
 
-// The device that port `port` opens: $KVNET_COM<port> when set, else /dev/ttyS<port-1> (port 1
-// is the machine's first serial line); "" for a number outside 1..99.
+// The device that port `port` opens: the one SetComPortDevice gave it, else $KVNET_COM<port>
+// when set, else /dev/ttyS<port-1> (port 1 is the machine's first serial line); "" for a number
+// outside 1..99 or a port that stands for no device.
 std::string ComPortDevice(int port);
 // Whether that device is there. Nothing is opened: a line held by another program is not
 // disturbed, and a device that is there may still refuse to open.
 bool ComPortDeviceExists(int port);
+
+// Makes port `port` stand for `device` in this process, before $KVNET_COM<port>; "" makes it
+// stand for no device (it cannot be opened), null gives it back to $KVNET_COM<port> or its
+// line. 0, or -1 for a number outside 1..99.
+int SetComPortDevice(int port, const char *device);
+// The port that stands for `device` (a path): one that already does, else the lowest port whose
+// $KVNET_COM<n> is not set, now made to stand for it. 0 when no port is left.
+int MapDeviceToComPort(const char *device);
+// Why the last OpenComConfig of `port` failed, in one line for the user: the device, what is
+// wrong and what helps ("/dev/ttyUSB0: permission denied: join the group dialout ..."). "" when
+// the last open succeeded or none was tried.
+std::string GetComOpenProblem(int port);
+
+struct SerialDeviceInfo {
+    std::string path;     // as found: "/dev/serial/by-id/usb-...", "/dev/ttyUSB0", a mapping's
+    std::string target;   // the device a link points to ("/dev/ttyUSB0"); "" when no link
+    int port = 0;         // n of the $KVNET_COM<n> that names it; 0 for a device found by name
+};
+// The serial devices present, without opening any that might be in use: the $KVNET_COM<n>
+// mappings that are set (by n), the stable names in <dev>/serial/by-id, then <dev>/ttyUSB*,
+// <dev>/ttyACM* and the <dev>/ttyS* that have a serial port behind them. <dev> is
+// $KVNET_DEVICE_DIR, default /dev.
+std::vector<SerialDeviceInfo> ListSerialDevices();
 
 enum PortAvailability { PORT_UNAVAILABLE = 0, PORT_BUSY = 1, PORT_FREE = 2 };
 // Whether port `port` (1..4; any port number works) exists, is held by another program or by an
@@ -204,6 +228,9 @@ int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback
                        void *callbackData, int timeoutMs);
 // Reads up to `count` bytes, waiting at most `timeoutMs` for the first; returns the number
 // read or a TcpError.
+// Why the last ConnectToTCPServer failed, in words ("Connection refused", "the name cannot be
+// resolved: ..."); "" after a success.
+const char *GetTCPSystemErrorString();
 int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs);
 // Writes all `count` bytes within `timeoutMs`; returns the number written or a TcpError.
 int ClientTCPWrite(unsigned handle, const void *buffer, int count, int timeoutMs);

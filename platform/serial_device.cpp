@@ -63,6 +63,26 @@ UniqueFd OpenLine(const std::string &path) {
     return UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
 }
 
+OpenFailure::Kind KindOfOpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTDIR:
+            return OpenFailure::Kind::Missing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return OpenFailure::Kind::NoPermission;
+        case EBUSY:
+            return OpenFailure::Kind::Busy;
+        case EISDIR:
+            return OpenFailure::Kind::NotSerial;
+        default:
+            return OpenFailure::Kind::Other;
+    }
+}
+
 // Whether another open of the line holds its lock (another program, or another open here).
 bool LockedElsewhere(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -111,24 +131,29 @@ int SerialDevice::CheckSettings(const LineSettings &settings) {
 }
 
 int SerialDevice::Open(const std::string &path, const LineSettings &settings,
-                       std::unique_ptr<SerialDevice> &device) {
+                       std::unique_ptr<SerialDevice> &device, OpenFailure &failure) {
+    failure = {};
     if (const int check = CheckSettings(settings); check != RS232_OK) {
         return check;
     }
     UniqueFd fd = OpenLine(path);
     if (!fd) {
-        return errno == EBUSY ? RS232_PORT_BUSY : RS232_CANNOT_OPEN;
+        failure = {KindOfOpenError(errno), errno};
+        return failure.kind == OpenFailure::Kind::Busy ? RS232_PORT_BUSY : RS232_CANNOT_OPEN;
     }
     if (!::isatty(fd.get()) || HasNoUart(fd.get())) {
+        failure.kind = OpenFailure::Kind::NotSerial;
         return RS232_CANNOT_OPEN;
     }
     // The lock keeps out every other program that locks serial lines; TIOCEXCL keeps out those
     // that do not (it refuses further opens of the line, root's aside).
     if (LockedElsewhere(fd.get())) {
+        failure = {OpenFailure::Kind::Busy, EWOULDBLOCK};
         return RS232_PORT_BUSY;
     }
     ::ioctl(fd.get(), TIOCEXCL);
     if (!ConfigureLine(fd.get(), settings)) {
+        failure = {OpenFailure::Kind::NotSerial, errno};
         ::ioctl(fd.get(), TIOCNXCL);
         return RS232_CANNOT_OPEN;
     }

@@ -22,6 +22,20 @@ struct LineSettings {
     int stopBits = 1;
 };
 
+// Why a line could not be opened, for telling the user; the Rs232Error alone does not say.
+struct OpenFailure {
+    enum class Kind {
+        None,
+        Missing,        // no such device
+        NoPermission,   // the user may not open it
+        Busy,           // another program (or another open here) holds it
+        NotSerial,      // a file, or a serial driver's node with no port behind it
+        Other,          // any other refusal; systemError says which
+    };
+    Kind kind = Kind::None;
+    int systemError = 0;   // errno of the refusal, 0 when there was none
+};
+
 // Outcome of a read or write: the bytes moved and the Rs232Error it ended with (0 when whole).
 struct SerialTransfer {
     int count = 0;
@@ -38,9 +52,9 @@ public:
 
     // Opens `path` exclusively and puts `settings` on it. RS232_OK and the device in `device`, or
     // RS232_CANNOT_OPEN (missing, not a serial line), RS232_PORT_BUSY (held) or
-    // RS232_BAD_ARGUMENT.
+    // RS232_BAD_ARGUMENT, with the reason in `failure`.
     static int Open(const std::string &path, const LineSettings &settings,
-                    std::unique_ptr<SerialDevice> &device);
+                    std::unique_ptr<SerialDevice> &device, OpenFailure &failure);
 
     // Whether the line at `path` could be opened now, without keeping it open.
     static PortAvailability Probe(const std::string &path);

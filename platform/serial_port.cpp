@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/serial_device.h"
+#include "platform/serial_diagnosis.h"
 
 namespace {
 
 using platform::detail::LineSettings;
+using platform::detail::OpenFailure;
 using platform::detail::SerialDevice;
 using platform::detail::SerialTransfer;
 
@@ -20,6 +23,23 @@ constexpr int kLastPort = 99;
 
 std::array<std::unique_ptr<SerialDevice>, kLastPort + 1> openPorts;
 int lastError = RS232_OK;
+
+// Devices that ports stand for in this process, ahead of $KVNET_COM<n>: nothing when the port
+// has none of its own, "" when it stands for no device at all.
+std::array<std::optional<std::string>, kLastPort + 1> deviceOverrides;
+
+// The device and the reason of each port's last failed open.
+struct OpenAttempt {
+    std::string path;
+    OpenFailure failure;
+};
+std::array<OpenAttempt, kLastPort + 1> lastOpens;
+
+std::string EnvironmentDevice(int port) {
+    const std::string variable = "KVNET_COM" + std::to_string(port);
+    const char *configured = std::getenv(variable.c_str());
+    return configured != nullptr ? std::string(configured) : std::string();
+}
 
 bool ValidPort(int port) {
     return port >= kFirstPort && port <= kLastPort;
@@ -60,11 +80,46 @@ std::string ComPortDevice(int port) {
     if (!ValidPort(port)) {
         return {};
     }
-    const std::string variable = "KVNET_COM" + std::to_string(port);
-    if (const char *configured = std::getenv(variable.c_str()); configured && *configured) {
+    if (deviceOverrides[port]) {
+        return *deviceOverrides[port];
+    }
+    if (std::string configured = EnvironmentDevice(port); !configured.empty()) {
         return configured;
     }
     return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+int SetComPortDevice(int port, const char *device) {
+    if (!ValidPort(port)) {
+        return -1;
+    }
+    deviceOverrides[port] = device != nullptr ? std::optional<std::string>(device) : std::nullopt;
+    return 0;
+}
+
+int MapDeviceToComPort(const char *device) {
+    if (device == nullptr || *device == '\0') {
+        return 0;
+    }
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        if (deviceOverrides[port] == std::string(device)) {
+            return port;
+        }
+    }
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        if (!deviceOverrides[port] && EnvironmentDevice(port).empty()) {
+            deviceOverrides[port] = device;
+            return port;
+        }
+    }
+    return 0;
+}
+
+std::string GetComOpenProblem(int port) {
+    if (!ValidPort(port) || lastOpens[port].failure.kind == OpenFailure::Kind::None) {
+        return {};
+    }
+    return platform::detail::DescribeOpenFailure(lastOpens[port].path, lastOpens[port].failure);
 }
 
 bool ComPortDeviceExists(int port) {
@@ -85,11 +140,13 @@ int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, i
         return Fail(check);
     }
     if (openPorts[port]) {
+        lastOpens[port] = {ComPortDevice(port), {OpenFailure::Kind::Busy, 0}};
         return Fail(RS232_PORT_BUSY);
     }
     const std::string path =
         deviceName && *deviceName ? std::string(deviceName) : ComPortDevice(port);
-    return Fail(SerialDevice::Open(path, settings, openPorts[port]));
+    lastOpens[port].path = path;
+    return Fail(SerialDevice::Open(path, settings, openPorts[port], lastOpens[port].failure));
 }
 
 int CloseCom(int port) {

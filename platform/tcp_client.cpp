@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ using platform::detail::FindTcpConnection;
 using platform::detail::UniqueFd;
 
 constexpr int kDefaultConnectTimeoutMs = 5000;
+
+// Why the last connection attempt failed, in words.
+std::string lastConnectError;
 
 struct AddressListDeleter {
     void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
@@ -62,26 +66,34 @@ int ErrorOfErrno(int error) {
     }
 }
 
+int ConnectFailed(int error) {
+    lastConnectError = std::strerror(error);
+    return error == ETIMEDOUT ? TCP_TIMEOUT : TCP_CONNECT_FAILED;
+}
+
 // Connects one address before the deadline: TCP_OK, TCP_TIMEOUT or TCP_CONNECT_FAILED.
 int ConnectTo(const addrinfo &address, const Deadline &deadline, UniqueFd &socket) {
     UniqueFd candidate(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 address.ai_protocol));
     if (!candidate) {
-        return TCP_CONNECT_FAILED;
+        return ConnectFailed(errno);
     }
     if (::connect(candidate.get(), address.ai_addr, address.ai_addrlen) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) {
-            return TCP_CONNECT_FAILED;
+            return ConnectFailed(errno);
         }
         switch (WaitFor(candidate.get(), POLLOUT, deadline)) {
             case Wait::Ready: break;
-            case Wait::TimedOut: return TCP_TIMEOUT;
-            case Wait::Failed: return TCP_CONNECT_FAILED;
+            case Wait::TimedOut: lastConnectError = "no answer in time"; return TCP_TIMEOUT;
+            case Wait::Failed: return ConnectFailed(errno);
         }
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(candidate.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            return error == ETIMEDOUT ? TCP_TIMEOUT : TCP_CONNECT_FAILED;
+        if (::getsockopt(candidate.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            return ConnectFailed(errno);
+        }
+        if (error != 0) {
+            return ConnectFailed(error);
         }
     }
     // Relay messages are small and each waits for its answer: send them at once.
@@ -100,7 +112,9 @@ int SocketOf(unsigned handle) {
 
 int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback callback,
                        void *callbackData, int timeoutMs) {
+    lastConnectError.clear();
     if (handle == nullptr || host == nullptr || *host == '\0' || port < 1 || port > 65535) {
+        lastConnectError = "no host name, or a port outside 1..65535";
         return TCP_CONNECT_FAILED;
     }
     const Deadline deadline =
@@ -111,7 +125,9 @@ int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo *found = nullptr;
-    if (::getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) {
+    if (const int failed = ::getaddrinfo(host, std::to_string(port).c_str(), &hints, &found);
+        failed != 0) {
+        lastConnectError = std::string("the name cannot be resolved: ") + ::gai_strerror(failed);
         return TCP_CONNECT_FAILED;
     }
     const AddressList addresses(found);
@@ -129,6 +145,10 @@ int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback
     }
     *handle = platform::detail::AddTcpConnection(std::move(socket), callback, callbackData);
     return TCP_OK;
+}
+
+const char *GetTCPSystemErrorString() {
+    return lastConnectError.c_str();
 }
 
 int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs) {

@@ -1,19 +1,15 @@
 // The real gkm72 executable, offscreen, against gkm724-sim on a pseudo-terminal or a line where
 // nobody answers: what it shows, how it ends, what it leaves on disk. The program reports what
 // it showed through its test report ($GKM72_TEST_REPORT, see app/test_report.h).
-#include "app_test_support.h"
-#include "tests/support/child_process.h"
+#include "program_process_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <poll.h>
-#include <pty.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +17,8 @@
 
 namespace {
 
+using apptest::kSimulatorSerial;
+using apptest::SilentLine;
 using testsupport::ChildProcess;
 using testsupport::kPatience;
 using apptest::ReadBytes;
@@ -28,47 +26,6 @@ using apptest::ScratchTest;
 using apptest::SplitLines;
 using apptest::WriteBytes;
 using namespace std::chrono_literals;
-
-constexpr const char *kSimulatorSerial = "GK7E2E01";
-
-// A serial line on which nobody answers: the program opens the slave side; the test keeps both
-// sides open and reads afterwards what the program sent.
-class SilentLine {
-public:
-    SilentLine()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-            ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-            ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-            name_ = name;
-        }
-    }
-    ~SilentLine()
-    {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    const std::string &Name() const { return name_; }
-
-    std::string Received() const
-    {
-        std::string bytes;
-        pollfd readable{master_, POLLIN, 0};
-        char buffer[512];
-        while (::poll(&readable, 1, 0) == 1) {
-            const ssize_t got = ::read(master_, buffer, sizeof buffer);
-            if (got <= 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string name_;
-};
 
 // Serial-number requests (command 06) from the program (113) to the coordinator (40) in the
 // bytes of a line: "00" start byte, then "2871", the tag, "06".
@@ -84,111 +41,7 @@ int SerialNumberRequests(const std::string &bytes)
     return count;
 }
 
-class Program : public ScratchTest {
-protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        // A link configuration that asks no question.
-        WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
-    }
-
-    std::string Report() const { return Scratch("report.txt").string(); }
-    std::filesystem::path ConfigFile() const { return DataFolder() / "GKM72.kfg"; }
-
-    std::map<std::string, std::string> Environment(int port, const std::string &line) const
-    {
-        std::map<std::string, std::string> environment = {
-            {"KVNET_DRIVES", Scratch("drives").string()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"GKM72_TEST_REPORT", Report()},
-            {"KVNET_WINVER", ""},
-        };
-        environment["KVNET_COM" + std::to_string(port)] = line;
-        if (std::getenv("ASAN_OPTIONS") == nullptr) {
-            environment["ASAN_OPTIONS"] = "detect_leaks=0";
-        }
-        return environment;
-    }
-
-    bool StartProgram(ChildProcess &program, std::vector<std::string> arguments, int port,
-                      const std::string &line,
-                      const std::string &executable = std::string(GKM72_BIN_DIR) + "/gkm72")
-    {
-        return program.Start(executable, arguments,
-                             {.environment = Environment(port, line),
-                              .stderrPath = Scratch("gkm72.log").string()});
-    }
-
-    bool StartSimulator(ChildProcess &simulator)
-    {
-        const std::string link = Scratch("coordinator").string();
-        if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
-                             {"--pty", "--link", link, "--serial", kSimulatorSerial, "--quiet"},
-                             {.stderrPath = Scratch("sim.log").string()})) {
-            return false;
-        }
-        // The first line names the line once it is there.
-        return !simulator.ReadLine().empty() && std::filesystem::exists(link);
-    }
-
-    // Waits until the program reports that its event loop runs (or it ended).
-    bool WaitUntilRunning(ChildProcess &program) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ReadBytes(Report()).find("running\n") != std::string::npos) {
-                return true;
-            }
-            if (!program.Running()) {
-                return false;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // Runs the program on a simulated coordinator until its event loop runs, then ends it with
-    // SIGTERM: its exit code, or -1 when it did not get so far.
-    int RunOnSimulatorThenEnd()
-    {
-        ChildProcess simulator;
-        ChildProcess program;
-        if (!StartSimulator(simulator) ||
-            !StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()) ||
-            !WaitUntilRunning(program)) {
-            return -1;
-        }
-        program.Signal(SIGTERM);
-        return program.WaitForExit();
-    }
-
-    std::vector<std::string> ReportLines() const { return SplitLines(ReadBytes(Report())); }
-    std::string Log() const { return ReadBytes(Scratch("gkm72.log")); }
-    // What the program itself said on stderr (Qt's own warnings left out).
-    std::vector<std::string> ProgramSaid() const
-    {
-        std::vector<std::string> said;
-        for (const std::string &line : SplitLines(Log())) {
-            if (line.rfind("gkm72: ", 0) == 0) {
-                said.push_back(line);
-            }
-        }
-        return said;
-    }
-
-    // A copy of the program alone in a folder of its own, with `panelFile` beside it when given.
-    std::string LonelyProgram(const std::string &panelFile = {}) const
-    {
-        const std::filesystem::path folder = Scratch("lonely");
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::string(GKM72_BIN_DIR) + "/gkm72", folder / "gkm72");
-        if (!panelFile.empty()) {
-            WriteBytes(folder / "GKM72_G.uir", panelFile);
-        }
-        return (folder / "gkm72").string();
-    }
-};
+class Program : public apptest::ProgramProcessTest {};
 
 class ProgramEndsOnSignal : public Program, public ::testing::WithParamInterface<int> {};
 

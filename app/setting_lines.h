@@ -1,0 +1,30 @@
+// The form that the program's own settings files share: a setting stands on a line that begins
+// with "#", its key the first word after the "#" (compared without regard to letter case), its
+// value the rest of the line; every other line is a comment for people. Used by the program
+// configuration file and by the station settings beside it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A "#" line split into its key and the rest of the line after the key; false for any other
+// line.
+bool Fun_SplitSettingLine(std::string_view line, std::string_view *key, std::string_view *value);
+// Whether two keys are the same, letter case aside (ASCII).
+bool Fun_SameKey(std::string_view a, std::string_view b);
+// The first word of `text` after its leading blanks.
+std::string_view Fun_FirstWord(std::string_view text);
+// The text between the first double quote of `value` and the next one (the rest of the line
+// when the second is missing; "" and false without a first one).
+bool Fun_QuotedText(std::string_view value, std::string_view *text);
+
+// Reads the settings file at `path` line by line, at most 600 characters a line, handing each
+// setting line to `take`. 0, or -1 when the file cannot be opened.
+int Fun_ReadSettingLines(const char *path,
+                         const std::function<void(std::string_view key, std::string_view value)> &take);
+// Replaces the file at `path` by `text` whole: written beside it as "<path>.new" and renamed
+// over it, so that a run that dies meanwhile leaves the old file. A file that exists but may not
+// be written (made read-only by its owner) is left as it is. 0, or -1 with the reason in
+// GetLastFileErrorText.
+int Fun_ReplaceFileWhole(const char *path, const std::string &text);

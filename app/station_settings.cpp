@@ -1,0 +1,67 @@
+// The station's own settings: what this installation keeps that the program configuration file
+// does not hold. They live in a file of their own beside it, "GKM72 station.kfg", in the same
+// form, so that the configuration file stays exactly as it always was; and a change is written
+// at once, so that a run that does not end through its exit control keeps it too.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/setting_lines.h"
+#include "narzed/KVNarzed.h"
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kStationFileName = "GKM72 station.kfg";
+constexpr std::string_view kKeySerialDevice = "SerialDevice";
+
+// Where the station settings lie: in the folder of the configuration file.
+std::string StationFilePath()
+{
+    const std::string_view config = SciezkaZbioruKonfig;
+    const std::size_t separator = config.find_last_of("\\/");
+    const std::string_view folder =
+        separator == std::string_view::npos ? std::string_view() : config.substr(0, separator + 1);
+    return std::string(folder) + std::string(kStationFileName);
+}
+
+std::string StationText()
+{
+    std::string text;
+    text += "Station settings of GKM72, kept beside GKM72.kfg. A line that begins with \"#\" is a\n";
+    text += "setting; every other line is a comment.\n";
+    text += "\n";
+    text += "Serial device of the direct link: chosen when the program started without one, or\n";
+    text += "given with --port. Used when the command line names no port.\n";
+    text += "# ";
+    text += kKeySerialDevice;
+    text += " \"" + Station.SerialDevice + "\"\n";
+    return text;
+}
+
+}  // namespace
+
+StationSettings Station;
+
+void Fun_ReadStationSettings(void)
+{
+    Station = StationSettings{};
+    const std::string path = StationFilePath();
+    Fun_ReadSettingLines(path.c_str(), [](std::string_view key, std::string_view value) {
+        std::string_view text;
+        if (Fun_SameKey(key, kKeySerialDevice) && Fun_QuotedText(value, &text)) {
+            Station.SerialDevice = std::string(text);
+        }
+    });
+}
+
+int Fun_WriteStationSettings(void)
+{
+    KVNarzed_CheckIfDirectoryExist(KatalogDanych, 1);
+    const std::string path = StationFilePath();
+    if (Fun_ReplaceFileWhole(path.c_str(), StationText()) != 0) {
+        Fun_ReportFileFailure("station settings not saved", "write", path.c_str());
+        return -1;
+    }
+    return 0;
+}
