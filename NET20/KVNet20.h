@@ -13,44 +13,44 @@
 // =============================================================================================
 
 // Link types (KVNet20_StanLacza.TypLacza).
-constexpr unsigned char PolaczenieBezposrednieRS = 0;   // direct RS-232 line
-constexpr unsigned char PolaczeniePrzezModem = 1;       // telephone modem: moves no data here
-constexpr unsigned char PolaczeniePrzezKVNetTCP = 2;    // TCP relay server
+constexpr unsigned char PolaczenieBezposrednieRS = 0;  // direct RS-232 line
+constexpr unsigned char PolaczeniePrzezModem = 1;      // telephone modem: moves no data here
+constexpr unsigned char PolaczeniePrzezKVNetTCP = 2;   // TCP relay server
 
 // Sizes of the text fields and relay buffers of the link state.
-constexpr int KVNet20_DlNazwyZbioruZGrafika = 260;   // characters, without the NUL
-constexpr int KVNet20_DlNazwySerwera = 98;           // characters, without the NUL
-constexpr int KVNet20_RozmBuforaNad = 1024;          // outgoing relay message
-constexpr int KVNet20_RozmBuforaOdb = 1028;          // rebuilt relay reply
+constexpr int KVNet20_DlNazwyZbioruZGrafika = 260;  // characters, without the NUL
+constexpr int KVNet20_DlNazwySerwera = 98;          // characters, without the NUL
+constexpr int KVNet20_RozmBuforaNad = 1024;         // outgoing relay message
+constexpr int KVNet20_RozmBuforaOdb = 1028;         // rebuilt relay reply
 
 // The process-wide link state. It starts all zero; the link set-up fills the settings.
 struct KVNet20_TypStanuLacza {
     // Settings (read from the link configuration file, or set by the program).
-    unsigned char TypLacza;              // one of the link types above
-    int NrZlaczaRS;                      // serial port number
-    unsigned char NrIdProg;              // this program's address on the instrument network
-    double CzasOczekiwaniaRS;            // serial read/write time-out, seconds
-    unsigned char CzyJestEcho;           // 1: the serial line returns every byte sent
-    int NrPortuTCP;                      // TCP port of the relay server
+    unsigned char TypLacza;     // one of the link types above
+    int NrZlaczaRS;             // serial port number
+    unsigned char NrIdProg;     // this program's address on the instrument network
+    double CzasOczekiwaniaRS;   // serial read/write time-out, seconds
+    unsigned char CzyJestEcho;  // 1: the serial line returns every byte sent
+    int NrPortuTCP;             // TCP port of the relay server
     char NazwaServeraKVNetTCP[KVNet20_DlNazwySerwera + 1];
-    double TCPIP_TimeOut;                // each TCP read and write, milliseconds
-    int CzyPytacOPolaczenie;             // 1: ask the user for the link type at set-up
-    char NazwaZbioruZGrafika[KVNet20_DlNazwyZbioruZGrafika + 1];   // library panel file
+    double TCPIP_TimeOut;     // each TCP read and write, milliseconds
+    int CzyPytacOPolaczenie;  // 1: ask the user for the link type at set-up
+    char NazwaZbioruZGrafika[KVNet20_DlNazwyZbioruZGrafika + 1];  // library panel file
 
     // Outcome of the last link operation: 0 none, a negative serial error (-99 time-out), or
     // on the relay link -99 (no connection or no reply) or the relay server's error code.
     int BladLacza;
 
     // Relay connection and its buffers.
-    unsigned char TCP_Polaczony;         // 1 while the relay connection is open
-    unsigned int TCP_Uchwyt;             // handle of that connection
-    char TCP_BuforNad[KVNet20_RozmBuforaNad];   // bytes 0..4 header, frame bytes from 5
-    int TCP_IleNad;                      // bytes used in TCP_BuforNad, header included
-    char TCP_BuforOdb[KVNet20_RozmBuforaOdb];   // reply frame as it would come off the line
-    int TCP_IleOdb;                      // bytes valid in TCP_BuforOdb
-    int TCP_PozycjaOdb;                  // read position in TCP_BuforOdb
-    int TCP_JestOdpowiedz;               // 1: a relay reply arrived since the last request
-    char TCP_TypOdpowiedzi;              // type letter of the last relay reply
+    unsigned char TCP_Polaczony;               // 1 while the relay connection is open
+    unsigned int TCP_Uchwyt;                   // handle of that connection
+    char TCP_BuforNad[KVNet20_RozmBuforaNad];  // bytes 0..4 header, frame bytes from 5
+    int TCP_IleNad;                            // bytes used in TCP_BuforNad, header included
+    char TCP_BuforOdb[KVNet20_RozmBuforaOdb];  // reply frame as it would come off the line
+    int TCP_IleOdb;                            // bytes valid in TCP_BuforOdb
+    int TCP_PozycjaOdb;                        // read position in TCP_BuforOdb
+    int TCP_JestOdpowiedz;                     // 1: a relay reply arrived since the last request
+    char TCP_TypOdpowiedzi;                    // type letter of the last relay reply
 };
 
 extern KVNet20_TypStanuLacza KVNet20_StanLacza;
@@ -116,8 +116,8 @@ int KVNet20_TCP_Client_Message(unsigned int conversationHandle, int event, int e
 // =============================================================================================
 
 constexpr int KVNet20_LiczbaModeli = 52;
-constexpr int KVNet20_DlNazwyModelu = 100;        // text field, NUL included
-constexpr int KVNet20_DlRozszNazwyPrzyrzadu = 130;   // room KVNet20_RozszerzNazwePrzyrzadu needs
+constexpr int KVNet20_DlNazwyModelu = 100;          // text field, NUL included
+constexpr int KVNet20_DlRozszNazwyPrzyrzadu = 130;  // room KVNet20_RozszerzNazwePrzyrzadu needs
 
 // Model descriptions, entry m - 1 for model number m.
 extern const char KVNet20_NazwyPrzyrzadow[KVNet20_LiczbaModeli][KVNet20_DlNazwyModelu];
@@ -147,10 +147,10 @@ int KVNet20_RozszerzNazwePrzyrzadu(int typeCode, char *text, int softwareVersion
 
 // Results of every command function. Any other value is the instrument's own non-zero status
 // (a status of 1, 2 or 3 cannot be told from ours).
-constexpr int KVNet20_CmdDone = 0;          // carried out; reply data stored
-constexpr int KVNet20_CmdBadArgument = 1;   // an argument out of range: nothing was sent
-constexpr int KVNet20_CmdSendFailed = 2;    // BladLacza not 0 after a flush or a write
-constexpr int KVNet20_CmdBadReply = 3;      // reply missing or wrong
+constexpr int KVNet20_CmdDone = 0;         // carried out; reply data stored
+constexpr int KVNet20_CmdBadArgument = 1;  // an argument out of range: nothing was sent
+constexpr int KVNet20_CmdSendFailed = 2;   // BladLacza not 0 after a flush or a write
+constexpr int KVNet20_CmdBadReply = 3;     // reply missing or wrong
 
 // Longest request text a command can carry: the four fixed fields and the request data,
 // without the checksum. It keeps a whole frame within one relay message.
@@ -197,16 +197,16 @@ struct KVNet20_RequestField {
 
 // How a reply data field is read and where it goes.
 enum KVNet20_ReplyKind {
-    KVNet20_ReplyHexInt,      // 1..8 hex digits -> int (the 32-bit pattern)
-    KVNet20_ReplyHexByte,     // 1..2 hex digits -> unsigned char
-    KVNet20_ReplyHexLLong,    // 1..16 hex digits -> long long (the 64-bit pattern)
-    KVNet20_ReplyHexSingle,   // 8 hex digits, an IEEE-754 single-precision pattern -> double
-    KVNet20_ReplyText,        // `width` characters copied unchanged, then a NUL (width + 1 bytes)
+    KVNet20_ReplyHexInt,     // 1..8 hex digits -> int (the 32-bit pattern)
+    KVNet20_ReplyHexByte,    // 1..2 hex digits -> unsigned char
+    KVNet20_ReplyHexLLong,   // 1..16 hex digits -> long long (the 64-bit pattern)
+    KVNet20_ReplyHexSingle,  // 8 hex digits, an IEEE-754 single-precision pattern -> double
+    KVNet20_ReplyText,       // `width` characters copied unchanged, then a NUL (width + 1 bytes)
 };
 
 struct KVNet20_ReplyField {
     KVNet20_ReplyKind kind;
-    int width;   // characters on the line
+    int width;  // characters on the line
     union {
         int *asInt;
         unsigned char *asByte;
@@ -262,10 +262,10 @@ void KVNet20_FormatHex(unsigned long long value, int digits, char *text);
 // results are those of KVNet20_RunCommand. Read commands leave their out-arguments as they were
 // when they fail before the field is read.
 
-constexpr int KVNet20_DlNumeruSeryjnego = 8;   // serial number text, characters
-constexpr int KVNet20_DlCzasuDaty = 17;        // date and time text, the instrument's own form
-constexpr int KVNet20_DlInfoTekstu = 8;        // text of a subordinate device's information
-constexpr int KVNet20_DlTekstuRestartu = 58;   // KVNet20_ZamienKodRestartuDoTekstu, NUL included
+constexpr int KVNet20_DlNumeruSeryjnego = 8;  // serial number text, characters
+constexpr int KVNet20_DlCzasuDaty = 17;       // date and time text, the instrument's own form
+constexpr int KVNet20_DlInfoTekstu = 8;       // text of a subordinate device's information
+constexpr int KVNet20_DlTekstuRestartu = 58;  // KVNet20_ZamienKodRestartuDoTekstu, NUL included
 
 // Code 1: the address of the instrument on the line, asked at address 0 (the reply must come
 // from address 0 too).
@@ -337,14 +337,14 @@ void KVNet20_ZamienKodRestartuDoTekstu(unsigned char restartCode, int processorT
 // "HasloSerwisowe" or KVNet20_UstawHasloSerwisowe sets another. It goes on the line inside the
 // password frame and nowhere else; the library never shows it nor hands it back.
 
-constexpr int KVNet20_DlHaslaSerwisowego = 64;   // longest service password, characters
+constexpr int KVNet20_DlHaslaSerwisowego = 64;  // longest service password, characters
 
 // Sets the service password: 1 to KVNet20_DlHaslaSerwisowego characters, none of them a blank
 // or a control character. 0, or 1 when refused (the password stays as it was).
 int KVNet20_UstawHasloSerwisowe(const char *password);
 
-signed char KVNet20_PodajeHaslo(unsigned char address);   // "D": the service password
-signed char KVNet20_KasujHaslo(unsigned char address);    // "E": cancels the password
+signed char KVNet20_PodajeHaslo(unsigned char address);  // "D": the service password
+signed char KVNet20_KasujHaslo(unsigned char address);   // "E": cancels the password
 // "H": a probe that does nothing. Also 1 when NrZlaczaRS lies outside 1 to 4, on every link.
 signed char KVNet20_NOP(unsigned char address);
 // "F": reads `count` (1..255) input/output bytes from number `first` (0..0xFFFF) into `bytes`;
@@ -389,9 +389,9 @@ int KVNet20_ZapiszBuforDoPamieciFLASHUL2(unsigned char address, int flashAddress
 // then in the current folder, then at "\KVNet20\SoftWare\LWCVI\KVNet20G.Uir" on the current
 // drive.
 
-constexpr int EkrNadNrId = 1;   // assigning an instrument's network ID
-constexpr int EkrWybZl = 2;     // choosing the serial port
-constexpr int EkrEdyt = 3;      // the input/output editor
+constexpr int EkrNadNrId = 1;  // assigning an instrument's network ID
+constexpr int EkrWybZl = 2;    // choosing the serial port
+constexpr int EkrEdyt = 3;     // the input/output editor
 
 enum KVNet20_EkrNadNrId {
     EkrNadNrId_Nowy = 2,          // new ID; red text after a failed assignment, black after one
@@ -422,33 +422,53 @@ enum KVNet20_EkrEdyt {
     EkrEdyt_Zamknij = 2,
     EkrEdyt_Zapisz = 3,
     EkrEdyt_ZapPierwszyBis = 4,
-    EkrEdyt_ZapWart10Bis = 5, EkrEdyt_ZapWart10 = 6,
-    EkrEdyt_ZapWart9Bis = 7, EkrEdyt_ZapWart9 = 8,
-    EkrEdyt_ZapWart8Bis = 9, EkrEdyt_ZapWart8 = 10,
-    EkrEdyt_ZapWart7Bis = 11, EkrEdyt_ZapWart7 = 12,
-    EkrEdyt_ZapWart6Bis = 13, EkrEdyt_ZapWart6 = 14,
-    EkrEdyt_ZapWart5Bis = 15, EkrEdyt_ZapWart5 = 16,
-    EkrEdyt_ZapWart4Bis = 17, EkrEdyt_ZapWart4 = 18,
-    EkrEdyt_ZapWart3Bis = 19, EkrEdyt_ZapWart3 = 20,
-    EkrEdyt_ZapWart2Bis = 21, EkrEdyt_ZapWart2 = 22,
-    EkrEdyt_ZapWart1Bis = 23, EkrEdyt_ZapWart1 = 24,
-    EkrEdyt_ZapIle = 25,          // write side: number of values, 1 to 10
-    EkrEdyt_ZapPierwszy = 26,     // write side: number of the first input/output
+    EkrEdyt_ZapWart10Bis = 5,
+    EkrEdyt_ZapWart10 = 6,
+    EkrEdyt_ZapWart9Bis = 7,
+    EkrEdyt_ZapWart9 = 8,
+    EkrEdyt_ZapWart8Bis = 9,
+    EkrEdyt_ZapWart8 = 10,
+    EkrEdyt_ZapWart7Bis = 11,
+    EkrEdyt_ZapWart7 = 12,
+    EkrEdyt_ZapWart6Bis = 13,
+    EkrEdyt_ZapWart6 = 14,
+    EkrEdyt_ZapWart5Bis = 15,
+    EkrEdyt_ZapWart5 = 16,
+    EkrEdyt_ZapWart4Bis = 17,
+    EkrEdyt_ZapWart4 = 18,
+    EkrEdyt_ZapWart3Bis = 19,
+    EkrEdyt_ZapWart3 = 20,
+    EkrEdyt_ZapWart2Bis = 21,
+    EkrEdyt_ZapWart2 = 22,
+    EkrEdyt_ZapWart1Bis = 23,
+    EkrEdyt_ZapWart1 = 24,
+    EkrEdyt_ZapIle = 25,       // write side: number of values, 1 to 10
+    EkrEdyt_ZapPierwszy = 26,  // write side: number of the first input/output
     EkrEdyt_Odczytaj = 27,
     EkrEdyt_PodPierwszyBis = 28,
-    EkrEdyt_PodWart10Bis = 29, EkrEdyt_PodWart10 = 30,
-    EkrEdyt_PodWart9Bis = 31, EkrEdyt_PodWart9 = 32,
-    EkrEdyt_PodWart8Bis = 33, EkrEdyt_PodWart8 = 34,
-    EkrEdyt_PodWart7Bis = 35, EkrEdyt_PodWart7 = 36,
-    EkrEdyt_PodWart6Bis = 37, EkrEdyt_PodWart6 = 38,
-    EkrEdyt_PodWart5Bis = 39, EkrEdyt_PodWart5 = 40,
-    EkrEdyt_PodWart4Bis = 41, EkrEdyt_PodWart4 = 42,
-    EkrEdyt_PodWart3Bis = 43, EkrEdyt_PodWart3 = 44,
-    EkrEdyt_PodWart2Bis = 45, EkrEdyt_PodWart2 = 46,
-    EkrEdyt_PodWart1Bis = 47, EkrEdyt_PodWart1 = 48,
-    EkrEdyt_PodIle = 49,          // read side: number of values, 1 to 10
-    EkrEdyt_PodPierwszy = 50,     // read side: number of the first input/output
-    EkrEdyt_Status = 51,          // result of the last read or write
+    EkrEdyt_PodWart10Bis = 29,
+    EkrEdyt_PodWart10 = 30,
+    EkrEdyt_PodWart9Bis = 31,
+    EkrEdyt_PodWart9 = 32,
+    EkrEdyt_PodWart8Bis = 33,
+    EkrEdyt_PodWart8 = 34,
+    EkrEdyt_PodWart7Bis = 35,
+    EkrEdyt_PodWart7 = 36,
+    EkrEdyt_PodWart6Bis = 37,
+    EkrEdyt_PodWart6 = 38,
+    EkrEdyt_PodWart5Bis = 39,
+    EkrEdyt_PodWart5 = 40,
+    EkrEdyt_PodWart4Bis = 41,
+    EkrEdyt_PodWart4 = 42,
+    EkrEdyt_PodWart3Bis = 43,
+    EkrEdyt_PodWart3 = 44,
+    EkrEdyt_PodWart2Bis = 45,
+    EkrEdyt_PodWart2 = 46,
+    EkrEdyt_PodWart1Bis = 47,
+    EkrEdyt_PodWart1 = 48,
+    EkrEdyt_PodIle = 49,       // read side: number of values, 1 to 10
+    EkrEdyt_PodPierwszy = 50,  // read side: number of the first input/output
+    EkrEdyt_Status = 51,       // result of the last read or write
 };
 
 // The port choice (panel EkrWybZl). Each of the ports 1 to 4 shows its state: "niedostępny"

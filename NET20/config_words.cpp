@@ -13,11 +13,14 @@ constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // from_chars does not take a leading plus; people write one now and then.
 std::string_view WithoutPlus(std::string_view word) {
-    if (word.size() >= 2 && word[0] == '+' && word[1] != '-' && word[1] != '+') word.remove_prefix(1);
+    if (word.size() >= 2 && word[0] == '+' && word[1] != '-' && word[1] != '+')
+        word.remove_prefix(1);
     return word;
 }
 
@@ -35,7 +38,7 @@ std::optional<SettingLine> SplitSettingLine(std::string_view line) {
     line = line.substr(0, line.find('\0'));
     if (line.empty() || line.front() != '#') return std::nullopt;
     line.remove_prefix(1);
-    if (line.empty() || IsBlank(line.front())) return std::nullopt;   // the key follows "#" at once
+    if (line.empty() || IsBlank(line.front())) return std::nullopt;  // the key follows "#" at once
     SettingLine setting;
     setting.key = NextWord(line);
     setting.value = NextWord(line);
@@ -46,23 +49,25 @@ std::optional<int> ParseInteger(std::string_view word) {
     word = WithoutPlus(word);
     int value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (word.empty() || error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    if (word.empty() || error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
     return value;
 }
 
 std::optional<double> ParseReal(std::string_view word) {
     word = WithoutPlus(word);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value,
-                                              std::chars_format::general);
-    if (word.empty() || error != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    if (!std::isfinite(value)) return std::nullopt;   // "inf" and "nan" are no time-outs
+    const auto [end, error] =
+        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    if (word.empty() || error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;  // "inf" and "nan" are no time-outs
     return value;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 void CopyCut(std::string_view text, char *field, std::size_t maxChars) {

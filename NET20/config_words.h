@@ -9,8 +9,8 @@
 namespace kvnet20 {
 
 struct SettingLine {
-    std::string_view key;     // the word right after the "#"
-    std::string_view value;   // the next word; empty when the line has none
+    std::string_view key;    // the word right after the "#"
+    std::string_view value;  // the next word; empty when the line has none
 };
 
 // A line is a setting when it begins with "#" directly followed by a key. The line ends at its

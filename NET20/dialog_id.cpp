@@ -9,7 +9,7 @@ namespace {
 unsigned char ReadId(int panel, int control) {
     int value = 0;
     GetCtrlVal(panel, control, &value);
-    return static_cast<unsigned char>(value);   // the control keeps it within 0 to 255
+    return static_cast<unsigned char>(value);  // the control keeps it within 0 to 255
 }
 
 // Gives the instrument at `oldId` the new ID of the panel; the new ID turns black when that
@@ -29,8 +29,9 @@ void ReadConnectedId(int panel) {
 }  // namespace
 
 signed char KVNet20_NadNrId(void) {
-    kvnet20::dialogs::LibraryPopup dialog(kvnet20::dialogs::LoadLibraryPanel(
-        EkrNadNrId, KVNet20_StanLacza.NazwaZbioruZGrafika, kvnet20::dialogs::kDevelopmentPanelFile));
+    kvnet20::dialogs::LibraryPopup dialog(
+        kvnet20::dialogs::LoadLibraryPanel(EkrNadNrId, KVNet20_StanLacza.NazwaZbioruZGrafika,
+                                           kvnet20::dialogs::kDevelopmentPanelFile));
     if (!dialog.Loaded()) return -1;
     const int panel = dialog.Handle();
     dialog.Show();
@@ -38,17 +39,12 @@ signed char KVNet20_NadNrId(void) {
         const int control = kvnet20::dialogs::NextCommitOn(panel);
         if (control == 0 || control == EkrNadNrId_Zamknij) break;
         switch (control) {
-        case EkrNadNrId_NadajWgNr:
-            Assign(panel, ReadId(panel, EkrNadNrId_Stary));
-            break;
+        case EkrNadNrId_NadajWgNr: Assign(panel, ReadId(panel, EkrNadNrId_Stary)); break;
         case EkrNadNrId_NadajKazdemu:
-            Assign(panel, 0);   // whichever instrument is on the line
+            Assign(panel, 0);  // whichever instrument is on the line
             break;
-        case EkrNadNrId_Odczytaj:
-            ReadConnectedId(panel);
-            break;
-        default:
-            break;
+        case EkrNadNrId_Odczytaj: ReadConnectedId(panel); break;
+        default: break;
         }
     }
     dialog.Remove();

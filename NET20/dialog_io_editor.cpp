@@ -30,21 +30,31 @@ struct Side {
 constexpr Side kWriteSide = {
     EkrEdyt_ZapIle,
     {EkrEdyt_ZapPierwszy, EkrEdyt_ZapPierwszyBis},
-    {{{EkrEdyt_ZapWart1, EkrEdyt_ZapWart1Bis}, {EkrEdyt_ZapWart2, EkrEdyt_ZapWart2Bis},
-      {EkrEdyt_ZapWart3, EkrEdyt_ZapWart3Bis}, {EkrEdyt_ZapWart4, EkrEdyt_ZapWart4Bis},
-      {EkrEdyt_ZapWart5, EkrEdyt_ZapWart5Bis}, {EkrEdyt_ZapWart6, EkrEdyt_ZapWart6Bis},
-      {EkrEdyt_ZapWart7, EkrEdyt_ZapWart7Bis}, {EkrEdyt_ZapWart8, EkrEdyt_ZapWart8Bis},
-      {EkrEdyt_ZapWart9, EkrEdyt_ZapWart9Bis}, {EkrEdyt_ZapWart10, EkrEdyt_ZapWart10Bis}}},
+    {{{EkrEdyt_ZapWart1, EkrEdyt_ZapWart1Bis},
+      {EkrEdyt_ZapWart2, EkrEdyt_ZapWart2Bis},
+      {EkrEdyt_ZapWart3, EkrEdyt_ZapWart3Bis},
+      {EkrEdyt_ZapWart4, EkrEdyt_ZapWart4Bis},
+      {EkrEdyt_ZapWart5, EkrEdyt_ZapWart5Bis},
+      {EkrEdyt_ZapWart6, EkrEdyt_ZapWart6Bis},
+      {EkrEdyt_ZapWart7, EkrEdyt_ZapWart7Bis},
+      {EkrEdyt_ZapWart8, EkrEdyt_ZapWart8Bis},
+      {EkrEdyt_ZapWart9, EkrEdyt_ZapWart9Bis},
+      {EkrEdyt_ZapWart10, EkrEdyt_ZapWart10Bis}}},
 };
 
 constexpr Side kReadSide = {
     EkrEdyt_PodIle,
     {EkrEdyt_PodPierwszy, EkrEdyt_PodPierwszyBis},
-    {{{EkrEdyt_PodWart1, EkrEdyt_PodWart1Bis}, {EkrEdyt_PodWart2, EkrEdyt_PodWart2Bis},
-      {EkrEdyt_PodWart3, EkrEdyt_PodWart3Bis}, {EkrEdyt_PodWart4, EkrEdyt_PodWart4Bis},
-      {EkrEdyt_PodWart5, EkrEdyt_PodWart5Bis}, {EkrEdyt_PodWart6, EkrEdyt_PodWart6Bis},
-      {EkrEdyt_PodWart7, EkrEdyt_PodWart7Bis}, {EkrEdyt_PodWart8, EkrEdyt_PodWart8Bis},
-      {EkrEdyt_PodWart9, EkrEdyt_PodWart9Bis}, {EkrEdyt_PodWart10, EkrEdyt_PodWart10Bis}}},
+    {{{EkrEdyt_PodWart1, EkrEdyt_PodWart1Bis},
+      {EkrEdyt_PodWart2, EkrEdyt_PodWart2Bis},
+      {EkrEdyt_PodWart3, EkrEdyt_PodWart3Bis},
+      {EkrEdyt_PodWart4, EkrEdyt_PodWart4Bis},
+      {EkrEdyt_PodWart5, EkrEdyt_PodWart5Bis},
+      {EkrEdyt_PodWart6, EkrEdyt_PodWart6Bis},
+      {EkrEdyt_PodWart7, EkrEdyt_PodWart7Bis},
+      {EkrEdyt_PodWart8, EkrEdyt_PodWart8Bis},
+      {EkrEdyt_PodWart9, EkrEdyt_PodWart9Bis},
+      {EkrEdyt_PodWart10, EkrEdyt_PodWart10Bis}}},
 };
 
 int IntValue(int panel, int control) {
@@ -126,8 +136,8 @@ int ObsEkrEdyt_UaktualnijAktywnoscPolOdczytowych(int panel) {
 signed char KVNet20_EdytorWeWy(unsigned char address) {
     const int port = KVNet20_StanLacza.NrZlaczaRS;
     if (port < 1 || port > 100) return 1;
-    kvnet20::dialogs::LibraryPopup dialog(
-        kvnet20::dialogs::LoadLibraryPanel(EkrEdyt, nullptr, kvnet20::dialogs::kDevelopmentPanelFile));
+    kvnet20::dialogs::LibraryPopup dialog(kvnet20::dialogs::LoadLibraryPanel(
+        EkrEdyt, nullptr, kvnet20::dialogs::kDevelopmentPanelFile));
     if (!dialog.Loaded()) return -1;
     const int panel = dialog.Handle();
     // A missing or damaged state file leaves the panel's own values.

@@ -49,7 +49,8 @@ std::array<bool, kPorts> ShowPortStates(int panel) {
         const auto index = static_cast<std::size_t>(port - 1);
         // A port number alone does not tell which device it is on this machine.
         const std::string device = ComPortDevice(port);
-        const std::string label = "COM" + std::to_string(port) + (device.empty() ? "" : "  " + device);
+        const std::string label =
+            "COM" + std::to_string(port) + (device.empty() ? "" : "  " + device);
         SetCtrlAttribute(panel, kChoiceButtons[index], ATTR_LABEL_TEXT, label.c_str());
         SetCtrlVal(panel, kStateTexts[index], look.text);
         SetCtrlAttribute(panel, kStateTexts[index], ATTR_TEXT_COLOR, look.colour);
@@ -78,8 +79,8 @@ int PortOfButton(int control) {
 
 signed char KVNet20_WybNrZl(void) {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    LibraryPopup dialog(kvnet20::dialogs::LoadLibraryPanel(EkrWybZl, link.NazwaZbioruZGrafika,
-                                                           kvnet20::dialogs::kDevelopmentPanelFile));
+    LibraryPopup dialog(kvnet20::dialogs::LoadLibraryPanel(
+        EkrWybZl, link.NazwaZbioruZGrafika, kvnet20::dialogs::kDevelopmentPanelFile));
     if (!dialog.Loaded()) std::exit(kExitWithoutPanel);
     const int panel = dialog.Handle();
     dialog.Show();

@@ -22,7 +22,7 @@ int KVNet20_SprawCzyJestEcho(void) {
     KVNet20_ComWrt(kProbe.data(), static_cast<int>(kProbe.size()));
     if (link.BladLacza != 0) return 2;
 
-    std::array<char, kProbe.size() + 1> answer{};   // the read adds a NUL
+    std::array<char, kProbe.size() + 1> answer{};  // the read adds a NUL
     KVNet20_ComRd(answer.data(), static_cast<int>(kProbe.size()));
     if (link.BladLacza == kTimeOut) {
         link.CzyJestEcho = 0;

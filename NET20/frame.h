@@ -14,7 +14,7 @@ namespace kvnet20::frame {
 constexpr char kPreambleByte = '\xFF';
 constexpr int kStartByte = 0x00;
 constexpr int kEndByte = 0x01;
-constexpr int kFixedFieldsLength = 8;   // destination, source, tag, command (or status)
+constexpr int kFixedFieldsLength = 8;  // destination, source, tag, command (or status)
 constexpr int kChecksumLength = 2;
 
 // Bytes the reply reader skips at most while it looks for a frame's 00 byte: the tail of an

@@ -15,7 +15,9 @@
 namespace kvnet20::frame {
 namespace {
 
-bool LinkFailed() { return KVNet20_StanLacza.BladLacza != 0; }
+bool LinkFailed() {
+    return KVNet20_StanLacza.BladLacza != 0;
+}
 
 std::span<const KVNet20_RequestField> RequestSpan(const KVNet20_RequestField *fields, int count) {
     return {fields, fields == nullptr ? 0U : static_cast<std::size_t>(count)};
@@ -28,11 +30,11 @@ std::span<const KVNet20_ReplyField> ReplySpan(const KVNet20_ReplyField *fields, 
 // Digits each hex kind can take: what fits in its destination.
 int MaxDigits(KVNet20_ReplyKind kind) {
     switch (kind) {
-        case KVNet20_ReplyHexInt: return 8;
-        case KVNet20_ReplyHexByte: return 2;
-        case KVNet20_ReplyHexLLong: return 16;
-        case KVNet20_ReplyHexSingle: return 8;
-        case KVNet20_ReplyText: return KVNet20_MaxRequestText;
+    case KVNet20_ReplyHexInt: return 8;
+    case KVNet20_ReplyHexByte: return 2;
+    case KVNet20_ReplyHexLLong: return 16;
+    case KVNet20_ReplyHexSingle: return 8;
+    case KVNet20_ReplyText: return KVNet20_MaxRequestText;
     }
     return 0;
 }
@@ -40,11 +42,11 @@ int MaxDigits(KVNet20_ReplyKind kind) {
 // The destination the field's kind names, or null (also for a kind we do not know).
 const void *Destination(const KVNet20_ReplyField &field) {
     switch (field.kind) {
-        case KVNet20_ReplyHexInt: return field.to.asInt;
-        case KVNet20_ReplyHexByte: return field.to.asByte;
-        case KVNet20_ReplyHexLLong: return field.to.asLLong;
-        case KVNet20_ReplyHexSingle: return field.to.asDouble;
-        case KVNet20_ReplyText: return field.to.asText;
+    case KVNet20_ReplyHexInt: return field.to.asInt;
+    case KVNet20_ReplyHexByte: return field.to.asByte;
+    case KVNet20_ReplyHexLLong: return field.to.asLLong;
+    case KVNet20_ReplyHexSingle: return field.to.asDouble;
+    case KVNet20_ReplyText: return field.to.asText;
     }
     return nullptr;
 }
@@ -70,20 +72,15 @@ bool ReadReplyField(const KVNet20_ReplyField &field, std::uint8_t &sum) {
     std::uint64_t value = 0;
     if (!DecodeHex(text, value)) return false;
     switch (field.kind) {
-        case KVNet20_ReplyHexInt:
-            *field.to.asInt = static_cast<int>(static_cast<std::uint32_t>(value));
-            break;
-        case KVNet20_ReplyHexByte:
-            *field.to.asByte = static_cast<unsigned char>(value);
-            break;
-        case KVNet20_ReplyHexLLong:
-            *field.to.asLLong = static_cast<long long>(value);
-            break;
-        case KVNet20_ReplyHexSingle:
-            *field.to.asDouble = std::bit_cast<float>(static_cast<std::uint32_t>(value));
-            break;
-        case KVNet20_ReplyText:
-            break;
+    case KVNet20_ReplyHexInt:
+        *field.to.asInt = static_cast<int>(static_cast<std::uint32_t>(value));
+        break;
+    case KVNet20_ReplyHexByte: *field.to.asByte = static_cast<unsigned char>(value); break;
+    case KVNet20_ReplyHexLLong: *field.to.asLLong = static_cast<long long>(value); break;
+    case KVNet20_ReplyHexSingle:
+        *field.to.asDouble = std::bit_cast<float>(static_cast<std::uint32_t>(value));
+        break;
+    case KVNet20_ReplyText: break;
     }
     return true;
 }
@@ -121,8 +118,8 @@ int SendRequest(Exchange &exchange, unsigned char address, int command,
     exchange.address = address;
     exchange.tag = std::rand() & 0xFF;
     char *text = exchange.requestText.data();
-    if (const int sent = KVNet20_UtworzIWyslijStalaCzesc1Rozkazu(address, exchange.tag, command,
-                                                                 text);
+    if (const int sent =
+            KVNet20_UtworzIWyslijStalaCzesc1Rozkazu(address, exchange.tag, command, text);
         sent != KVNet20_CmdDone) {
         return sent;
     }

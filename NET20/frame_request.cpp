@@ -11,7 +11,9 @@ using namespace kvnet20::frame;
 
 namespace {
 
-bool LinkFailed() { return KVNet20_StanLacza.BladLacza != 0; }
+bool LinkFailed() {
+    return KVNet20_StanLacza.BladLacza != 0;
+}
 
 }  // namespace
 

@@ -22,7 +22,8 @@ bool DecodeHex(std::string_view digits, std::uint64_t &value) {
 
 std::uint8_t XorOf(std::string_view text) {
     std::uint8_t sum = 0;
-    for (const char c : text) sum ^= static_cast<std::uint8_t>(c);
+    for (const char c : text)
+        sum ^= static_cast<std::uint8_t>(c);
     return sum;
 }
 

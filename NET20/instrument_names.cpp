@@ -93,7 +93,7 @@ public:
     }
 
     void AppendNumber(int number) {
-        std::array<char, 12> digits{};   // an int with its sign
+        std::array<char, 12> digits{};  // an int with its sign
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
         Append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
     }
@@ -107,7 +107,7 @@ private:
 }  // namespace
 
 int KVNet20_RozszerzNazwePrzyrzadu(int typeCode, char *text, int softwareVersion) {
-    const int model = typeCode / 8;   // truncating: negative codes give no model
+    const int model = typeCode / 8;  // truncating: negative codes give no model
     const int hardwareVersion = typeCode % 8 + 1;
     TextBuilder builder(text);
     if (model < 1 || model > KVNet20_LiczbaModeli) {
@@ -117,7 +117,7 @@ int KVNet20_RozszerzNazwePrzyrzadu(int typeCode, char *text, int softwareVersion
     builder.Append(KVNet20_NazwyPrzyrzadow[model - 1]);
     builder.Append("; H.Ver.:");
     builder.AppendNumber(hardwareVersion);
-    if (softwareVersion != 0) {   // 0: version unknown
+    if (softwareVersion != 0) {  // 0: version unknown
         builder.Append("; S.Ver.:");
         builder.AppendNumber(softwareVersion);
     }

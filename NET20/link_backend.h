@@ -7,7 +7,7 @@ namespace kvnet20 {
 
 struct LinkBackend {
     int (*comWrt)(const char *buffer, int count);
-    int (*comRd)(char *buffer, int count);   // the buffer arrives already zeroed
+    int (*comRd)(char *buffer, int count);  // the buffer arrives already zeroed
     int (*comWrtByte)(int byte);
     signed char (*comRdByte)();
     int (*flushInQ)();

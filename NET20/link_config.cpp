@@ -14,12 +14,14 @@
 namespace kvnet20 {
 namespace {
 
-constexpr int kLongestLine = 600;   // characters of a line that are read; the rest is dropped
+constexpr int kLongestLine = 600;  // characters of a line that are read; the rest is dropped
 
 constexpr std::string_view kDefaultPanelFile = "\\KVNet20\\SoftWare\\LWCVI\\KVNet20G.Uir";
 constexpr std::string_view kDefaultRelayServer = "127.0.0.1";
 
-KVNet20_TypStanuLacza &Link() { return KVNet20_StanLacza; }
+KVNet20_TypStanuLacza &Link() {
+    return KVNet20_StanLacza;
+}
 
 bool StorePanelFile(std::string_view value) {
     CopyCut(value, Link().NazwaZbioruZGrafika, KVNet20_DlNazwyZbioruZGrafika);
@@ -92,11 +94,13 @@ bool StoreAskForLinkType(std::string_view value) {
 // The service password is one more setting of the library; the other programs that read this
 // file pass over its key. A password that does not fit is refused, not cut: a cut password is a
 // wrong one.
-bool StoreServicePassword(std::string_view value) { return service::StorePassword(value); }
+bool StoreServicePassword(std::string_view value) {
+    return service::StorePassword(value);
+}
 
 struct SettingRule {
     std::string_view key;
-    bool (*store)(std::string_view value);   // false: value refused, the field kept
+    bool (*store)(std::string_view value);  // false: value refused, the field kept
 };
 
 constexpr std::array<SettingRule, 10> kRules = {{
@@ -114,7 +118,7 @@ constexpr std::array<SettingRule, 10> kRules = {{
 
 void ApplyLine(std::string_view line) {
     const auto setting = SplitSettingLine(line);
-    if (!setting || setting->value.empty()) return;   // a key without a value changes nothing
+    if (!setting || setting->value.empty()) return;  // a key without a value changes nothing
     for (const SettingRule &rule : kRules) {
         if (EqualsIgnoringCase(setting->key, rule.key)) rule.store(setting->value);
     }
@@ -144,7 +148,7 @@ int KVNet20_OdczytajZbiorKonfig(void) {
     std::array<char, kvnet20::kLongestLine + 1> line{};
     for (;;) {
         const int length = ReadLine(file, line.data(), kvnet20::kLongestLine);
-        if (length < 0) break;   // end of file, or a read error: keep what was read so far
+        if (length < 0) break;  // end of file, or a read error: keep what was read so far
         const auto stored = static_cast<std::size_t>(std::min(length, kvnet20::kLongestLine));
         kvnet20::ApplyLine(std::string_view(line.data(), stored));
     }

@@ -6,12 +6,24 @@
 namespace kvnet20 {
 namespace {
 
-int ModemComWrt(const char *, int count) { return count; }
-int ModemComRd(char *, int) { return 0; }
-int ModemComWrtByte(int) { return 0; }
-signed char ModemComRdByte() { return 0; }
-int ModemNothing() { return 0; }
-int ModemComRdTerm(char *, int, int) { return 0; }
+int ModemComWrt(const char *, int count) {
+    return count;
+}
+int ModemComRd(char *, int) {
+    return 0;
+}
+int ModemComWrtByte(int) {
+    return 0;
+}
+signed char ModemComRdByte() {
+    return 0;
+}
+int ModemNothing() {
+    return 0;
+}
+int ModemComRdTerm(char *, int, int) {
+    return 0;
+}
 
 }  // namespace
 

@@ -12,22 +12,30 @@ namespace kvnet20 {
 namespace {
 
 constexpr int kNoReply = -99;
-constexpr int kHeaderLength = 5;                            // "b" and four length digits
-constexpr int kMessageLimit = KVNet20_RozmBuforaNad - 1;    // TCP_IleNad never passes this
-constexpr int kReadLimit = 1024;                            // byte reads stop at this position
-constexpr int kEndByteSearch = 1023;                        // bytes searched for the reply's end
+constexpr int kHeaderLength = 5;                          // "b" and four length digits
+constexpr int kMessageLimit = KVNet20_RozmBuforaNad - 1;  // TCP_IleNad never passes this
+constexpr int kReadLimit = 1024;                          // byte reads stop at this position
+constexpr int kEndByteSearch = 1023;                      // bytes searched for the reply's end
 constexpr unsigned char kStartByte = 0x00;
 constexpr unsigned char kEndByte = 0x01;
 
-KVNet20_TypStanuLacza &Link() { return KVNet20_StanLacza; }
+KVNet20_TypStanuLacza &Link() {
+    return KVNet20_StanLacza;
+}
 
 // The message length as a usable index: the state record starts all zero, and a program may
 // write on the relay link before anything emptied the message.
-int MessageEnd() { return std::clamp(Link().TCP_IleNad, kHeaderLength, kMessageLimit); }
+int MessageEnd() {
+    return std::clamp(Link().TCP_IleNad, kHeaderLength, kMessageLimit);
+}
 
 // The read position and the reply length kept inside the reply buffer, whatever they hold.
-int ReadPosition() { return std::clamp(Link().TCP_PozycjaOdb, 0, kReadLimit); }
-int ReplyLength() { return std::clamp(Link().TCP_IleOdb, 0, KVNet20_RozmBuforaOdb); }
+int ReadPosition() {
+    return std::clamp(Link().TCP_PozycjaOdb, 0, kReadLimit);
+}
+int ReplyLength() {
+    return std::clamp(Link().TCP_IleOdb, 0, KVNet20_RozmBuforaOdb);
+}
 
 int RelayComWrt(const char *buffer, int count) {
     const int end = MessageEnd();
@@ -132,7 +140,9 @@ int RelayComRdTerm(char *buffer, int count, int terminator) {
 }
 
 // Nothing waits in a queue: a message goes out whole and its reply comes in whole.
-int RelayQueueLength() { return 0; }
+int RelayQueueLength() {
+    return 0;
+}
 
 }  // namespace
 

@@ -24,7 +24,9 @@ namespace {
 
 constexpr unsigned char kEndByte = 0x01;
 
-int Port() { return KVNet20_StanLacza.NrZlaczaRS; }
+int Port() {
+    return KVNet20_StanLacza.NrZlaczaRS;
+}
 
 // Passes a run-time result through after recording the run-time's error.
 template <typename Result>
@@ -61,8 +63,7 @@ bool SentBeforeLooking() {
 }
 
 bool Holds(int count) {
-    return held.holding && count >= 0 &&
-           count <= static_cast<int>(held.bytes.size()) - held.count;
+    return held.holding && count >= 0 && count <= static_cast<int>(held.bytes.size()) - held.count;
 }
 
 int SerialComWrt(const char *buffer, int count) {
@@ -138,7 +139,7 @@ int SerialGetOutQLen() {
 }  // namespace
 
 const LinkBackend kSerialBackend = {
-    SerialComWrt,  SerialComRd,     SerialComWrtByte, SerialComRdByte,  SerialFlushInQ,
+    SerialComWrt,    SerialComRd,     SerialComWrtByte, SerialComRdByte,  SerialFlushInQ,
     SerialFlushOutQ, SerialComRdTerm, SerialGetInQLen,  SerialGetOutQLen,
 };
 

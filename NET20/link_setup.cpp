@@ -19,9 +19,9 @@ constexpr int kQueueSize = 1024;
 // Asks whether to reach the network directly or through the relay server. There is no modem
 // choice: a modem link type from the file is replaced either way.
 unsigned char AskForLinkType() {
-    const int button = GenericMessagePopup("Wybierz typ połączenia.", "Sposób realizacji sieci KVNet20.",
-                                           "bezpośrednie połączenia przez RS",
-                                           "poprzez sieć TCP i server ZEVEZIdu20", nullptr, 1);
+    const int button = GenericMessagePopup(
+        "Wybierz typ połączenia.", "Sposób realizacji sieci KVNet20.",
+        "bezpośrednie połączenia przez RS", "poprzez sieć TCP i server ZEVEZIdu20", nullptr, 1);
     return button == 2 ? PolaczeniePrzezKVNetTCP : PolaczenieBezposrednieRS;
 }
 
@@ -46,10 +46,10 @@ int OpenRelayLink() {
     // Opening the relay link again does not leave the earlier connection open behind it.
     if (link.TCP_Polaczony != 0) DisconnectFromTCPServer(link.TCP_Uchwyt);
     link.TCP_Polaczony = 0;
-    link.TCP_IleNad = 5;   // an empty relay message: its header alone
+    link.TCP_IleNad = 5;  // an empty relay message: its header alone
     unsigned handle = 0;
-    if (ConnectToTCPServer(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP, KVNet20_TCP_Client_Message,
-                           nullptr, kRelayConnectTimeOutMs) != TCP_OK) {
+    if (ConnectToTCPServer(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP,
+                           KVNet20_TCP_Client_Message, nullptr, kRelayConnectTimeOutMs) != TCP_OK) {
         MessagePopup("Wystapił błąd.", "Brak połączenia ze serverem KVNet20.");
         return -1;
     }
@@ -63,7 +63,8 @@ int OpenRelayLink() {
 void KVNet20_OdczytajKonfiguracjeKVNet20(void) {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     if (KVNet20_OdczytajZbiorKonfig() != 0) {
-        kvnet20::CopyCut(kDevelopmentPanelFile, link.NazwaZbioruZGrafika, KVNet20_DlNazwyZbioruZGrafika);
+        kvnet20::CopyCut(kDevelopmentPanelFile, link.NazwaZbioruZGrafika,
+                         KVNet20_DlNazwyZbioruZGrafika);
     }
     if (link.CzyPytacOPolaczenie == 1) link.TypLacza = AskForLinkType();
 }
@@ -72,27 +73,21 @@ int KVNet20_IniZlacze(int readConfig) {
     if (readConfig != 0 && readConfig != 1) return 1;
     if (readConfig == 1) KVNet20_OdczytajKonfiguracjeKVNet20();
     switch (KVNet20_StanLacza.TypLacza) {
-    case PolaczenieBezposrednieRS:
-        return OpenSerialLink();
-    case PolaczeniePrzezModem:
-        return 0;   // the modem driver opens its own port
-    case PolaczeniePrzezKVNetTCP:
-        return OpenRelayLink();
-    default:
-        return -1;   // a link type this library does not know cannot be opened
+    case PolaczenieBezposrednieRS: return OpenSerialLink();
+    case PolaczeniePrzezModem: return 0;  // the modem driver opens its own port
+    case PolaczeniePrzezKVNetTCP: return OpenRelayLink();
+    default: return -1;  // a link type this library does not know cannot be opened
     }
 }
 
 signed char KVNet20_ZamZlacze(void) {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     switch (link.TypLacza) {
-    case PolaczenieBezposrednieRS:
-        return CloseCom(link.NrZlaczaRS) < 0 ? -1 : 0;
+    case PolaczenieBezposrednieRS: return CloseCom(link.NrZlaczaRS) < 0 ? -1 : 0;
     case PolaczeniePrzezKVNetTCP:
         link.TCP_Polaczony = 0;
-        DisconnectFromTCPServer(link.TCP_Uchwyt);   // an unknown handle is refused harmlessly
+        DisconnectFromTCPServer(link.TCP_Uchwyt);  // an unknown handle is refused harmlessly
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }

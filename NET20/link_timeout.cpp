@@ -7,14 +7,14 @@ namespace {
 
 signed char SetSerialTimeOut(double seconds) {
     const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    if (link.TypLacza != PolaczenieBezposrednieRS) return 0;   // no port of ours to time
+    if (link.TypLacza != PolaczenieBezposrednieRS) return 0;  // no port of ours to time
     return SetComTime(link.NrZlaczaRS, seconds) < 0 ? -1 : 0;
 }
 
 }  // namespace
 
 signed char KVNet20_ZmienCzasOczekiwania(double newTimeOut) {
-    if (!(newTimeOut > 0.0)) return 1;   // also refuses NaN
+    if (!(newTimeOut > 0.0)) return 1;  // also refuses NaN
     return SetSerialTimeOut(newTimeOut);
 }
 

@@ -13,11 +13,21 @@ int Refused() {
     KVNet20_StanLacza.BladLacza = kNoConnection;
     return 0;
 }
-int RefusedWrt(const char *, int) { return Refused(); }
-int RefusedRd(char *, int) { return Refused(); }
-int RefusedWrtByte(int) { return Refused(); }
-signed char RefusedRdByte() { return static_cast<signed char>(Refused()); }
-int RefusedRdTerm(char *, int, int) { return Refused(); }
+int RefusedWrt(const char *, int) {
+    return Refused();
+}
+int RefusedRd(char *, int) {
+    return Refused();
+}
+int RefusedWrtByte(int) {
+    return Refused();
+}
+signed char RefusedRdByte() {
+    return static_cast<signed char>(Refused());
+}
+int RefusedRdTerm(char *, int, int) {
+    return Refused();
+}
 
 }  // namespace
 

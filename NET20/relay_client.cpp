@@ -18,9 +18,9 @@
 namespace {
 
 constexpr int kNoReply = -99;
-constexpr double kReplyWaitSeconds = 2.0;   // whatever TCPIP_TimeOut says
-constexpr int kHeaderLength = 5;            // type letter and four hexadecimal length digits
-constexpr int kLongestReply = 1024;         // reply bytes kept; the rest is read and dropped
+constexpr double kReplyWaitSeconds = 2.0;  // whatever TCPIP_TimeOut says
+constexpr int kHeaderLength = 5;           // type letter and four hexadecimal length digits
+constexpr int kLongestReply = 1024;        // reply bytes kept; the rest is read and dropped
 constexpr int kLongestMessage = KVNet20_RozmBuforaNad - 1;
 // TCPIP_TimeOut is a setting with no upper limit; a wait of a minute for one read or write
 // is already far beyond any relay, and the bound keeps the conversion to int defined.
@@ -31,12 +31,14 @@ constexpr int kMostStaleBytes = 64 * 1024;
 // The reply the callback took last did not come whole (cut short, or a header that is not one).
 bool g_replyBroken = false;
 
-KVNet20_TypStanuLacza &Link() { return KVNet20_StanLacza; }
+KVNet20_TypStanuLacza &Link() {
+    return KVNet20_StanLacza;
+}
 
 // TCPIP_TimeOut as the whole milliseconds that each TCP read and write may take.
 int TimeOutMs() {
     const double milliseconds = Link().TCPIP_TimeOut;
-    if (!(milliseconds > 0.0)) return 0;   // NaN included
+    if (!(milliseconds > 0.0)) return 0;  // NaN included
     if (milliseconds >= kLongestTimeOutMs) return kLongestTimeOutMs;
     return static_cast<int>(milliseconds);
 }
@@ -76,8 +78,9 @@ void ClearReply() {
 bool ReadWhole(unsigned handle, char *into, int count, int timeOutMs) {
     const double deadline = Timer() + timeOutMs / 1000.0;
     for (int got = 0; got < count;) {
-        const int read = ClientTCPRead(handle, into + got, count - got, MillisecondsUntil(deadline));
-        if (read <= 0) return false;   // time-out, closed or failed
+        const int read =
+            ClientTCPRead(handle, into + got, count - got, MillisecondsUntil(deadline));
+        if (read <= 0) return false;  // time-out, closed or failed
         got += read;
     }
     return true;
@@ -131,7 +134,7 @@ bool DropStaleInput(unsigned handle) {
     std::array<char, 1024> scratch;
     for (int dropped = 0; dropped < kMostStaleBytes;) {
         const int read = ClientTCPRead(handle, scratch.data(), static_cast<int>(scratch.size()), 0);
-        if (read == TCP_TIMEOUT) return true;   // nothing (more) waiting
+        if (read == TCP_TIMEOUT) return true;  // nothing (more) waiting
         if (read <= 0) return false;
         dropped += read;
     }
@@ -196,7 +199,8 @@ int KVNet20_TCP_Client_WyslijDane(void) {
     link.TCP_JestOdpowiedz = 0;
     g_replyBroken = false;
     if (open) {
-        const int written = ClientTCPWrite(link.TCP_Uchwyt, link.TCP_BuforNad, messageLength, TimeOutMs());
+        const int written =
+            ClientTCPWrite(link.TCP_Uchwyt, link.TCP_BuforNad, messageLength, TimeOutMs());
         // A slow write may still have got through; a refused one means the relay is gone and
         // there is no reply to wait for.
         if (written >= 0 || written == TCP_TIMEOUT) WaitForReply();

@@ -22,9 +22,9 @@ constexpr signed char kBadReply = 3;
 constexpr int kPreambleByte = 0xFF;
 constexpr int kStartByte = 0x00;
 constexpr int kEndByte = 0x01;
-constexpr unsigned char kLowestAddress = 2;   // 0 and 1 are the frame's own bytes
+constexpr unsigned char kLowestAddress = 2;  // 0 and 1 are the frame's own bytes
 constexpr int kLastInputOutput = 0xFFFF;
-constexpr int kMostValues = 255;              // what two hex digits of count can say
+constexpr int kMostValues = 255;  // what two hex digits of count can say
 
 // Function letters.
 constexpr char kPassword = 'D';
@@ -38,7 +38,9 @@ constexpr char kNoOperation = 'H';
 constexpr double kOutputPollSeconds = 0.001;
 constexpr double kOutputWaitLimitSeconds = 1.0;
 
-bool LinkFailed() { return KVNet20_StanLacza.BladLacza != 0; }
+bool LinkFailed() {
+    return KVNet20_StanLacza.BladLacza != 0;
+}
 
 // 0x80 plus the bytes from the address byte to the length byte itself, modulo 256.
 constexpr unsigned char LengthByte(std::size_t frameBytes) {
@@ -62,7 +64,8 @@ bool FlushBoth() {
 // the data characters in blocks, the length byte. The outcome of these writes is not examined:
 // a request that did not leave shows as a reply that does not come.
 void WriteStart(unsigned char address, char letter) {
-    for (const int byte : {kPreambleByte, kPreambleByte, kStartByte}) KVNet20_ComWrtByte(byte);
+    for (const int byte : {kPreambleByte, kPreambleByte, kStartByte})
+        KVNet20_ComWrtByte(byte);
     KVNet20_ComWrtByte(address);
     KVNet20_ComWrtByte(static_cast<unsigned char>(letter));
 }
@@ -80,7 +83,8 @@ void WriteLength(std::size_t dataCharacters) {
 // the wait as an empty queue does, and so does the time limit: the reply's read then tells.
 void WaitForOutputToLeave() {
     const double giveUpAt = Timer() + kOutputWaitLimitSeconds;
-    while (KVNet20_GetOutQLen() > 0 && Timer() < giveUpAt) Delay(kOutputPollSeconds);
+    while (KVNet20_GetOutQLen() > 0 && Timer() < giveUpAt)
+        Delay(kOutputPollSeconds);
 }
 
 // The reply: skip to the start byte, the address byte, `count` values of two hex digits each
@@ -97,8 +101,8 @@ signed char ReadReply(unsigned char address, int count, unsigned char *values) {
         values[i] = value;
     }
     const signed char length = KVNet20_ComRdByte();
-    if (LinkFailed() ||
-        static_cast<unsigned char>(length) != ReplyLengthByte(2 * static_cast<std::size_t>(count))) {
+    if (LinkFailed() || static_cast<unsigned char>(length) !=
+                            ReplyLengthByte(2 * static_cast<std::size_t>(count))) {
         return kBadReply;
     }
     const signed char end = KVNet20_ComRdByte();

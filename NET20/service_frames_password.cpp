@@ -34,18 +34,23 @@ constexpr bool Acceptable(char c) {
 }  // namespace
 
 bool StorePassword(std::string_view password) {
-    if (password.empty() || password.size() > static_cast<std::size_t>(KVNet20_DlHaslaSerwisowego) ||
+    if (password.empty() ||
+        password.size() > static_cast<std::size_t>(KVNet20_DlHaslaSerwisowego) ||
         !std::all_of(password.begin(), password.end(), Acceptable)) {
         return false;
     }
-    HasloSerwisowe.fill('\0');   // nothing of a longer earlier password stays behind
+    HasloSerwisowe.fill('\0');  // nothing of a longer earlier password stays behind
     std::copy(password.begin(), password.end(), HasloSerwisowe.begin());
     return true;
 }
 
-void RestoreDefaultPassword() { StorePassword(kDefaultPassword); }
+void RestoreDefaultPassword() {
+    StorePassword(kDefaultPassword);
+}
 
-std::string_view Password() { return std::string_view(HasloSerwisowe.data()); }
+std::string_view Password() {
+    return std::string_view(HasloSerwisowe.data());
+}
 
 }  // namespace kvnet20::service
 

@@ -73,7 +73,7 @@ private:
 // to it or, from half a unit past it on, to infinity, as the hardware conversion does.
 std::uint32_t SinglePattern(double value) {
     constexpr double kLargest = std::numeric_limits<float>::max();
-    constexpr double kOverflow = 0x1.ffffffp127;   // the largest single plus half a unit
+    constexpr double kOverflow = 0x1.ffffffp127;  // the largest single plus half a unit
     const float sign = std::signbit(value) ? -1.0f : 1.0f;
     float single = 0.0f;
     if (std::isnan(value) || std::fabs(value) <= kLargest) {
@@ -146,8 +146,10 @@ int KVNet20_PodIlnfoOUrzadPodrzed(unsigned char address, int subordinateIndex,
     const HexField<2> index(static_cast<unsigned>(subordinateIndex));
     const KVNet20_RequestField request[] = {index.Field()};
     const KVNet20_ReplyField reply[] = {
-        KVNet20_HexReply(2, infoByte1), KVNet20_HexReply(2, infoByte2),
-        KVNet20_HexReply(4, infoWord1), KVNet20_HexReply(4, infoWord2),
+        KVNet20_HexReply(2, infoByte1),
+        KVNet20_HexReply(2, infoByte2),
+        KVNet20_HexReply(4, infoWord1),
+        KVNet20_HexReply(4, infoWord2),
         KVNet20_TextReply(KVNet20_DlInfoTekstu, infoText),
     };
     return KVNet20_RunCommand(address, code::kSubordinateInfo, request, 1, reply, 5, 0.0);

@@ -23,7 +23,8 @@ constexpr int kMostFlashBytes = 255;
 // and a line that keeps talking cannot hold the caller for as long as it talks.
 constexpr int kMostBytesBeforeLetter = 4096;
 
-int Command(unsigned char address, int command, std::initializer_list<KVNet20_RequestField> request) {
+int Command(unsigned char address, int command,
+            std::initializer_list<KVNet20_RequestField> request) {
     return KVNet20_RunCommand(address, command, request.begin(), static_cast<int>(request.size()),
                               nullptr, 0, 0.0);
 }
@@ -43,7 +44,8 @@ bool WaitForLetter(char letter) {
 
 int KVNet20_UruchomUpgradeLoader(unsigned char address) {
     kvnet20::frame::Exchange exchange;
-    if (const int sent = kvnet20::frame::SendRequest(exchange, address, code::kStartLoader, nullptr, 0);
+    if (const int sent =
+            kvnet20::frame::SendRequest(exchange, address, code::kStartLoader, nullptr, 0);
         sent != KVNet20_CmdDone) {
         return sent;
     }
@@ -72,7 +74,8 @@ int KVNet20_ZapiszDoBuforaPamieciFLASHUL2(unsigned char address, int bufferOffse
     std::array<char, 2 * kMostFlashBytes> data{};
     KVNet20_FormatHex(static_cast<unsigned>(bufferOffset), 4, offset.data());
     KVNet20_FormatHex(static_cast<unsigned>(byteCount), 2, count.data());
-    for (int i = 0; i < byteCount; ++i) KVNet20_FormatHex(flashBytes[i], 2, data.data() + 2 * i);
+    for (int i = 0; i < byteCount; ++i)
+        KVNet20_FormatHex(flashBytes[i], 2, data.data() + 2 * i);
     return Command(address, code::kFillFlashBuffer,
                    {{offset.data(), 4}, {count.data(), 2}, {data.data(), 2 * byteCount}});
 }

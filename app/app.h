@@ -14,16 +14,16 @@ int Gkm72Main(int argc, char *argv[]);
 // to run (`options` then says how); otherwise its exit code, with everything said (--help,
 // --version, a bad option).
 struct ProgramOptions {
-    bool listPorts = false;     // --list-ports: print the serial devices present and end
-    std::string portDevice;     // --port DEVICE: a direct link on that device
+    bool listPorts = false;  // --list-ports: print the serial devices present and end
+    std::string portDevice;  // --port DEVICE: a direct link on that device
 };
 std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options);
 
 // command_line.cpp: the words after the program's name.
 struct CommandLineWords {
-    int portGiven;    // a valid "port:<n>" word was found
-    int portNumber;   // its number (the last valid one)
-    int associate;    // a word contains "associate"
+    int portGiven;   // a valid "port:<n>" word was found
+    int portNumber;  // its number (the last valid one)
+    int associate;   // a word contains "associate"
 };
 void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words);
 // What is wrong with a "port:" word, in a line that names the word: no number after "port:"
@@ -38,7 +38,7 @@ void Fun_ReportPortWordProblems(int argc, char *argv[]);
 // configuration file (which keeps exactly its own lines). Read at start-up; written at once
 // when one changes: 0, or -1 after the event that says why the file could not be written.
 struct StationSettings {
-    std::string SerialDevice;   // the direct link's device, chosen at a start or with --port
+    std::string SerialDevice;  // the direct link's device, chosen at a start or with --port
 };
 extern StationSettings Station;
 void Fun_ReadStationSettings(void);
@@ -89,7 +89,7 @@ int Fun_WriteAssociation(void);
 // once the log is open (a run past its associate word), with its date and time to
 // "GKM72 events.log" beside the program configuration, whose folder opening it makes.
 void Fun_OpenEventLog(void);
-std::string Fun_EventLogPath(void);   // "" while the log is not open
+std::string Fun_EventLogPath(void);  // "" while the log is not open
 void Fun_LogEvent(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // failure_report.cpp: the event for a file the program could not write:
@@ -114,8 +114,8 @@ struct MeterRecordFields {
     unsigned long long SerialNumber;
     unsigned short ShortAddress;
     unsigned char Level;
-    unsigned char StatusFlags;   // bit 0 measuring, bits 2-3 the gas
-    unsigned int TimeDataCode;   // day * 86400 + seconds of the day
+    unsigned char StatusFlags;  // bit 0 measuring, bits 2-3 the gas
+    unsigned int TimeDataCode;  // day * 86400 + seconds of the day
     unsigned char SampleByte[kSamplesPerRecord];
     float SampleValue[kSamplesPerRecord];
 };
@@ -143,8 +143,8 @@ constexpr int kDataFileLineSize = 128;
 int Fun_FormatDataFileLine(const char *timeText, float value, unsigned char byte, char *line);
 
 // device_list.cpp: the device table, the device list and the meters' previews.
-constexpr int kShortSerialSize = 9;   // eight digits and the NUL
-constexpr int kLabelSize = 257;       // a full comment of 256 characters and the NUL
+constexpr int kShortSerialSize = 9;  // eight digits and the NUL
+constexpr int kLabelSize = 257;      // a full comment of 256 characters and the NUL
 // The first eight digits of the 16-digit serial text, taken in pairs from the fourth back.
 void Fun_MakeShortSerialNumber(unsigned long long serialNumber, char *shortSerial);
 // "GKM72 SN.:" and the short serial number.
@@ -168,10 +168,10 @@ int ClbkFun_PrevScr_PowerOnOff(int panel, int control, int event, void *callback
                                int eventData1, int eventData2);
 
 // display_settings.cpp: the chart range and the time source from the main panel.
-int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void *callbackData,
-                              int eventData1, int eventData2);
-int ClbkFun_DisplayRangeLower(int panel, int control, int event, void *callbackData,
-                              int eventData1, int eventData2);
+int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void *callbackData, int eventData1,
+                              int eventData2);
+int ClbkFun_DisplayRangeLower(int panel, int control, int event, void *callbackData, int eventData1,
+                              int eventData2);
 int ClbkFun_TimeSource(int panel, int control, int event, void *callbackData, int eventData1,
                        int eventData2);
 
@@ -180,9 +180,9 @@ int ClbkFun_TimeSource(int panel, int control, int event, void *callbackData, in
 // serial number, ".Txt". 0; -1 when the pattern has fewer than four characters; -2 when the
 // name would pass 260 characters (`name` holds kFileNameLength + 1 bytes and is then "").
 int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *name);
-int ClbkFun_StartWriteToFile(int panel, int control, int event, void *callbackData,
-                             int eventData1, int eventData2);
-int ClbkFun_StopWriteToFile(int panel, int control, int event, void *callbackData,
-                            int eventData1, int eventData2);
+int ClbkFun_StartWriteToFile(int panel, int control, int event, void *callbackData, int eventData1,
+                             int eventData2);
+int ClbkFun_StopWriteToFile(int panel, int control, int event, void *callbackData, int eventData1,
+                            int eventData2);
 int ClbkFun_Browse(int panel, int control, int event, void *callbackData, int eventData1,
                    int eventData2);

@@ -1,6 +1,6 @@
 // The program's shared state and its start values.
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/app.h"
 
 double PollingInterval = 1.0;
 char OutputDataFileLastName[kFileNameLength + 1] = "";
@@ -13,8 +13,7 @@ int PanelEkrGl = 0;
 unsigned char NrIdGKM724 = kCoordinatorId;
 int DeviceListFullNoted = 0;
 
-void InicjujZmienne(void)
-{
+void InicjujZmienne(void) {
     PanelEkrGl = 0;
     NrIdGKM724 = kCoordinatorId;
     DeviceListFullNoted = 0;

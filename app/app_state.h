@@ -13,15 +13,15 @@
 // Constants
 // ---------------------------------------------------------------------------------------------
 
-constexpr const char *kProgramName = "GKM72";   // builds file names and the default meter label
+constexpr const char *kProgramName = "GKM72";  // builds file names and the default meter label
 constexpr const char *kTitleText = "User program for Ventrox ZigBee Coordinator, model GKM72";
 constexpr const char *kVersionPrefix = ", software version:";
 constexpr const char *kVersionText = GKM72_VERSION;
 
-constexpr unsigned char kCoordinatorId = 40;       // the GKM724's address on the link
-constexpr unsigned char kProgramLinkId = 113;      // ours, on a link the program opens itself
-constexpr double kDirectLinkTimeOut = 0.1;         // seconds, on a link the program opens itself
-constexpr int kCoordinatorAttempts = 5;            // tries per request to the coordinator
+constexpr unsigned char kCoordinatorId = 40;   // the GKM724's address on the link
+constexpr unsigned char kProgramLinkId = 113;  // ours, on a link the program opens itself
+constexpr double kDirectLinkTimeOut = 0.1;     // seconds, on a link the program opens itself
+constexpr int kCoordinatorAttempts = 5;        // tries per request to the coordinator
 
 // Panel resources of GKM72_G.uir.
 constexpr int kMainPanelResource = 1;
@@ -39,7 +39,7 @@ enum MainPanelControl {
     EKRGL_RANGELOWER = 11,
     EKRGL_RANGEUPPER = 12,
     EKRGL_TIMESOURCE = 13,
-    EKRGL_EXIT = 14,   // the panel's close control
+    EKRGL_EXIT = 14,  // the panel's close control
 };
 
 // Preview panel controls; PAGE_CHART is on each of the three tab pages.
@@ -52,23 +52,28 @@ enum PreviewPanelControl {
     PREVSCR_COMMENT = 9,
     PREVSCR_TAB = 10,
     PREVSCR_GAS = 11,
-    PREVSCR_HIDE = 12,   // the panel's close control
+    PREVSCR_HIDE = 12,  // the panel's close control
 };
-enum PreviewPageControl { PAGE_CHART = 2 };
+enum PreviewPageControl {
+    PAGE_CHART = 2
+};
 
 // ---------------------------------------------------------------------------------------------
 // Settings (kept in the configuration file)
 // ---------------------------------------------------------------------------------------------
 
-constexpr int kFileNameLength = 260;   // characters of OutputDataFileLastName, without the NUL
+constexpr int kFileNameLength = 260;  // characters of OutputDataFileLastName, without the NUL
 
-enum TimeSourceValue { TIME_SOURCE_PC = 0, TIME_SOURCE_MODULE = 1 };
+enum TimeSourceValue {
+    TIME_SOURCE_PC = 0,
+    TIME_SOURCE_MODULE = 1
+};
 
-extern double PollingInterval;                         // seconds between polls, 0.2 .. 50
-extern char OutputDataFileLastName[kFileNameLength + 1];   // data file name pattern
-extern double DisplayRange_UpperValue;                 // preview charts' value axis
+extern double PollingInterval;                            // seconds between polls, 0.2 .. 50
+extern char OutputDataFileLastName[kFileNameLength + 1];  // data file name pattern
+extern double DisplayRange_UpperValue;                    // preview charts' value axis
 extern double DisplayRange_LowerValue;
-extern int TimeSource;                                 // TimeSourceValue
+extern int TimeSource;  // TimeSourceValue
 
 // ---------------------------------------------------------------------------------------------
 // Device table and panels
@@ -78,12 +83,12 @@ constexpr int kDeviceListSize = 20;
 constexpr int kPreviewPages = 3;
 
 struct DeviceListItem {
-    int Used;                                   // 1 once the entry belongs to a meter
+    int Used;  // 1 once the entry belongs to a meter
     unsigned long long SerialNumber;
-    int PrevScrPanel;                           // the meter's preview panel
-    int TabPagePanel[kPreviewPages];            // its three tab pages
-    int DataFile;                               // open data file, -1 when not recording
-    unsigned int LastTimeDataCode;              // time code of the last record shown
+    int PrevScrPanel;                 // the meter's preview panel
+    int TabPagePanel[kPreviewPages];  // its three tab pages
+    int DataFile;                     // open data file, -1 when not recording
+    unsigned int LastTimeDataCode;    // time code of the last record shown
     char ShortSerialNumber[9];
 };
 

@@ -22,7 +22,6 @@ constexpr CallbackEntry kCallbacks[] = {
 
 }  // namespace
 
-void Fun_RegisterCallbacks(void)
-{
+void Fun_RegisterCallbacks(void) {
     RegisterCallbacks(kCallbacks, static_cast<int>(std::size(kCallbacks)));
 }

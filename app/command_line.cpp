@@ -15,8 +15,7 @@ constexpr const char *kAssociateWord = "associate";
 
 // The decimal integer at the start of `text` (blanks before it skipped, a sign allowed, anything
 // after it ignored), when there is one that fits an int.
-bool LeadingInteger(std::string_view text, int &value)
-{
+bool LeadingInteger(std::string_view text, int &value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -34,8 +33,7 @@ bool LeadingInteger(std::string_view text, int &value)
 
 // Whether what follows "port:" begins like a number, blanks and a sign aside: such a word that
 // LeadingInteger refuses holds a number too large for an int.
-bool LooksLikeANumber(std::string_view text)
-{
+bool LooksLikeANumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -45,8 +43,7 @@ bool LooksLikeANumber(std::string_view text)
     return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) != 0;
 }
 
-bool StartsWithPortWord(std::string_view word)
-{
+bool StartsWithPortWord(std::string_view word) {
     if (word.size() < kPortWord.size()) {
         return false;
     }
@@ -64,8 +61,7 @@ bool StartsWithPortWord(std::string_view word)
 
 }  // namespace
 
-void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words)
-{
+void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words) {
     *words = CommandLineWords{};
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         const std::string_view word = argv[i];
@@ -80,8 +76,7 @@ void Fun_ScanCommandLine(int argc, char *argv[], CommandLineWords *words)
     }
 }
 
-std::string Fun_PortWordProblem(const char *word)
-{
+std::string Fun_PortWordProblem(const char *word) {
     const std::string_view text = word != nullptr ? word : "";
     if (!StartsWithPortWord(text)) {
         return {};
@@ -106,8 +101,7 @@ std::string Fun_PortWordProblem(const char *word)
     return {};
 }
 
-void Fun_ReportPortWordProblems(int argc, char *argv[])
-{
+void Fun_ReportPortWordProblems(int argc, char *argv[]) {
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         if (const std::string problem = Fun_PortWordProblem(argv[i]); !problem.empty()) {
             Fun_LogEvent("%s", problem.c_str());

@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string_view SkipBlanks(std::string_view text)
-{
+std::string_view SkipBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -25,8 +24,7 @@ std::string_view SkipBlanks(std::string_view text)
 
 // The real number at the start of `text` (blanks before it skipped, always with a point,
 // anything after it ignored); nothing for a text without one or for infinities and NaNs.
-std::optional<double> LeadingReal(std::string_view text)
-{
+std::optional<double> LeadingReal(std::string_view text) {
     text = SkipBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -39,8 +37,7 @@ std::optional<double> LeadingReal(std::string_view text)
     return value;
 }
 
-void TakePollingInterval(std::string_view value)
-{
+void TakePollingInterval(std::string_view value) {
     const std::optional<double> seconds = LeadingReal(value);
     if (seconds && *seconds >= kMinPollingInterval && *seconds <= kMaxPollingInterval) {
         PollingInterval = *seconds;
@@ -49,8 +46,7 @@ void TakePollingInterval(std::string_view value)
 
 // The name stands between the first two double quotes, blanks and all. A line whose closing
 // quote is missing gives the rest of the line.
-void TakeOutputDataFileLastName(std::string_view value)
-{
+void TakeOutputDataFileLastName(std::string_view value) {
     std::string_view name;
     if (!Fun_QuotedText(value, &name)) {
         return;
@@ -61,23 +57,20 @@ void TakeOutputDataFileLastName(std::string_view value)
     OutputDataFileLastName[name.size()] = '\0';
 }
 
-void TakeDisplayRangeUpper(std::string_view value)
-{
+void TakeDisplayRangeUpper(std::string_view value) {
     const std::optional<double> upper = LeadingReal(value);
     if (upper && *upper >= 0.0) {
         DisplayRange_UpperValue = *upper;
     }
 }
 
-void TakeDisplayRangeLower(std::string_view value)
-{
+void TakeDisplayRangeLower(std::string_view value) {
     if (const std::optional<double> lower = LeadingReal(value)) {
         DisplayRange_LowerValue = *lower;
     }
 }
 
-void TakeTimeSource(std::string_view value)
-{
+void TakeTimeSource(std::string_view value) {
     const std::string_view word = Fun_FirstWord(value);
     for (int source = TIME_SOURCE_PC; source <= TIME_SOURCE_MODULE; ++source) {
         if (Fun_SameKey(word, kTimeSourceWords[source])) {
@@ -99,8 +92,7 @@ constexpr std::array<Setting, 5> kSettings = {{
     {kKeyTimeSource, TakeTimeSource},
 }};
 
-void TakeSetting(std::string_view key, std::string_view value)
-{
+void TakeSetting(std::string_view key, std::string_view value) {
     for (const Setting &setting : kSettings) {
         if (Fun_SameKey(key, setting.key)) {
             setting.take(value);
@@ -111,8 +103,7 @@ void TakeSetting(std::string_view key, std::string_view value)
 
 }  // namespace
 
-int OdczytanieZbioruKonfiguracyjnego(const char *path)
-{
+int OdczytanieZbioruKonfiguracyjnego(const char *path) {
     PollingInterval = kDefaultPollingInterval;
     return Fun_ReadSettingLines(path, TakeSetting) == 0 ? 0 : 12;
 }

@@ -22,16 +22,14 @@ constexpr std::size_t kFrameWidth = 55;
 constexpr char kFrameByte = static_cast<char>(0xB0);
 
 // `value` with one digit after the point, whatever the locale.
-std::string OneDecimal(double value)
-{
-    std::array<char, 400> text{};   // room for the widest double in fixed notation
+std::string OneDecimal(double value) {
+    std::array<char, 400> text{};  // room for the widest double in fixed notation
     const auto [end, error] =
         std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 1);
     return error == std::errc() ? std::string(text.data(), end) : std::string("0.0");
 }
 
-std::string ConfigurationText()
-{
+std::string ConfigurationText() {
     const std::string frame(kFrameWidth, kFrameByte);
     std::string text;
     auto line = [&text](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
@@ -64,8 +62,7 @@ std::string ConfigurationText()
 
 }  // namespace
 
-int ZapiszZbiorKonfiguracyjny(const char *path)
-{
+int ZapiszZbiorKonfiguracyjny(const char *path) {
     KVNarzed_CheckIfDirectoryExist(KatalogDanych, 1);
     return Fun_ReplaceFileWhole(path, ConfigurationText());
 }

@@ -19,8 +19,7 @@ constexpr const char *kListFullNote =
     "The list is full: meters beyond these 20 are neither shown nor recorded.";
 
 // The preview, its three pages and what they show before the first record.
-void CreatePreview(DeviceListItem &entry, const char *label, const char *comment)
-{
+void CreatePreview(DeviceListItem &entry, const char *label, const char *comment) {
     const int preview = LoadPanel(0, SciezkaGrafiki, kPreviewPanelResource);
     if (preview <= 0) {
         // Without its preview the meter is still listed and recorded.
@@ -40,8 +39,7 @@ void CreatePreview(DeviceListItem &entry, const char *label, const char *comment
     SetCtrlVal(preview, PREVSCR_COMMENT, comment);
 }
 
-void NoteDeviceListFull()
-{
+void NoteDeviceListFull() {
     if (DeviceListFullNoted == 0 && PanelEkrGl > 0) {
         SetCtrlAttribute(PanelEkrGl, EKRGL_DEVICELIST, ATTR_LABEL_TEXT, kListFullNote);
         DeviceListFullNoted = 1;
@@ -50,8 +48,7 @@ void NoteDeviceListFull()
 
 }  // namespace
 
-void Fun_MakeShortSerialNumber(unsigned long long serialNumber, char *shortSerial)
-{
+void Fun_MakeShortSerialNumber(unsigned long long serialNumber, char *shortSerial) {
     std::array<char, 17> serialText{};
     std::snprintf(serialText.data(), serialText.size(), "%016llX", serialNumber);
     // Pairs 4, 3, 2, 1 of the serial text.
@@ -63,13 +60,11 @@ void Fun_MakeShortSerialNumber(unsigned long long serialNumber, char *shortSeria
     shortSerial[kShortSerialSize - 1] = '\0';
 }
 
-void Fun_MakeDefaultLabel(const char *shortSerial, char *label)
-{
+void Fun_MakeDefaultLabel(const char *shortSerial, char *label) {
     std::snprintf(label, kLabelSize, "%s%s%.8s", kProgramName, kLabelPrefix, shortSerial);
 }
 
-int Fun_FindFirstFreePositionOnDeviceList(void)
-{
+int Fun_FindFirstFreePositionOnDeviceList(void) {
     for (int index = 0; index < kDeviceListSize; ++index) {
         if (DeviceList[static_cast<std::size_t>(index)].Used == 0) {
             return index;
@@ -78,8 +73,7 @@ int Fun_FindFirstFreePositionOnDeviceList(void)
     return -1;
 }
 
-int Fun_AddDeviceToList(unsigned long long serialNumber)
-{
+int Fun_AddDeviceToList(unsigned long long serialNumber) {
     const int index = Fun_FindFirstFreePositionOnDeviceList();
     if (index < 0) {
         NoteDeviceListFull();

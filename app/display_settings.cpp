@@ -7,8 +7,7 @@
 
 namespace {
 
-void TakeReal(int panel, int control, double &setting)
-{
+void TakeReal(int panel, int control, double &setting) {
     double value = 0.0;
     if (GetCtrlVal(panel, control, &value) == 0) {
         setting = value;
@@ -18,8 +17,7 @@ void TakeReal(int panel, int control, double &setting)
 }  // namespace
 
 int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void * /*callbackData*/,
-                              int /*eventData1*/, int /*eventData2*/)
-{
+                              int /*eventData1*/, int /*eventData2*/) {
     if (event == EVENT_COMMIT) {
         TakeReal(panel, control, DisplayRange_UpperValue);
     }
@@ -27,8 +25,7 @@ int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void * /*callba
 }
 
 int ClbkFun_DisplayRangeLower(int panel, int control, int event, void * /*callbackData*/,
-                              int /*eventData1*/, int /*eventData2*/)
-{
+                              int /*eventData1*/, int /*eventData2*/) {
     if (event == EVENT_COMMIT) {
         TakeReal(panel, control, DisplayRange_LowerValue);
     }
@@ -36,8 +33,7 @@ int ClbkFun_DisplayRangeLower(int panel, int control, int event, void * /*callba
 }
 
 int ClbkFun_TimeSource(int panel, int control, int event, void * /*callbackData*/,
-                       int /*eventData1*/, int /*eventData2*/)
-{
+                       int /*eventData1*/, int /*eventData2*/) {
     if (event == EVENT_COMMIT) {
         int source = TIME_SOURCE_PC;
         if (GetCtrlVal(panel, control, &source) == 0) {

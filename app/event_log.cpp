@@ -23,31 +23,27 @@ constexpr long kRotateAtBytes = 1L << 20;
 // The log's path once the run has one; "" before (stderr only).
 std::string logPath;
 
-std::string FolderOf(std::string_view path)
-{
+std::string FolderOf(std::string_view path) {
     const std::size_t separator = path.find_last_of("\\/");
     return separator == std::string_view::npos ? std::string()
                                                : std::string(path.substr(0, separator + 1));
 }
 
 // "YYYY-MM-DD HH:MM:SS" from the run-time's "MM-DD-YYYY" and "HH:MM:SS".
-std::string TimeStamp()
-{
+std::string TimeStamp() {
     const std::string date = DateStr();
     const std::string time = TimeStr();
     return date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + " " + time;
 }
 
-void RotateWhenFull()
-{
+void RotateWhenFull() {
     long size = 0;
     if (GetFileInfo(logPath.c_str(), &size) == 1 && size >= kRotateAtBytes) {
         RenameFile(logPath.c_str(), (logPath + ".1").c_str());
     }
 }
 
-void AppendToFile(const std::string &text)
-{
+void AppendToFile(const std::string &text) {
     RotateWhenFull();
     TextFile file(logPath.c_str(), FILE_READ_WRITE, FILE_APPEND);
     if (file.IsOpen()) {
@@ -57,19 +53,16 @@ void AppendToFile(const std::string &text)
 
 }  // namespace
 
-void Fun_OpenEventLog(void)
-{
+void Fun_OpenEventLog(void) {
     KVNarzed_CheckIfDirectoryExist(KatalogDanych, 1);
     logPath = FolderOf(SciezkaZbioruKonfig) + std::string(kEventLogName);
 }
 
-std::string Fun_EventLogPath(void)
-{
+std::string Fun_EventLogPath(void) {
     return logPath;
 }
 
-void Fun_LogEvent(const char *format, ...)
-{
+void Fun_LogEvent(const char *format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     std::va_list copy;

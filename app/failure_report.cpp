@@ -6,8 +6,7 @@
 
 #include <string>
 
-void Fun_ReportFileFailure(const char *consequence, const char *action, const char *path)
-{
+void Fun_ReportFileFailure(const char *consequence, const char *action, const char *path) {
     const std::string where = MapPath(path != nullptr ? path : "");
     const char *reason = GetLastFileErrorText();
     Fun_LogEvent("%s: cannot %s %s: %s", consequence, action, where.c_str(),

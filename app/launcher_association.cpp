@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char *kLauncherFileName = "KVNet20 Programs Associates.kfg";
-constexpr int kServedTypeCode = 0x0178;   // the GKM724 coordinator
+constexpr int kServedTypeCode = 0x0178;  // the GKM724 coordinator
 constexpr const char *kProgramGuid = "{7D2E90C4-3A51-4B8E-A6F0-52C9E1D47B3A}";
 
 constexpr const char *kErrorTitle = "An error occurred";
@@ -23,8 +23,7 @@ constexpr const char *kReinstallText = "Uninstall this software, install KALVERO
 
 // The launcher's file on this Windows version; "" on versions the launcher does not serve. The
 // program's own folder never stands in for the shared one here.
-std::string LauncherFilePath()
-{
+std::string LauncherFilePath() {
     int major = 0;
     int minor = 0;
     GetWinOSVersion(&major, &minor);
@@ -39,8 +38,7 @@ std::string LauncherFilePath()
 
 // Starts with a line feed so that it stands on a line of its own after a last line that lacks
 // its line end.
-std::string LauncherRecord()
-{
+std::string LauncherRecord() {
     char typeCode[8];
     std::snprintf(typeCode, sizeof typeCode, "%04X", kServedTypeCode);
     std::string record = "\n# ";
@@ -55,8 +53,7 @@ std::string LauncherRecord()
 
 }  // namespace
 
-int Fun_WriteAssociation(void)
-{
+int Fun_WriteAssociation(void) {
     const std::string path = LauncherFilePath();
     TextFile file(path.c_str(), FILE_READ_WRITE, FILE_APPEND);
     if (path.empty() || !file.IsOpen()) {
@@ -64,8 +61,7 @@ int Fun_WriteAssociation(void)
         return 1;
     }
     const std::string record = LauncherRecord();
-    if (WriteFile(file.Handle(), record) != static_cast<int>(record.size()) ||
-        file.Close() != 0) {
+    if (WriteFile(file.Handle(), record) != static_cast<int>(record.size()) || file.Close() != 0) {
         Fun_ReportFileFailure("the program is not registered with the launcher", "write",
                               path.c_str());
         return 1;

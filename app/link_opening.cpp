@@ -6,9 +6,9 @@
 // configured port's own device; and when that is not there, to the one the user picks among the
 // devices present, instead of a link that cannot open. A device given or picked is kept for the
 // next start once the link is open.
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "NET20/KVNet20.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -20,11 +20,12 @@ std::string deviceToKeep;
 // Whether the port number is ours, made for a device the user named: not worth showing.
 bool portMadeForDevice = false;
 
-bool IsDirectLink() { return KVNet20_StanLacza.TypLacza == PolaczenieBezposrednieRS; }
+bool IsDirectLink() {
+    return KVNet20_StanLacza.TypLacza == PolaczenieBezposrednieRS;
+}
 
 // The direct link's device when the command line names none.
-void SettleSerialDevice()
-{
+void SettleSerialDevice() {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     const std::string &kept = Station.SerialDevice;
     if (!kept.empty()) {
@@ -46,8 +47,7 @@ void SettleSerialDevice()
 
 }  // namespace
 
-int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions &options)
-{
+int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions &options) {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     deviceToKeep.clear();
     portMadeForDevice = false;
@@ -81,44 +81,42 @@ int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions 
     return opened;
 }
 
-void Fun_ReportLinkFailure(void)
-{
+void Fun_ReportLinkFailure(void) {
     const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     if (link.TypLacza == PolaczeniePrzezKVNetTCP) {
-        Fun_LogEvent("the relay %s:%d cannot be reached: %s",
-                     link.NazwaServeraKVNetTCP, link.NrPortuTCP, GetTCPSystemErrorString());
+        Fun_LogEvent("the relay %s:%d cannot be reached: %s", link.NazwaServeraKVNetTCP,
+                     link.NrPortuTCP, GetTCPSystemErrorString());
         return;
     }
     if (!IsDirectLink()) {
         return;
     }
     const int port = link.NrZlaczaRS;
-    const std::string which = portMadeForDevice ? "the serial line" : "port " + std::to_string(port);
+    const std::string which =
+        portMadeForDevice ? "the serial line" : "port " + std::to_string(port);
     const std::string problem = GetComOpenProblem(port);
     if (!problem.empty()) {
         Fun_LogEvent("%s cannot be opened: %s", which.c_str(), problem.c_str());
     } else if (ComPortDevice(port).empty()) {
-        Fun_LogEvent("%s cannot be opened: serial ports are numbered 1 to 99",
-                     which.c_str());
+        Fun_LogEvent("%s cannot be opened: serial ports are numbered 1 to 99", which.c_str());
     } else {
         // The line opened, but the echo probe could not be sent on it.
         Fun_LogEvent("%s cannot be used: %s: the echo probe could not be sent "
-                             "(error %d)",
+                     "(error %d)",
                      which.c_str(), ComPortDevice(port).c_str(), link.BladLacza);
     }
 }
 
-void Fun_ReportSilentCoordinator(void)
-{
+void Fun_ReportSilentCoordinator(void) {
     const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     if (link.TypLacza == PolaczeniePrzezKVNetTCP) {
         Fun_LogEvent("no reply from the coordinator through the relay %s:%d: is "
-                             "the relay's coordinator connected and powered?",
+                     "the relay's coordinator connected and powered?",
                      link.NazwaServeraKVNetTCP, link.NrPortuTCP);
     } else if (IsDirectLink()) {
         Fun_LogEvent("no reply on %s (port %d) to the serial-number request: is "
-                             "the coordinator connected and powered, and is this its line? "
-                             "(gkm72 --list-ports)",
+                     "the coordinator connected and powered, and is this its line? "
+                     "(gkm72 --list-ports)",
                      ComPortDevice(link.NrZlaczaRS).c_str(), link.NrZlaczaRS);
     }
 }

@@ -2,7 +2,6 @@
 // the gkm72app library, so that the tests run the same code.
 #include "app/app.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     return Gkm72Main(argc, argv);
 }

@@ -1,8 +1,8 @@
 // The main panel: loaded once at start-up, filled from the settings and the coordinator's serial
 // number, discarded at shutdown.
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "NET20/KVNet20.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -15,8 +15,7 @@ constexpr const char *kCannotLoadMainPanel = "Can not read the graphic of main s
 
 // The coordinator's serial number, asked up to the usual number of times. False when it never
 // answered.
-bool AskCoordinatorSerialNumber(std::array<char, KVNet20_DlNumeruSeryjnego + 1> &serialText)
-{
+bool AskCoordinatorSerialNumber(std::array<char, KVNet20_DlNumeruSeryjnego + 1> &serialText) {
     for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
         serialText.fill('\0');
         if (KVNet20_PodNumerSeryjny(NrIdGKM724, serialText.data()) == 0) {
@@ -29,8 +28,7 @@ bool AskCoordinatorSerialNumber(std::array<char, KVNet20_DlNumeruSeryjnego + 1> 
 
 }  // namespace
 
-int WyswietlGrafikeEkrGl(const char *uirPath)
-{
+int WyswietlGrafikeEkrGl(const char *uirPath) {
     PanelEkrGl = LoadPanel(0, uirPath, kMainPanelResource);
     if (PanelEkrGl <= 0) {
         PanelEkrGl = 0;
@@ -42,8 +40,7 @@ int WyswietlGrafikeEkrGl(const char *uirPath)
     return 0;
 }
 
-void UaktualnijNastawyEkrGl(void)
-{
+void UaktualnijNastawyEkrGl(void) {
     const std::string title = std::string(kTitleText) + kVersionPrefix + kVersionText;
     SetPanelAttribute(PanelEkrGl, ATTR_TITLE, title.c_str());
 
@@ -65,8 +62,7 @@ void UaktualnijNastawyEkrGl(void)
     SetCtrlVal(PanelEkrGl, EKRGL_TIMESOURCE, TimeSource);
 }
 
-void WycofajGrafikeEkrGl(void)
-{
+void WycofajGrafikeEkrGl(void) {
     if (PanelEkrGl > 0) {
         DiscardPanel(PanelEkrGl);
     }

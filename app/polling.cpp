@@ -2,24 +2,23 @@
 // records wait and fetch exactly that many, each handed to the record service. The tick shows
 // nothing of its own; a request that fails five times in a row ends it (or, for a record, skips
 // that record), and the next tick starts afresh.
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/test_actions.h"
 #include "coordinator/GKM724.h"
-#include "NET20/KVNet20.h"
 #include "platform/platform.h"
 
 #include <array>
 
 namespace {
 
-constexpr int kTypeMask = 0xFFF8;        // the low three bits are the hardware version
+constexpr int kTypeMask = 0xFFF8;  // the low three bits are the hardware version
 constexpr int kCoordinatorType = 0x0178;
 
 // Runs `request` until it returns 0, at most the usual number of times; true when it did.
 template <typename Request>
-bool AskUntilDone(Request request)
-{
+bool AskUntilDone(Request request) {
     for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
         if (request() == 0) {
             return true;
@@ -28,8 +27,7 @@ bool AskUntilDone(Request request)
     return false;
 }
 
-void PollCoordinator()
-{
+void PollCoordinator() {
     int typeCode = 0;
     if (!AskUntilDone([&] { return KVNet20_PrzedstawSie(NrIdGKM724, &typeCode); })) {
         return;
@@ -55,8 +53,7 @@ void PollCoordinator()
 }  // namespace
 
 int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbackData*/,
-                     int /*eventData1*/, int /*eventData2*/)
-{
+                     int /*eventData1*/, int /*eventData2*/) {
     if (event != EVENT_TIMER_TICK) {
         return 0;
     }

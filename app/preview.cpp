@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char *kPowerErrorTitle = "Error occures.";
 constexpr const char *kPowerErrorText = "Change of settings not succesfull.";
-constexpr int kPowerCommandCalls = 5;   // at most, while the reply is missing or wrong
+constexpr int kPowerCommandCalls = 5;  // at most, while the reply is missing or wrong
 constexpr int kReplyMissingOrWrong = 3;
 
 constexpr unsigned char kMeasuringFlag = 0x01;
@@ -35,14 +35,12 @@ struct ShownOnPreview {
     int dimmed = -1;
 };
 
-std::array<ShownOnPreview, kDeviceListSize> &Shown()
-{
+std::array<ShownOnPreview, kDeviceListSize> &Shown() {
     static std::array<ShownOnPreview, kDeviceListSize> shown{};
     return shown;
 }
 
-void SetDimmed(const DeviceListItem &entry, ShownOnPreview &shown, int dimmed)
-{
+void SetDimmed(const DeviceListItem &entry, ShownOnPreview &shown, int dimmed) {
     if (shown.dimmed == dimmed) {
         return;
     }
@@ -55,22 +53,19 @@ void SetDimmed(const DeviceListItem &entry, ShownOnPreview &shown, int dimmed)
 
 // The switch follows the meter unless the user is at it: a record must not flip it under the
 // user's hand.
-void ShowPower(int panel, int measuring)
-{
+void ShowPower(int panel, int measuring) {
     if (GetActiveCtrl(panel) != PREVSCR_POWER) {
         SetCtrlVal(panel, PREVSCR_POWER, measuring);
     }
 }
 
-int GasOf(unsigned char statusFlags)
-{
+int GasOf(unsigned char statusFlags) {
     const int gas = (statusFlags & kGasMask) >> kGasShift;
     return gas < kUnknownGas ? gas : kUnknownGas;
 }
 
 // The entry whose preview is `panel`, or -1.
-int EntryOfPreview(int panel)
-{
+int EntryOfPreview(int panel) {
     for (int index = 0; index < kDeviceListSize; ++index) {
         const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
         if (entry.Used != 0 && entry.PrevScrPanel > 0 && entry.PrevScrPanel == panel) {
@@ -82,16 +77,14 @@ int EntryOfPreview(int panel)
 
 }  // namespace
 
-void Fun_ForgetPreviewState(int index)
-{
+void Fun_ForgetPreviewState(int index) {
     if (index >= 0 && index < kDeviceListSize) {
         Shown()[static_cast<std::size_t>(index)] = ShownOnPreview{};
     }
 }
 
 void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short shortAddress,
-                            float values[8], unsigned char level, unsigned int timeDataCode)
-{
+                            float values[8], unsigned char level, unsigned int timeDataCode) {
     if (index < 0 || index >= kDeviceListSize) {
         return;
     }
@@ -137,8 +130,7 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
 }
 
 int CbkFun_List(int panel, int control, int event, void * /*callbackData*/, int /*eventData1*/,
-                int /*eventData2*/)
-{
+                int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }
@@ -165,9 +157,8 @@ int CbkFun_List(int panel, int control, int event, void * /*callbackData*/, int 
     return 0;
 }
 
-int CbkFun_Hide(int panel, int /*control*/, int event, void * /*callbackData*/,
-                int /*eventData1*/, int /*eventData2*/)
-{
+int CbkFun_Hide(int panel, int /*control*/, int event, void * /*callbackData*/, int /*eventData1*/,
+                int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }
@@ -185,8 +176,7 @@ int CbkFun_Hide(int panel, int /*control*/, int event, void * /*callbackData*/,
 }
 
 int ClbkFun_PrevScr_PowerOnOff(int panel, int /*control*/, int event, void * /*callbackData*/,
-                               int /*eventData1*/, int /*eventData2*/)
-{
+                               int /*eventData1*/, int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }

@@ -7,8 +7,7 @@
 
 namespace {
 
-gkmcli::ProgramText ProgramText()
-{
+gkmcli::ProgramText ProgramText() {
     std::vector<gkmcli::EnvironmentVariable> environment = gkmcli::RuntimeEnvironment();
     environment.push_back({"GKM72_TEST_REPORT",
                            "for tests: popups answer themselves, and what the program "
@@ -18,8 +17,7 @@ gkmcli::ProgramText ProgramText()
                            "start recording"});
     return {
         .name = "gkm72",
-        .forms = {"[port:N | --port DEVICE]", "associate", "--list-ports",
-                  "--help | --version"},
+        .forms = {"[port:N | --port DEVICE]", "associate", "--list-ports", "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
             "VIR721 gas meter that reports and records their values to files.\n"
@@ -39,28 +37,26 @@ gkmcli::ProgramText ProgramText()
             "there) is used for a direct serial link. It is kept in \"GKM72 station.kfg\"\n"
             "beside the program's configuration.",
         .environment = std::move(environment),
-        .epilogue =
-            "Files:\n"
-            "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
-            "  C:\\KVNet20.Kfg          the link configuration (read only)\n"
-            "  C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg\n"
-            "                          the program's configuration, written at exit\n"
-            "  C:\\ProgramData\\KALVERO SoftWare Data\\serial number associates.txt\n"
-            "                          the meters' names (read only)\n"
-            "\n"
-            "Exit status:\n"
-            "  0    ended normally, or the launcher record was written\n"
-            "  1    a message was shown: a file not found, the link could not be opened\n"
-            "  2    a bad option of the program's own\n"
-            "  255  the user interface could not start (no display)",
+        .epilogue = "Files:\n"
+                    "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
+                    "  C:\\KVNet20.Kfg          the link configuration (read only)\n"
+                    "  C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg\n"
+                    "                          the program's configuration, written at exit\n"
+                    "  C:\\ProgramData\\KALVERO SoftWare Data\\serial number associates.txt\n"
+                    "                          the meters' names (read only)\n"
+                    "\n"
+                    "Exit status:\n"
+                    "  0    ended normally, or the launcher record was written\n"
+                    "  1    a message was shown: a file not found, the link could not be opened\n"
+                    "  2    a bad option of the program's own\n"
+                    "  255  the user interface could not start (no display)",
         .shortHelp = false,
     };
 }
 
 }  // namespace
 
-std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options)
-{
+std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options) {
     *options = ProgramOptions{};
     CLI::App app;
     app.allow_extras();

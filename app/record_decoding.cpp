@@ -21,11 +21,10 @@ constexpr FieldPlace kLevel{50, 2};
 constexpr FieldPlace kStatusFlags{58, 2};
 constexpr FieldPlace kTimeDataCode{60, 8};
 constexpr std::size_t kFirstSample = 68;
-constexpr std::size_t kSampleWidth = 10;   // the byte (2 digits), then the value (8 digits)
+constexpr std::size_t kSampleWidth = 10;  // the byte (2 digits), then the value (8 digits)
 constexpr std::size_t kRecordLength = kFirstSample + kSamplesPerRecord * kSampleWidth;
 
-constexpr int HexDigitValue(char c)
-{
+constexpr int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -34,8 +33,7 @@ constexpr int HexDigitValue(char c)
 
 // The number the field's digits give, most significant first; none when a character is not a
 // hexadecimal digit.
-std::optional<std::uint64_t> ReadHex(std::string_view record, FieldPlace place)
-{
+std::optional<std::uint64_t> ReadHex(std::string_view record, FieldPlace place) {
     std::uint64_t value = 0;
     for (const char c : record.substr(place.at, place.width)) {
         const int digit = HexDigitValue(c);
@@ -49,8 +47,7 @@ std::optional<std::uint64_t> ReadHex(std::string_view record, FieldPlace place)
 
 // The record's text up to its NUL, at most one record long: a shorter text fails on the
 // fields it lacks.
-std::string_view RecordText(const char *record)
-{
+std::string_view RecordText(const char *record) {
     std::size_t length = 0;
     while (length < kRecordLength && record[length] != '\0') {
         ++length;
@@ -58,8 +55,7 @@ std::string_view RecordText(const char *record)
     return {record, length};
 }
 
-bool DecodeInto(std::string_view record, MeterRecordFields &fields)
-{
+bool DecodeInto(std::string_view record, MeterRecordFields &fields) {
     if (record.size() < kRecordLength) {
         return false;
     }
@@ -93,8 +89,7 @@ bool DecodeInto(std::string_view record, MeterRecordFields &fields)
 
 }  // namespace
 
-int Fun_DecodeRecord(const char *record, MeterRecordFields *fields)
-{
+int Fun_DecodeRecord(const char *record, MeterRecordFields *fields) {
     if (fields == nullptr) {
         return -1;
     }

@@ -14,8 +14,7 @@ namespace {
 std::array<bool, kDeviceListSize> writeFailing{};
 
 // The meter's entry, or -1 when it has none.
-int FindMeter(unsigned long long serialNumber)
-{
+int FindMeter(unsigned long long serialNumber) {
     for (int index = 0; index < kDeviceListSize; ++index) {
         const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
         if (entry.Used != 0 && entry.SerialNumber == serialNumber) {
@@ -29,8 +28,7 @@ int FindMeter(unsigned long long serialNumber)
 // tick ends: a crash afterwards loses none of them. Each line's time stamp is read anew, as a
 // line of its own would be. False when the lines could not be written (none of them is then
 // in the file).
-bool WriteDataFileLines(int dataFile, const MeterRecordFields &fields)
-{
+bool WriteDataFileLines(int dataFile, const MeterRecordFields &fields) {
     std::string lines;
     lines.reserve(kSamplesPerRecord * 48);
     std::array<char, kTimeTextSize> timeText{};
@@ -51,8 +49,7 @@ bool WriteDataFileLines(int dataFile, const MeterRecordFields &fields)
 
 // Says when the meter's lines stop reaching its file, and when they reach it again; the next
 // record is written as usual either way.
-void NoteWriteOutcome(int index, bool written)
-{
+void NoteWriteOutcome(int index, bool written) {
     bool &failing = writeFailing[static_cast<std::size_t>(index)];
     if (written == !failing) {
         return;
@@ -66,24 +63,23 @@ void NoteWriteOutcome(int index, bool written)
             std::string("meter ") + entry.ShortSerialNumber + ": record lost";
         Fun_ReportFileFailure(consequence.c_str(), "write", name.data());
     } else {
-        Fun_LogEvent("meter %s: recording again to %s",
-                     entry.ShortSerialNumber, MapPath(name.data()).c_str());
+        Fun_LogEvent("meter %s: recording again to %s", entry.ShortSerialNumber,
+                     MapPath(name.data()).c_str());
     }
 }
 
 }  // namespace
 
-void Fun_RecivedRecordService(char *record)
-{
+void Fun_RecivedRecordService(char *record) {
     MeterRecordFields fields{};
     if (Fun_DecodeRecord(record, &fields) != 0) {
-        return;   // not a record of hexadecimal fields: nothing of it is shown or written
+        return;  // not a record of hexadecimal fields: nothing of it is shown or written
     }
     int index = FindMeter(fields.SerialNumber);
     if (index < 0) {
         index = Fun_AddDeviceToList(fields.SerialNumber);
         if (index < 0) {
-            return;   // the table is full; the main panel has said so
+            return;  // the table is full; the main panel has said so
         }
     }
     DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];

@@ -17,7 +17,7 @@ constexpr const char *kBrowseTitle = "Select file for writing data";
 constexpr const char *kBrowseFileSpec = "*.txt";
 constexpr int kSaveDialog = 1;
 
-constexpr std::size_t kCutFromPattern = 4;   // the pattern's extension, whatever it is
+constexpr std::size_t kCutFromPattern = 4;  // the pattern's extension, whatever it is
 constexpr std::string_view kNameSeparator = "_";
 constexpr std::string_view kDataFileExtension = ".Txt";
 constexpr std::size_t kShortSerialLength = kShortSerialSize - 1;
@@ -30,31 +30,25 @@ constexpr const char *kNameTooLong =
     "The data file names made from this file name would be longer than 260 characters. "
     "Choose a shorter one with the Browse button.";
 
-void ShowRecordingButtons(int panel, bool recording)
-{
+void ShowRecordingButtons(int panel, bool recording) {
     SetCtrlAttribute(panel, EKRGL_WRITEBEGIN, ATTR_DIMMED, recording ? 1 : 0);
     SetCtrlAttribute(panel, EKRGL_WRITEEND, ATTR_DIMMED, recording ? 0 : 1);
     SetCtrlAttribute(panel, EKRGL_BROWSE, ATTR_DIMMED, recording ? 1 : 0);
 }
 
 // The message for a pattern no data file name can be made from, or none.
-const char *PatternProblem(const char *pattern)
-{
+const char *PatternProblem(const char *pattern) {
     std::array<char, kFileNameLength + 1> name{};
     switch (Fun_MakeDataFileName(pattern, "00000000", name.data())) {
-        case -1:
-            return kPatternTooShort;
-        case -2:
-            return kNameTooLong;
-        default:
-            return nullptr;
+    case -1: return kPatternTooShort;
+    case -2: return kNameTooLong;
+    default: return nullptr;
     }
 }
 
 }  // namespace
 
-int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *name)
-{
+int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *name) {
     name[0] = '\0';
     const std::string_view patternText = pattern != nullptr ? pattern : "";
     if (patternText.size() < kCutFromPattern) {
@@ -78,8 +72,7 @@ int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *nam
 }
 
 int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*callbackData*/,
-                             int /*eventData1*/, int /*eventData2*/)
-{
+                             int /*eventData1*/, int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }
@@ -108,8 +101,7 @@ int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*cal
 }
 
 int ClbkFun_StopWriteToFile(int panel, int /*control*/, int event, void * /*callbackData*/,
-                            int /*eventData1*/, int /*eventData2*/)
-{
+                            int /*eventData1*/, int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }
@@ -124,8 +116,7 @@ int ClbkFun_StopWriteToFile(int panel, int /*control*/, int event, void * /*call
 }
 
 int ClbkFun_Browse(int panel, int /*control*/, int event, void * /*callbackData*/,
-                   int /*eventData1*/, int /*eventData2*/)
-{
+                   int /*eventData1*/, int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }

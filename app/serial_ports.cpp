@@ -2,8 +2,8 @@
 // has no device behind it offers them in the library's port choice. A stable name under
 // serial/by-id is offered in place of the ttyUSB<n> it points to, which may change at the next
 // plug-in.
-#include "app/app.h"
 #include "NET20/KVNet20.h"
+#include "app/app.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -14,16 +14,15 @@
 
 namespace {
 
-constexpr int kChoicePorts = 4;   // the dialog's four choice buttons, ports 1 to 4
+constexpr int kChoicePorts = 4;  // the dialog's four choice buttons, ports 1 to 4
 constexpr signed char kChosen = 0;
 constexpr signed char kCancelled = 4;
 
 // The devices worth offering: each device once, by its stable name when it has one.
-std::vector<std::string> DevicesToOffer()
-{
+std::vector<std::string> DevicesToOffer() {
     const std::vector<SerialDeviceInfo> present = ListSerialDevices();
     std::vector<std::string> offered;
-    std::vector<std::string> covered;   // devices a stable name or a mapping stands for
+    std::vector<std::string> covered;  // devices a stable name or a mapping stands for
     for (const SerialDeviceInfo &device : present) {
         if (!device.target.empty()) {
             covered.push_back(device.target);
@@ -43,8 +42,7 @@ std::vector<std::string> DevicesToOffer()
 
 }  // namespace
 
-int Fun_ListSerialPorts(void)
-{
+int Fun_ListSerialPorts(void) {
     const std::vector<SerialDeviceInfo> present = ListSerialDevices();
     for (const SerialDeviceInfo &device : present) {
         std::string line = device.path;
@@ -64,8 +62,7 @@ int Fun_ListSerialPorts(void)
     return 0;
 }
 
-int Fun_ChooseSerialDevice(void)
-{
+int Fun_ChooseSerialDevice(void) {
     std::vector<std::string> offered = DevicesToOffer();
     if (offered.empty()) {
         return -1;

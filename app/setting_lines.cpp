@@ -11,10 +11,11 @@ namespace {
 constexpr int kMaxLineLength = 600;
 constexpr std::string_view kNewFileSuffix = ".new";
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-std::string_view SkipBlanks(std::string_view text)
-{
+std::string_view SkipBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
@@ -22,8 +23,7 @@ std::string_view SkipBlanks(std::string_view text)
 }
 
 // Whether the existing file at `path` may be written: a missing one may be made.
-bool MayReplace(const char *path)
-{
+bool MayReplace(const char *path) {
     if (GetFileInfo(path, nullptr) != 1) {
         return true;
     }
@@ -33,8 +33,7 @@ bool MayReplace(const char *path)
 
 }  // namespace
 
-std::string_view Fun_FirstWord(std::string_view text)
-{
+std::string_view Fun_FirstWord(std::string_view text) {
     text = SkipBlanks(text);
     std::size_t end = 0;
     while (end < text.size() && !IsBlank(text[end])) {
@@ -43,8 +42,7 @@ std::string_view Fun_FirstWord(std::string_view text)
     return text.substr(0, end);
 }
 
-bool Fun_SameKey(std::string_view a, std::string_view b)
-{
+bool Fun_SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -59,20 +57,18 @@ bool Fun_SameKey(std::string_view a, std::string_view b)
     return true;
 }
 
-bool Fun_SplitSettingLine(std::string_view line, std::string_view *key, std::string_view *value)
-{
+bool Fun_SplitSettingLine(std::string_view line, std::string_view *key, std::string_view *value) {
     if (line.empty() || line.front() != '#') {
         return false;
     }
     const std::string_view afterHash = line.substr(1);
     *key = Fun_FirstWord(afterHash);
-    *value = afterHash.substr(static_cast<std::size_t>(key->data() - afterHash.data()) +
-                              key->size());
+    *value =
+        afterHash.substr(static_cast<std::size_t>(key->data() - afterHash.data()) + key->size());
     return true;
 }
 
-bool Fun_QuotedText(std::string_view value, std::string_view *text)
-{
+bool Fun_QuotedText(std::string_view value, std::string_view *text) {
     const std::size_t open = value.find('"');
     if (open == std::string_view::npos) {
         *text = {};
@@ -83,9 +79,9 @@ bool Fun_QuotedText(std::string_view value, std::string_view *text)
     return true;
 }
 
-int Fun_ReadSettingLines(const char *path,
-                         const std::function<void(std::string_view key, std::string_view value)> &take)
-{
+int Fun_ReadSettingLines(
+    const char *path,
+    const std::function<void(std::string_view key, std::string_view value)> &take) {
     TextFile file(path, FILE_READ, FILE_OPEN_AS_IS);
     if (!file.IsOpen()) {
         return -1;
@@ -102,8 +98,7 @@ int Fun_ReadSettingLines(const char *path,
     return 0;
 }
 
-int Fun_ReplaceFileWhole(const char *path, const std::string &text)
-{
+int Fun_ReplaceFileWhole(const char *path, const std::string &text) {
     if (path == nullptr || path[0] == '\0' || !MayReplace(path)) {
         return -1;
     }

@@ -21,8 +21,9 @@ bool Fun_QuotedText(std::string_view value, std::string_view *text);
 
 // Reads the settings file at `path` line by line, at most 600 characters a line, handing each
 // setting line to `take`. 0, or -1 when the file cannot be opened.
-int Fun_ReadSettingLines(const char *path,
-                         const std::function<void(std::string_view key, std::string_view value)> &take);
+int Fun_ReadSettingLines(
+    const char *path,
+    const std::function<void(std::string_view key, std::string_view value)> &take);
 // Replaces the file at `path` by `text` whole: written beside it as "<path>.new" and renamed
 // over it, so that a run that dies meanwhile leaves the old file. A file that exists but may not
 // be written (made read-only by its owner) is left as it is. 0, or -1 with the reason in

@@ -1,15 +1,14 @@
 // The end of a run: the exit control of the main panel, which its window's close box and the
 // termination signals press too.
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/test_report.h"
-#include "NET20/KVNet20.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
 int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData*/,
-                int /*eventData1*/, int /*eventData2*/)
-{
+                int /*eventData1*/, int /*eventData2*/) {
     if (event != EVENT_COMMIT) {
         return 0;
     }

@@ -1,10 +1,10 @@
 // The run of gkm72: its own options, the user interface, the command line, the paths, the
 // associations; then either the launcher record, or the configuration, the link to the
 // coordinator, the main panel and the event loop until the exit control ends it.
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/test_report.h"
-#include "NET20/KVNet20.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -18,8 +18,7 @@ constexpr const char *kLinkFailed = "Error in initialization of KVNet20 connecti
 
 // The executable's file name without its folder, as the first command-line word is on the
 // system the program comes from.
-void TakeProgramName(int argc, char *argv[])
-{
+void TakeProgramName(int argc, char *argv[]) {
     std::string_view name = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
     if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
@@ -42,8 +41,7 @@ struct TestReportAtEnd {
 
 }  // namespace
 
-int Gkm72Main(int argc, char *argv[])
-{
+int Gkm72Main(int argc, char *argv[]) {
     ProgramOptions options;
     if (const std::optional<int> exitCode = Fun_ParseProgramOptions(argc, argv, &options)) {
         return *exitCode;

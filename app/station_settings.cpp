@@ -16,8 +16,7 @@ constexpr std::string_view kStationFileName = "GKM72 station.kfg";
 constexpr std::string_view kKeySerialDevice = "SerialDevice";
 
 // Where the station settings lie: in the folder of the configuration file.
-std::string StationFilePath()
-{
+std::string StationFilePath() {
     const std::string_view config = SciezkaZbioruKonfig;
     const std::size_t separator = config.find_last_of("\\/");
     const std::string_view folder =
@@ -25,10 +24,10 @@ std::string StationFilePath()
     return std::string(folder) + std::string(kStationFileName);
 }
 
-std::string StationText()
-{
+std::string StationText() {
     std::string text;
-    text += "Station settings of GKM72, kept beside GKM72.kfg. A line that begins with \"#\" is a\n";
+    text +=
+        "Station settings of GKM72, kept beside GKM72.kfg. A line that begins with \"#\" is a\n";
     text += "setting; every other line is a comment.\n";
     text += "\n";
     text += "Serial device of the direct link: chosen when the program started without one, or\n";
@@ -43,8 +42,7 @@ std::string StationText()
 
 StationSettings Station;
 
-void Fun_ReadStationSettings(void)
-{
+void Fun_ReadStationSettings(void) {
     Station = StationSettings{};
     const std::string path = StationFilePath();
     Fun_ReadSettingLines(path.c_str(), [](std::string_view key, std::string_view value) {
@@ -55,8 +53,7 @@ void Fun_ReadStationSettings(void)
     });
 }
 
-int Fun_WriteStationSettings(void)
-{
+int Fun_WriteStationSettings(void) {
     KVNarzed_CheckIfDirectoryExist(KatalogDanych, 1);
     const std::string path = StationFilePath();
     if (Fun_ReplaceFileWhole(path.c_str(), StationText()) != 0) {

@@ -11,8 +11,7 @@
 namespace {
 
 // The tick after which the seam acts, 0 when it is off.
-int TicksBeforeShowAndRecord()
-{
+int TicksBeforeShowAndRecord() {
     static const int ticks = [] {
         const char *setting = std::getenv("GKM72_TEST_SHOW_AND_RECORD");
         return setting != nullptr ? std::atoi(setting) : 0;
@@ -20,8 +19,7 @@ int TicksBeforeShowAndRecord()
     return ticks;
 }
 
-void ShowEveryPreviewAndStartRecording()
-{
+void ShowEveryPreviewAndStartRecording() {
     int items = 0;
     GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &items);
     for (int item = 0; item < items; ++item) {
@@ -32,16 +30,14 @@ void ShowEveryPreviewAndStartRecording()
 
 }  // namespace
 
-void AfterTickForTestActions(void)
-{
+void AfterTickForTestActions(void) {
     static int ticks = 0;
     if (TicksBeforeShowAndRecord() > 0 && ++ticks == TicksBeforeShowAndRecord()) {
         ShowEveryPreviewAndStartRecording();
     }
 }
 
-void NoteMetersForTestReport(const std::string &reportPath)
-{
+void NoteMetersForTestReport(const std::string &reportPath) {
     int items = 0;
     GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &items);
     std::string text;

@@ -17,14 +17,12 @@ struct ReportState {
     std::string panelLines;  // the main panel's lines, once noted
 };
 
-ReportState &Report()
-{
+ReportState &Report() {
     static ReportState state;
     return state;
 }
 
-void WriteReport()
-{
+void WriteReport() {
     std::string text;
     for (const PopupRecord &popup : PopupLog()) {
         text += "popup\t" + popup.title + "\t" + popup.text + "\n";
@@ -41,8 +39,7 @@ void WriteReport()
 
 }  // namespace
 
-void StartTestReport(void)
-{
+void StartTestReport(void) {
     const char *path = std::getenv("GKM72_TEST_REPORT");
     Report().path = path != nullptr ? path : "";
     if (!Report().path.empty()) {
@@ -50,8 +47,7 @@ void StartTestReport(void)
     }
 }
 
-void NoteMainPanelForTestReport(int panel)
-{
+void NoteMainPanelForTestReport(int panel) {
     if (Report().path.empty() || panel <= 0) {
         return;
     }
@@ -67,16 +63,14 @@ void NoteMainPanelForTestReport(int panel)
     NoteMetersForTestReport(Report().path);
 }
 
-void MarkRunningForTestReport(void)
-{
+void MarkRunningForTestReport(void) {
     if (!Report().path.empty()) {
         Report().running = true;
         WriteReport();
     }
 }
 
-void FinishTestReport(void)
-{
+void FinishTestReport(void) {
     if (!Report().path.empty()) {
         WriteReport();
     }

@@ -6,9 +6,7 @@
 class TextFile {
 public:
     TextFile(const char *path, int access, int action)
-        : handle_(CVI_OpenFile(path, access, action, FILE_ASCII))
-    {
-    }
+        : handle_(CVI_OpenFile(path, access, action, FILE_ASCII)) {}
     ~TextFile() { Close(); }
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;
@@ -16,8 +14,7 @@ public:
     bool IsOpen() const { return handle_ >= 0; }
     int Handle() const { return handle_; }
     // The result of closing (0 or -1); -1 when it was not open.
-    int Close()
-    {
+    int Close() {
         if (handle_ < 0) {
             return -1;
         }

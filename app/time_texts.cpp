@@ -11,11 +11,10 @@
 namespace {
 
 constexpr unsigned int kSecondsPerDay = 86400;
-constexpr int kUsDateLength = 10;   // "MM-DD-YYYY"
+constexpr int kUsDateLength = 10;  // "MM-DD-YYYY"
 
 // A date text of the run-time cut or padded to exactly its ten characters.
-std::array<char, kUsDateLength + 1> TenCharacters(const char *usDate)
-{
+std::array<char, kUsDateLength + 1> TenCharacters(const char *usDate) {
     std::array<char, kUsDateLength + 1> date{};
     date.fill(' ');
     date.back() = '\0';
@@ -26,8 +25,7 @@ std::array<char, kUsDateLength + 1> TenCharacters(const char *usDate)
 
 }  // namespace
 
-void Fun_ModuleTimeText(unsigned int code, const char *usDate, char *text)
-{
+void Fun_ModuleTimeText(unsigned int code, const char *usDate, char *text) {
     const unsigned int day = code / kSecondsPerDay;
     unsigned int rest = code % kSecondsPerDay;
     const unsigned int hours = rest / 3600;
@@ -40,13 +38,11 @@ void Fun_ModuleTimeText(unsigned int code, const char *usDate, char *text)
                   date.data() + 6, hours, minutes, seconds);
 }
 
-void Fun_DecomposeTimeDataCodeToStr(unsigned int code, char *text)
-{
+void Fun_DecomposeTimeDataCodeToStr(unsigned int code, char *text) {
     Fun_ModuleTimeText(code, DateStr(), text);
 }
 
-void Fun_PcTimeText(const char *usDate, const char *timeOfDay, char *text)
-{
+void Fun_PcTimeText(const char *usDate, const char *timeOfDay, char *text) {
     auto date = TenCharacters(usDate);
     KVNarzed_ZamienFormatDatyUS2PL(date.data(), date.data());
     std::snprintf(text, kTimeTextSize, "%s\t%.8s", date.data(),

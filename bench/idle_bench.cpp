@@ -183,10 +183,9 @@ void BM_ModemDialWaitingForConnect(benchmark::State &state) {
         result = DialOnce(kDialDelaySeconds, &dial);
         state.SetIterationTime(dial.wallSeconds);
     }
-    dial.detail = bench::Text(
-        "dial answered after %.1f s, result %d (0: connected); measured "
-        "on a second dial, after one that ran every path once",
-        dial.wallSeconds, result);
+    dial.detail = bench::Text("dial answered after %.1f s, result %d (0: connected); measured "
+                              "on a second dial, after one that ran every path once",
+                              dial.wallSeconds, result);
     state.counters["cpu_percent"] = dial.Percent();
 }
 BENCHMARK(BM_ModemDialWaitingForConnect)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

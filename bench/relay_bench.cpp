@@ -2,9 +2,9 @@
 // pseudo-terminal, beside the same exchanges on the simulator's line directly. The simulator
 // is not paced, so the figures are what the software costs, not the line.
 #include <array>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 

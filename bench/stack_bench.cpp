@@ -72,11 +72,10 @@ bool LibraryLinkOpen() {
 
 // The record request as the library puts it on the line, with a fixed tag.
 std::string RecordRequest() {
-    const std::string text =
-        "28"
-        "71"
-        "35"
-        "82";
+    const std::string text = "28"
+                             "71"
+                             "35"
+                             "82";
     unsigned char sum = 0;
     for (char c : text)
         sum ^= static_cast<unsigned char>(c);

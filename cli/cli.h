@@ -17,8 +17,8 @@ namespace gkmcli {
 
 // An environment variable that a program reads, as its --help lists it.
 struct EnvironmentVariable {
-    std::string name;      // "KVNET_COM<n>"
-    std::string meaning;   // lines after the first are broken with "\n"
+    std::string name;     // "KVNET_COM<n>"
+    std::string meaning;  // lines after the first are broken with "\n"
 };
 
 // The variables that the run-time layer reads on behalf of a program with panels (gkm72,
@@ -27,13 +27,13 @@ std::vector<EnvironmentVariable> RuntimeEnvironment();
 
 // What a program's --help says besides its options.
 struct ProgramText {
-    std::string name{};               // as --help and --version show it, whatever argv[0] is
-    std::vector<std::string> forms{}; // what follows the name on each usage line
-    std::string summary{};            // paragraphs between the usage lines and the options
-    std::vector<EnvironmentVariable> environment{};   // none: no "Environment:" section
-    std::string epilogue{};           // paragraphs after the environment (protocol, exit status)
-    std::string infoGroup = "Options";   // the group in which --help and --version are listed
-    bool shortHelp = true;            // -h as well as --help
+    std::string name{};                // as --help and --version show it, whatever argv[0] is
+    std::vector<std::string> forms{};  // what follows the name on each usage line
+    std::string summary{};             // paragraphs between the usage lines and the options
+    std::vector<EnvironmentVariable> environment{};  // none: no "Environment:" section
+    std::string epilogue{};             // paragraphs after the environment (protocol, exit status)
+    std::string infoGroup = "Options";  // the group in which --help and --version are listed
+    bool shortHelp = true;              // -h as well as --help
 };
 
 // Gives `app` the program's name, its help text, --help and --version, and the defaults every
@@ -49,8 +49,8 @@ void DescribeProgram(CLI::App &app, ProgramText text);
 // `valueName` as --help shows it ("PATH").
 CLI::Option *AddValueOption(CLI::App &app, const std::string &names, const std::string &valueName,
                             const std::string &expected,
-                            std::function<bool(const std::string &)> take,
-                            const std::string &help, bool repeatValue = true);
+                            std::function<bool(const std::string &)> take, const std::string &help,
+                            bool repeatValue = true);
 
 // Parses the command line. Nothing when the program is to run. Otherwise the exit code, with
 // everything said: 0 after --help or --version (the text on stdout), `errorExitCode` after one

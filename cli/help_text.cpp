@@ -22,8 +22,7 @@ constexpr std::size_t kLineWidth = 80;
 
 // `text` broken into lines of at most `width` characters at blanks; a line break in the text is
 // kept, and a word longer than a line stands alone.
-std::vector<std::string> WrapText(const std::string &text, std::size_t width)
-{
+std::vector<std::string> WrapText(const std::string &text, std::size_t width) {
     std::vector<std::string> lines;
     std::istringstream paragraphs(text);
     std::string paragraph;
@@ -46,8 +45,7 @@ std::vector<std::string> WrapText(const std::string &text, std::size_t width)
 // "  NAMES  description", the description from kDescriptionColumn on and each of its further
 // lines indented to that column as well. Names too long for the column get a line of their own:
 // help2man needs two blanks at least between an option and its description.
-void WriteEntry(std::ostream &out, const std::string &names, const std::string &description)
-{
+void WriteEntry(std::ostream &out, const std::string &names, const std::string &description) {
     const std::string indent(kDescriptionColumn, ' ');
     std::string lead = "  " + names;
     if (lead.size() + 2 > kDescriptionColumn) {
@@ -65,8 +63,8 @@ class GnuHelp : public CLI::Formatter {
 public:
     explicit GnuHelp(ProgramText text) : text_(std::move(text)) {}
 
-    std::string make_help(const CLI::App *app, std::string name, CLI::AppFormatMode) const override
-    {
+    std::string make_help(const CLI::App *app, std::string name,
+                          CLI::AppFormatMode) const override {
         std::ostringstream out;
         const char *lead = "Usage: ";
         for (const std::string &form : text_.forms) {
@@ -102,8 +100,7 @@ public:
 
 private:
     // "-h, --help", "--link PATH".
-    static std::string Names(const CLI::Option &option)
-    {
+    static std::string Names(const CLI::Option &option) {
         std::string names;
         for (const std::string &shortName : option.get_snames()) {
             names += (names.empty() ? "-" : ", -") + shortName;
@@ -123,8 +120,7 @@ private:
 // The defaults every program keeps, applied to the options the program added: a repeated
 // option takes its last value, as the programs' own parsers always did (CLI11 would refuse the
 // repeat), and a flag takes no value. Options that collect every value keep doing so.
-void KeepOurDefaults(CLI::App &app)
-{
+void KeepOurDefaults(CLI::App &app) {
     for (CLI::Option *option : app.get_options()) {
         if (option->get_expected_max() == 0) {
             option->disable_flag_override();
@@ -138,8 +134,7 @@ void KeepOurDefaults(CLI::App &app)
 
 }  // namespace
 
-void DescribeProgram(CLI::App &app, ProgramText text)
-{
+void DescribeProgram(CLI::App &app, ProgramText text) {
     app.name(text.name);
     app.set_help_flag(text.shortHelp ? "-h,--help" : "--help", "print this help and exit")
         ->group(text.infoGroup);

@@ -10,16 +10,14 @@ namespace gkmcli {
 namespace {
 
 // "echo" as CLI11 names a flag in some messages: with its dashes.
-std::string OptionName(std::string_view name)
-{
+std::string OptionName(std::string_view name) {
     if (name.starts_with("-")) {
         return std::string(name);
     }
     return (name.size() == 1 ? "-" : "--") + std::string(name);
 }
 
-std::string ErrorText(const CLI::App &app, const CLI::Error &error)
-{
+std::string ErrorText(const CLI::App &app, const CLI::Error &error) {
     const std::string_view message = error.what();
     if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
         const std::vector<std::string> extra = app.remaining();
@@ -52,8 +50,7 @@ std::string ErrorText(const CLI::App &app, const CLI::Error &error)
 
 }  // namespace
 
-std::optional<int> ParseCommandLine(CLI::App &app, int argc, char **argv, int errorExitCode)
-{
+std::optional<int> ParseCommandLine(CLI::App &app, int argc, char **argv, int errorExitCode) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {

@@ -10,9 +10,8 @@ namespace gkmcli {
 
 CLI::Option *AddValueOption(CLI::App &app, const std::string &names, const std::string &valueName,
                             const std::string &expected,
-                            std::function<bool(const std::string &)> take,
-                            const std::string &help, bool repeatValue)
-{
+                            std::function<bool(const std::string &)> take, const std::string &help,
+                            bool repeatValue) {
     const std::string firstName = names.substr(0, names.find(','));
     auto takeEach = [firstName, expected, take = std::move(take),
                      repeatValue](const std::vector<std::string> &values) {

@@ -18,7 +18,9 @@ constexpr int kWriteLong = 0x85;
 // The long write's reply comes after the coordinator has stored the value.
 constexpr double kPauseAfterLongWrite = 0.01;
 
-bool IsLongValueLetter(char letter) { return letter == 'A' || letter == 'B'; }
+bool IsLongValueLetter(char letter) {
+    return letter == 'A' || letter == 'B';
+}
 
 // The letter travels as its character code in two hex digits: 41 for A, 42 for B.
 std::array<char, 2> LetterCode(char letter) {

@@ -21,13 +21,13 @@
 
 // Calendar record of the time scale.
 struct tm2000 {
-    std::int32_t sec;    // 0..59
-    std::int32_t min;    // 0..59
-    std::int32_t hour;   // 0..23
-    std::int32_t mday;   // 1..31
-    std::int32_t mon;    // 1..12, January = 1
-    std::int32_t year;   // years since 2000, 0..136
-    std::int32_t wday;   // 0 = Monday .. 6 = Sunday
+    std::int32_t sec;   // 0..59
+    std::int32_t min;   // 0..59
+    std::int32_t hour;  // 0..23
+    std::int32_t mday;  // 1..31
+    std::int32_t mon;   // 1..12, January = 1
+    std::int32_t year;  // years since 2000, 0..136
+    std::int32_t wday;  // 0 = Monday .. 6 = Sunday
 };
 
 // Weekday names indexed by tm2000::wday (Monday first), each in a zero-padded field of 16 bytes.
@@ -103,16 +103,15 @@ int KVNarzed_OdczytZbiorDanychTyp1Prog(const char *path, const char *extension, 
 // Shows the file's comment in the library's comment popup and, when neither `panel` nor
 // `control` is -1, in the caller's text box (control, panel) too; "Brak komentarza" when the
 // file has none. 0 after reading, 1 when the arguments or the file are rejected.
-int KVNarzed_OdczytKomentZeZbioru(const char *path, const char *extension, int panel,
-                                  int control);
+int KVNarzed_OdczytKomentZeZbioru(const char *path, const char *extension, int panel, int control);
 
 // Standard resistance-thermometer types and their reference files.
 constexpr int kKVNarzedSensorTypes = 4;
 struct KVNarzed_TypCzujnika {
     std::int32_t NrTypu;
-    char Opis[128];           // description, the prompt "wybierz typ czujnika" for type 0
-    char ZbiorChki[262];      // reference file's full path, empty for type 0
-    char KodProgramu[130];    // program code the reference file must carry
+    char Opis[128];         // description, the prompt "wybierz typ czujnika" for type 0
+    char ZbiorChki[262];    // reference file's full path, empty for type 0
+    char KodProgramu[130];  // program code the reference file must carry
 };
 extern const KVNarzed_TypCzujnika KVNarzed_TypyCzujnikow[kKVNarzedSensorTypes];
 
@@ -138,17 +137,17 @@ int KVNarzed_OdczytNominalChkeCzujZeZbioru(int sensorType);
 // most 260 characters. Windows paths ("C:\ProgramData\...") are kept as the programs write
 // them; the run-time layer maps them onto the file system.
 
-constexpr int kKVNarzedPathSize = 261;   // 260 characters and the NUL
+constexpr int kKVNarzedPathSize = 261;  // 260 characters and the NUL
 
-extern char NazwaProgramu[kKVNarzedPathSize];          // the executable's file name
-extern char KatalogProgramu[kKVNarzedPathSize];        // the executable's folder
-extern char SciezkaProgramu[kKVNarzedPathSize];        // KatalogProgramu\NazwaProgramu
-extern char SciezkaIkony[kKVNarzedPathSize];           // KatalogProgramu\<name>.ico, else the installed one
-extern char SciezkaGrafiki[kKVNarzedPathSize];         // <name>_G.uir, GetFullPathFromProject
-extern char NazwaZbioruKonfig[kKVNarzedPathSize];      // <name>.kfg
-extern char KatalogDanych[kKVNarzedPathSize];          // the family's shared data folder
-extern char SciezkaZbioruKonfig[kKVNarzedPathSize];    // KatalogDanych\NazwaZbioruKonfig
-extern char SciezkaSerialAssociates[kKVNarzedPathSize];   // "" where the version has none
+extern char NazwaProgramu[kKVNarzedPathSize];    // the executable's file name
+extern char KatalogProgramu[kKVNarzedPathSize];  // the executable's folder
+extern char SciezkaProgramu[kKVNarzedPathSize];  // KatalogProgramu\NazwaProgramu
+extern char SciezkaIkony[kKVNarzedPathSize];  // KatalogProgramu\<name>.ico, else the installed one
+extern char SciezkaGrafiki[kKVNarzedPathSize];           // <name>_G.uir, GetFullPathFromProject
+extern char NazwaZbioruKonfig[kKVNarzedPathSize];        // <name>.kfg
+extern char KatalogDanych[kKVNarzedPathSize];            // the family's shared data folder
+extern char SciezkaZbioruKonfig[kKVNarzedPathSize];      // KatalogDanych\NazwaZbioruKonfig
+extern char SciezkaSerialAssociates[kKVNarzedPathSize];  // "" where the version has none
 
 // The family's shared data folders by Windows version (5.0 and 5.1; 6.0 to 6.2), and the name
 // of the associations file in the second.

@@ -8,8 +8,8 @@
 namespace {
 
 constexpr std::uint32_t kSecondsPerDay = 86400;
-constexpr std::uint32_t kSecondsPerLeapYear = 366 * kSecondsPerDay;     // 31622400
-constexpr std::uint32_t kSecondsPerNormalYear = 365 * kSecondsPerDay;   // 31536000
+constexpr std::uint32_t kSecondsPerLeapYear = 366 * kSecondsPerDay;    // 31622400
+constexpr std::uint32_t kSecondsPerNormalYear = 365 * kSecondsPerDay;  // 31536000
 constexpr std::uint32_t kSecondsPerCycle = kSecondsPerLeapYear + 3 * kSecondsPerNormalYear;
 static_assert(kSecondsPerCycle == 126230400);
 
@@ -21,17 +21,19 @@ constexpr std::array<std::uint8_t, 12> kLeapYearMonths = {31, 29, 31, 30, 31, 30
 // Days of the normal year before month `mon` (1-based). Months past December run on into the
 // following normal years, so a too-large month still counts linearly instead of reading past
 // the table; months up to January count nothing.
-std::uint32_t DaysBeforeMonth(std::int32_t mon)
-{
+std::uint32_t DaysBeforeMonth(std::int32_t mon) {
     if (mon <= 1) return 0;
     const auto monthsBefore = static_cast<std::uint32_t>(mon) - 1;
     std::uint32_t days = (monthsBefore / 12) * 365;
-    for (std::uint32_t m = 0; m < monthsBefore % 12; ++m) days += kNormalYearMonths[m];
+    for (std::uint32_t m = 0; m < monthsBefore % 12; ++m)
+        days += kNormalYearMonths[m];
     return days;
 }
 
 // Signed field as a term of the wrapping unsigned sum.
-constexpr std::uint32_t U(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+constexpr std::uint32_t U(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
 
 }  // namespace
 
@@ -40,8 +42,7 @@ const char KVNarzed_NazwyDniEN[7][kKVNarzedDayNameField] = {
 const char KVNarzed_NazwyDniPL[7][kKVNarzedDayNameField] = {
     "Poniedziałek", "Wtorek", "Środa", "Czwartek", "Piątek", "Sobota", "Niedziela"};
 
-std::uint32_t KVNarzed_mktime2000(const tm2000 *t)
-{
+std::uint32_t KVNarzed_mktime2000(const tm2000 *t) {
     if (t == nullptr) return 0;
     // All sums in unsigned 32 bits: the count wraps modulo 2^32 as the scale requires.
     std::uint32_t count = U(t->year / 4) * kSecondsPerCycle;
@@ -56,8 +57,7 @@ std::uint32_t KVNarzed_mktime2000(const tm2000 *t)
     return count;
 }
 
-void KVNarzed_gmtime2000(std::uint32_t count, tm2000 *out)
-{
+void KVNarzed_gmtime2000(std::uint32_t count, tm2000 *out) {
     if (out == nullptr) return;
     // 2000-01-01 was a Saturday, 5 on the Monday-based scale.
     out->wday = static_cast<std::int32_t>((count / kSecondsPerDay + 5) % 7);
@@ -74,7 +74,8 @@ void KVNarzed_gmtime2000(std::uint32_t count, tm2000 *out)
     rest %= kSecondsPerDay;
 
     std::size_t month = 0;
-    while (month < months.size() - 1 && day >= months[month]) day -= months[month++];
+    while (month < months.size() - 1 && day >= months[month])
+        day -= months[month++];
 
     out->year = static_cast<std::int32_t>(year);
     out->mon = static_cast<std::int32_t>(month + 1);

@@ -19,22 +19,17 @@ constexpr const char *kNoComment = "Brak komentarza";
 class CommentBoxes {
 public:
     CommentBoxes(int popupPanel, int callerPanel, int callerControl)
-        : popupPanel_(popupPanel), callerPanel_(callerPanel), callerControl_(callerControl)
-    {
-    }
+        : popupPanel_(popupPanel), callerPanel_(callerPanel), callerControl_(callerControl) {}
 
-    void Reset(const char *text)
-    {
+    void Reset(const char *text) {
         if (popupPanel_ > 0) ResetTextBox(popupPanel_, EkrKoment_Tekst, text);
         if (HasCallerBox()) ResetTextBox(callerPanel_, callerControl_, text);
     }
-    void DeleteFirstLine()
-    {
+    void DeleteFirstLine() {
         if (popupPanel_ > 0) DeleteTextBoxLine(popupPanel_, EkrKoment_Tekst, 0);
         if (HasCallerBox()) DeleteTextBoxLine(callerPanel_, callerControl_, 0);
     }
-    void Append(std::string_view line)
-    {
+    void Append(std::string_view line) {
         const std::string text(line);
         if (popupPanel_ > 0) InsertTextBoxLine(popupPanel_, EkrKoment_Tekst, -1, text.c_str());
         if (HasCallerBox()) InsertTextBoxLine(callerPanel_, callerControl_, -1, text.c_str());
@@ -48,13 +43,11 @@ private:
     int callerControl_;
 };
 
-void SwitchOn(const ReaderPopup &popup, int control, int on)
-{
+void SwitchOn(const ReaderPopup &popup, int control, int on) {
     if (popup.Loaded()) SetCtrlVal(popup.Panel(), control, on);
 }
 
-void ReadComment(LineFile &file, ReaderPopup &popup, CommentBoxes &boxes)
-{
+void ReadComment(LineFile &file, ReaderPopup &popup, CommentBoxes &boxes) {
     bool inBlock = false;
     bool ended = false;
     std::string_view line;
@@ -66,7 +59,7 @@ void ReadComment(LineFile &file, ReaderPopup &popup, CommentBoxes &boxes)
         } else if (!inBlock && HasKeyword(line, "STARTKOMEN")) {
             SwitchOn(popup, EkrKoment_Poczatek, 1);
             inBlock = true;
-            boxes.DeleteFirstLine();   // the "no comment" line
+            boxes.DeleteFirstLine();  // the "no comment" line
         } else if (inBlock && HasKeyword(line, "ENDKOMEN")) {
             SwitchOn(popup, EkrKoment_Koniec, 1);
             ended = true;
@@ -80,8 +73,7 @@ void ReadComment(LineFile &file, ReaderPopup &popup, CommentBoxes &boxes)
 
 using namespace narzed;
 
-int KVNarzed_OdczytKomentZeZbioru(const char *path, const char *extension, int panel, int control)
-{
+int KVNarzed_OdczytKomentZeZbioru(const char *path, const char *extension, int panel, int control) {
     if (!IsAcceptedFile(path, extension)) return 1;
 
     ReaderPopup popup(EkrKoment, EkrKoment_Przerwij);

@@ -9,8 +9,7 @@
 
 namespace narzed {
 
-bool IsAcceptedFile(const char *path, const char *extension)
-{
+bool IsAcceptedFile(const char *path, const char *extension) {
     if (path == nullptr || path[0] == '\0') return false;
     long size = 0;
     if (GetFileInfo(path, &size) != 1 || size <= 0) return false;
@@ -24,8 +23,7 @@ bool IsAcceptedFile(const char *path, const char *extension)
 }
 
 bool IsAcceptedDataRequest(const char *path, const char *extension, int columns,
-                           double *const *columnArrays, const int *pointsRead)
-{
+                           double *const *columnArrays, const int *pointsRead) {
     if (!IsAcceptedFile(path, extension)) return false;
     if (columns < 1 || columns > kKVNarzedMaxColumns) return false;
     if (columnArrays == nullptr || pointsRead == nullptr) return false;

@@ -5,17 +5,13 @@
 namespace narzed {
 
 LineFile::LineFile(const char *path)
-    : handle_(CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII))
-{
-}
+    : handle_(CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII)) {}
 
-LineFile::~LineFile()
-{
+LineFile::~LineFile() {
     if (IsOpen()) CVI_CloseFile(handle_);
 }
 
-bool LineFile::Next(std::string_view &line)
-{
+bool LineFile::Next(std::string_view &line) {
     if (!IsOpen()) return false;
     const int length = ReadLine(handle_, buffer_.data(), kMaxLineLength);
     if (length < 0) return false;
@@ -23,8 +19,7 @@ bool LineFile::Next(std::string_view &line)
     return true;
 }
 
-void LineFile::Rewind()
-{
+void LineFile::Rewind() {
     if (IsOpen()) SetFilePtr(handle_, 0, 0);
 }
 

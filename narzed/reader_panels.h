@@ -5,15 +5,15 @@
 namespace narzed {
 
 // Resource and control numbers of "KVNarz_G.Uir".
-constexpr int EkrOdczyt = 1;              // reading progress
-constexpr int EkrOdczyt_Przerwij = 2;     //   command button: cancel
-constexpr int EkrOdczyt_Postep = 3;       //   real indicator: per cent of the declared rows
-constexpr int EkrOdczyt_Ile = 4;          //   integer indicator: rows read so far
-constexpr int EkrKoment = 2;              // comment
-constexpr int EkrKoment_Przerwij = 2;     //   command button: cancel
-constexpr int EkrKoment_Koniec = 3;       //   indicator: "ENDKOMEN" reached
-constexpr int EkrKoment_Poczatek = 4;     //   indicator: "STARTKOMEN" reached
-constexpr int EkrKoment_Tekst = 5;        //   text box: the comment
+constexpr int EkrOdczyt = 1;           // reading progress
+constexpr int EkrOdczyt_Przerwij = 2;  //   command button: cancel
+constexpr int EkrOdczyt_Postep = 3;    //   real indicator: per cent of the declared rows
+constexpr int EkrOdczyt_Ile = 4;       //   integer indicator: rows read so far
+constexpr int EkrKoment = 2;           // comment
+constexpr int EkrKoment_Przerwij = 2;  //   command button: cancel
+constexpr int EkrKoment_Koniec = 3;    //   indicator: "ENDKOMEN" reached
+constexpr int EkrKoment_Poczatek = 4;  //   indicator: "STARTKOMEN" reached
+constexpr int EkrKoment_Tekst = 5;     //   text box: the comment
 
 // A reader's modal popup for the length of one read. The panel file is taken from beside the
 // program or its installed data folder, else from the current folder, else from the developer

@@ -14,8 +14,7 @@ const KVNarzed_TypCzujnika KVNarzed_TypyCzujnikow[kKVNarzedSensorTypes] = {
 
 KVNarzed_NominalnaChka KVNarzed_NominalChka{};
 
-int KVNarzed_OdczytNominalChkeCzujZeZbioru(int sensorType)
-{
+int KVNarzed_OdczytNominalChkeCzujZeZbioru(int sensorType) {
     // Only the table's own types: anything else would read past it.
     if (sensorType < 0 || sensorType >= kKVNarzedSensorTypes) return 1;
     const KVNarzed_TypCzujnika &type = KVNarzed_TypyCzujnikow[sensorType];

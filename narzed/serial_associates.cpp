@@ -18,13 +18,15 @@ struct AssociationLine {
     std::string_view fullComment;
 };
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Copies at most `maxChars` characters of `text` into `out` and terminates it.
-void CopyCut(std::string_view text, char *out, int maxChars)
-{
-    const std::size_t length =
-        text.size() < static_cast<std::size_t>(maxChars) ? text.size() : static_cast<std::size_t>(maxChars);
+void CopyCut(std::string_view text, char *out, int maxChars) {
+    const std::size_t length = text.size() < static_cast<std::size_t>(maxChars)
+                                   ? text.size()
+                                   : static_cast<std::size_t>(maxChars);
     if (length > 0) {
         std::memcpy(out, text.data(), length);
     }
@@ -34,8 +36,7 @@ void CopyCut(std::string_view text, char *out, int maxChars)
 // The text after the next double quote of `rest`, up to the one after it (or the end of the
 // line when that one is missing); `rest` moves past the closing quote. Empty when `rest` holds
 // no double quote.
-std::string_view NextQuoted(std::string_view &rest)
-{
+std::string_view NextQuoted(std::string_view &rest) {
     const std::size_t open = rest.find('"');
     if (open == std::string_view::npos) {
         rest = {};
@@ -50,8 +51,7 @@ std::string_view NextQuoted(std::string_view &rest)
 
 // "#<key> ... "<short>" ... "<full>"". A line that lacks its quoted comments gives empty ones,
 // never texts of another line.
-bool ParseLine(std::string_view line, AssociationLine &parsed)
-{
+bool ParseLine(std::string_view line, AssociationLine &parsed) {
     if (line.empty() || line.front() != '#') {
         return false;
     }
@@ -71,8 +71,7 @@ bool ParseLine(std::string_view line, AssociationLine &parsed)
 }
 
 int CopyComment(int i, char *text, const char *(*field)(const KVNarzed_SerialAssociate &),
-                int size)
-{
+                int size) {
     if (text == nullptr) {
         return -1;
     }
@@ -86,8 +85,7 @@ int CopyComment(int i, char *text, const char *(*field)(const KVNarzed_SerialAss
 
 }  // namespace
 
-int KVNarzed_ReadSerialAssociatesFile(void)
-{
+int KVNarzed_ReadSerialAssociatesFile(void) {
     // Read only: the programs never write this file, so a read-only copy serves as well and a
     // missing one is not created.
     narzed::LineFile file(SciezkaSerialAssociates);
@@ -104,19 +102,18 @@ int KVNarzed_ReadSerialAssociatesFile(void)
         char key[kKVNarzedAssocKeyLength + 1];
         CopyCut(parsed.key, key, kKVNarzedAssocKeyLength);
         if (KVNarzed_FindIndexForSerialNumber(key) >= 0) {
-            continue;   // the first line for a meter wins
+            continue;  // the first line for a meter wins
         }
         char shortComment[kKVNarzedShortCommentLength + 1];
         char fullComment[kKVNarzedFullCommentLength + 1];
         CopyCut(parsed.shortComment, shortComment, kKVNarzedShortCommentLength);
         CopyCut(parsed.fullComment, fullComment, kKVNarzedFullCommentLength);
-        KVNarzed_AddSerialNumberAssociation(key, shortComment, fullComment);   // full: dropped
+        KVNarzed_AddSerialNumberAssociation(key, shortComment, fullComment);  // full: dropped
     }
     return 0;
 }
 
-int KVNarzed_FindIndexForSerialNumber(const char *key)
-{
+int KVNarzed_FindIndexForSerialNumber(const char *key) {
     if (key == nullptr) {
         return -1;
     }
@@ -129,8 +126,7 @@ int KVNarzed_FindIndexForSerialNumber(const char *key)
 }
 
 int KVNarzed_AddSerialNumberAssociation(const char *key, const char *shortComment,
-                                        const char *fullComment)
-{
+                                        const char *fullComment) {
     if (SerialAssociatesCount < 0 || SerialAssociatesCount >= kKVNarzedMaxAssociations) {
         return -1;
     }
@@ -144,15 +140,13 @@ int KVNarzed_AddSerialNumberAssociation(const char *key, const char *shortCommen
     return 0;
 }
 
-int KVNarzed_GetFullCommentFromIndex(int i, char *text)
-{
+int KVNarzed_GetFullCommentFromIndex(int i, char *text) {
     return CopyComment(
         i, text, [](const KVNarzed_SerialAssociate &e) -> const char * { return e.FullComment; },
         kKVNarzedFullCommentLength + 1);
 }
 
-int KVNarzed_GetShortCommentFromIndex(int i, char *text)
-{
+int KVNarzed_GetShortCommentFromIndex(int i, char *text) {
     return CopyComment(
         i, text, [](const KVNarzed_SerialAssociate &e) -> const char * { return e.ShortComment; },
         kKVNarzedShortCommentLength + 1);

@@ -27,8 +27,7 @@ constexpr const char *kNoPanelFile =
 
 // Joins the pieces into `out` (kKVNarzedPathSize bytes). A path cut short would name another
 // file, so a result that does not fit leaves "" and gives false.
-bool Join(char *out, std::initializer_list<std::string_view> pieces)
-{
+bool Join(char *out, std::initializer_list<std::string_view> pieces) {
     std::size_t length = 0;
     for (const std::string_view piece : pieces) {
         length += piece.size();
@@ -50,8 +49,7 @@ bool Join(char *out, std::initializer_list<std::string_view> pieces)
 
 // The shared data folder: the XP and Vista-to-8 folders of the family, nothing on the other
 // 5.x and 6.x versions, the program's own folder on every other major version.
-std::string_view DataFolderFor(int major, int minor)
-{
+std::string_view DataFolderFor(int major, int minor) {
     if (major == 5) {
         return (minor == 0 || minor == 1) ? kKVNarzedDataFolderXP : "";
     }
@@ -61,25 +59,21 @@ std::string_view DataFolderFor(int major, int minor)
     return KatalogProgramu;
 }
 
-bool HasAssociationsFile(int major, int minor)
-{
+bool HasAssociationsFile(int major, int minor) {
     return major == 6 && minor >= 0 && minor <= 2;
 }
 
-int FailWith(const char *text, int code)
-{
+int FailWith(const char *text, int code) {
     MessagePopup(kErrorTitle, text);
     return code;
 }
 
 }  // namespace
 
-int KVNarzed_ZbierzInfoOSystemie(const char *name)
-{
+int KVNarzed_ZbierzInfoOSystemie(const char *name) {
     const std::string_view program = name != nullptr ? name : "";
     std::array<char, kMaxPathLen> folder{};
-    if (GetProjectDir(folder.data()) != 0 ||
-        !Join(KatalogProgramu, {folder.data()}) ||
+    if (GetProjectDir(folder.data()) != 0 || !Join(KatalogProgramu, {folder.data()}) ||
         !Join(SciezkaProgramu, {KatalogProgramu, "\\", NazwaProgramu}) ||
         !Join(SciezkaIkony, {KatalogProgramu, "\\", program, ".ico"})) {
         return FailWith(kNoProgramFolder, 10);
@@ -116,8 +110,7 @@ int KVNarzed_ZbierzInfoOSystemie(const char *name)
     return 0;
 }
 
-int KVNarzed_CheckIfDirectoryExist(const char *folder, int create)
-{
+int KVNarzed_CheckIfDirectoryExist(const char *folder, int create) {
     if (folder == nullptr || folder[0] == '\0') {
         return 0;
     }

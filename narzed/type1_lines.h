@@ -28,7 +28,7 @@ std::string_view ScanWord(std::string_view text);
 
 struct BlockHeader {
     int columns;
-    int points;   // as declared: may be zero or negative
+    int points;  // as declared: may be zero or negative
 };
 // "<columns><one separator character><points>" after the "#DANE" keyword; blanks around the
 // separator are allowed, and a blank may itself be the separator ("2 5").

@@ -27,14 +27,12 @@ struct BlockResult {
     int rows = 0;
 };
 
-bool IsTypeOneLine(std::string_view line)
-{
+bool IsTypeOneLine(std::string_view line) {
     return HasKeyword(line, "TYP") && ScanInteger(AfterKeyword(line)) == 1;
 }
 
 // First pass of the plain reader: is there a "#TYP 1" line anywhere?
-bool FindTypeLine(LineFile &file, ReaderPopup &popup)
-{
+bool FindTypeLine(LineFile &file, ReaderPopup &popup) {
     bool found = false;
     std::string_view line;
     while (!found && !popup.Cancelled() && file.Next(line)) {
@@ -46,8 +44,7 @@ bool FindTypeLine(LineFile &file, ReaderPopup &popup)
 
 // First pass of the program-checking reader: the type line and the program's code line must
 // both come before the first block header.
-bool FindTypeAndProgramLines(LineFile &file, ReaderPopup &popup, std::string_view programCode)
-{
+bool FindTypeAndProgramLines(LineFile &file, ReaderPopup &popup, std::string_view programCode) {
     bool typeFound = false;
     bool programFound = false;
     bool headerReached = false;
@@ -75,15 +72,13 @@ class ProgressDisplay {
 public:
     explicit ProgressDisplay(const ReaderPopup &popup) : popup_(popup) {}
 
-    void Start(int declaredPoints)
-    {
+    void Start(int declaredPoints) {
         percentPerRow_ = declaredPoints > 0 ? 100.0 / declaredPoints : 0.0;
         shownTenths_ = 0;
         if (popup_.Loaded()) SetCtrlVal(popup_.Panel(), EkrOdczyt_Postep, 0.0);
         shownAt_ = Timer();
     }
-    void Show(int rows, bool lastRow)
-    {
+    void Show(int rows, bool lastRow) {
         if (!popup_.Loaded()) return;
         const double percent = percentPerRow_ * rows;
         const auto tenths = static_cast<long>(percent * 10.0);
@@ -109,18 +104,14 @@ private:
 class BlockReader {
 public:
     BlockReader(ReaderPopup &popup, const BlockRequest &request)
-        : popup_(popup), request_(request), progress_(popup)
-    {
-    }
+        : popup_(popup), request_(request), progress_(popup) {}
 
-    bool WantsMore() const
-    {
-        return result_.rows < RowLimit() && !popup_.Cancelled();
-    }
-    void Take(std::string_view line)
-    {
-        if (result_.headerAccepted) TakeRow(line);
-        else TakeHeader(line);
+    bool WantsMore() const { return result_.rows < RowLimit() && !popup_.Cancelled(); }
+    void Take(std::string_view line) {
+        if (result_.headerAccepted)
+            TakeRow(line);
+        else
+            TakeHeader(line);
     }
     const BlockResult &Result() const { return result_; }
 
@@ -129,8 +120,7 @@ private:
 
     // A header of another width still sets the declared count, so a non-positive count there
     // ends the pass.
-    void TakeHeader(std::string_view line)
-    {
+    void TakeHeader(std::string_view line) {
         if (!HasKeyword(line, "DANE")) return;
         const std::optional<BlockHeader> header = ScanBlockHeader(AfterKeyword(line));
         if (!header) return;
@@ -142,8 +132,7 @@ private:
         declared_ = header->points;
     }
 
-    void TakeRow(std::string_view line)
-    {
+    void TakeRow(std::string_view line) {
         if (ScanRow(line, request_.columns, values_.data()) < request_.columns) return;
         for (int i = 0; i < request_.columns; ++i)
             request_.columnArrays[i][result_.rows] = values_[static_cast<std::size_t>(i)];
@@ -161,8 +150,7 @@ private:
 
 // Second pass: rows of the first header of the requested width, no more than it declares and
 // no more than maxPoints.
-BlockResult ReadBlock(LineFile &file, ReaderPopup &popup, const BlockRequest &request)
-{
+BlockResult ReadBlock(LineFile &file, ReaderPopup &popup, const BlockRequest &request) {
     BlockReader reader(popup, request);
     std::string_view line;
     while (reader.WantsMore() && file.Next(line)) {
@@ -176,8 +164,7 @@ BlockResult ReadBlock(LineFile &file, ReaderPopup &popup, const BlockRequest &re
 // and the second pass when it said yes. `title` replaces the popup's own when not empty.
 template <typename FirstPass>
 BlockResult ReadDataFile(const char *path, const BlockRequest &request, const std::string &title,
-                         FirstPass isWanted)
-{
+                         FirstPass isWanted) {
     ReaderPopup popup(EkrOdczyt, EkrOdczyt_Przerwij);
     if (popup.Loaded()) {
         SetCtrlVal(popup.Panel(), EkrOdczyt_Postep, 0.0);
@@ -203,8 +190,7 @@ BlockResult ReadDataFile(const char *path, const BlockRequest &request, const st
 using namespace narzed;
 
 int KVNarzed_OdczytZbiorDanychTyp1(const char *path, const char *extension, int maxPoints,
-                                   int columns, double **columnArrays, int *pointsRead)
-{
+                                   int columns, double **columnArrays, int *pointsRead) {
     if (!IsAcceptedDataRequest(path, extension, columns, columnArrays, pointsRead)) return 1;
     *pointsRead = 0;
     const BlockResult result =
@@ -215,17 +201,16 @@ int KVNarzed_OdczytZbiorDanychTyp1(const char *path, const char *extension, int 
 
 int KVNarzed_OdczytZbiorDanychTyp1Prog(const char *path, const char *extension, int maxPoints,
                                        int columns, double **columnArrays, int *pointsRead,
-                                       const char *programCode)
-{
+                                       const char *programCode) {
     if (!IsAcceptedDataRequest(path, extension, columns, columnArrays, pointsRead)) return 1;
     *pointsRead = 0;
     const std::string_view program = programCode != nullptr ? programCode : "";
     const std::string title = "Odczyt zbioru danych TYP1 z programu " + std::string(program);
-    const BlockResult result = ReadDataFile(
-        path, {maxPoints, columns, columnArrays}, title,
-        [program](LineFile &file, ReaderPopup &popup) {
-            return FindTypeAndProgramLines(file, popup, program);
-        });
+    const BlockResult result =
+        ReadDataFile(path, {maxPoints, columns, columnArrays}, title,
+                     [program](LineFile &file, ReaderPopup &popup) {
+                         return FindTypeAndProgramLines(file, popup, program);
+                     });
     *pointsRead = result.rows;
     return result.headerAccepted ? 0 : 2;
 }

@@ -11,8 +11,8 @@ constexpr int kTablePoints = 4;
 constexpr int kOrder = 2;
 
 struct GasTable {
-    std::array<double, kTablePoints> temperatures;   // degrees Celsius
-    std::array<double, kTablePoints> viscosities;    // Pa*s
+    std::array<double, kTablePoints> temperatures;  // degrees Celsius
+    std::array<double, kTablePoints> viscosities;   // Pa*s
 };
 
 constexpr std::array<GasTable, 2> kGases = {{
@@ -22,8 +22,7 @@ constexpr std::array<GasTable, 2> kGases = {{
 
 }  // namespace
 
-int KVNarzed_CalculateDynamicViscosity(int gas, double temperature, double *viscosity)
-{
+int KVNarzed_CalculateDynamicViscosity(int gas, double temperature, double *viscosity) {
     // Coefficients in ascending powers; an unknown gas keeps them zero and so gives 0.0.
     std::array<double, kOrder + 1> coefficients;
     Clear1D(coefficients.data(), static_cast<int>(coefficients.size()));

@@ -25,19 +25,15 @@ struct Matrix {
 
     Matrix(int rowCount, int columnCount)
         : rows(rowCount), columns(columnCount),
-          values(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount))
-    {
-    }
-    double &at(int row, int column)
-    {
+          values(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount)) {}
+    double &at(int row, int column) {
         return values[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) +
                       static_cast<std::size_t>(row)];
     }
 };
 
 // Overflow-safe Euclidean norm of column `column` from row `first` down.
-double ColumnNorm(Matrix &a, int column, int first)
-{
+double ColumnNorm(Matrix &a, int column, int first) {
     double largest = 0.0;
     for (int i = first; i < a.rows; ++i) {
         largest = std::max(largest, std::fabs(a.at(i, column)));
@@ -55,8 +51,7 @@ double ColumnNorm(Matrix &a, int column, int first)
 
 // Solves min |a c - b| for c (a.columns values) by Householder QR; a and b are overwritten.
 // False when a's columns are (numerically) linearly dependent.
-bool SolveLeastSquares(Matrix &a, std::vector<double> &b, std::vector<double> &c)
-{
+bool SolveLeastSquares(Matrix &a, std::vector<double> &b, std::vector<double> &c) {
     const int n = a.rows;
     const int p = a.columns;
     std::vector<double> diagonal(static_cast<std::size_t>(p));
@@ -74,7 +69,8 @@ bool SolveLeastSquares(Matrix &a, std::vector<double> &b, std::vector<double> &c
         reflector[static_cast<std::size_t>(k)] -= alpha;
         double reflectorNorm2 = 0.0;
         for (int i = k; i < n; ++i) {
-            reflectorNorm2 += reflector[static_cast<std::size_t>(i)] * reflector[static_cast<std::size_t>(i)];
+            reflectorNorm2 +=
+                reflector[static_cast<std::size_t>(i)] * reflector[static_cast<std::size_t>(i)];
         }
         auto reflect = [&](auto &&element) {
             double dot = 0.0;
@@ -118,8 +114,7 @@ bool SolveLeastSquares(Matrix &a, std::vector<double> &b, std::vector<double> &c
     return true;
 }
 
-double Horner(const double *coefficients, int count, double at)
-{
+double Horner(const double *coefficients, int count, double at) {
     double value = 0.0;
     for (int j = count - 1; j >= 0; --j) {
         value = value * at + coefficients[j];
@@ -129,8 +124,7 @@ double Horner(const double *coefficients, int count, double at)
 
 // Coefficients in x of sum c_j t^j with t = scale * x + shift, by Horner's scheme on
 // polynomials: P = c_top; P = P * (scale x + shift) + c_j, down to j = 0.
-std::vector<double> ComposeWithLinear(const std::vector<double> &c, double scale, double shift)
-{
+std::vector<double> ComposeWithLinear(const std::vector<double> &c, double scale, double shift) {
     const std::size_t p = c.size();
     std::vector<double> result(p, 0.0);
     std::vector<double> next(p, 0.0);
@@ -149,8 +143,7 @@ std::vector<double> ComposeWithLinear(const std::vector<double> &c, double scale
 
 }  // namespace
 
-int Clear1D(double *values, int count)
-{
+int Clear1D(double *values, int count) {
     if (count < 0 || (values == nullptr && count > 0)) {
         return -1;
     }
@@ -159,10 +152,9 @@ int Clear1D(double *values, int count)
 }
 
 int PolyFit(const double *x, const double *y, int count, int order, double *fitted,
-            double *coefficients, double *meanSquaredError)
-{
-    if (x == nullptr || y == nullptr || coefficients == nullptr || order < 0 ||
-        order > kMaxOrder || count <= order) {
+            double *coefficients, double *meanSquaredError) {
+    if (x == nullptr || y == nullptr || coefficients == nullptr || order < 0 || order > kMaxOrder ||
+        count <= order) {
         return -1;
     }
     for (int i = 0; i < count; ++i) {
@@ -216,8 +208,7 @@ int PolyFit(const double *x, const double *y, int count, int order, double *fitt
 }
 
 int PolyEv1D(const double *x, int count, const double *coefficients, int numCoefficients,
-             double *y)
-{
+             double *y) {
     if (x == nullptr || y == nullptr || coefficients == nullptr || count < 0 ||
         numCoefficients < 1) {
         return -1;

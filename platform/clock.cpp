@@ -15,8 +15,7 @@ namespace {
 // Room for the longest text snprintf could produce from a struct tm, so that it never cuts.
 using ClockText = std::array<char, 64>;
 
-tm LocalNow()
-{
+tm LocalNow() {
     const time_t now = ::time(nullptr);
     tm local{};
     ::localtime_r(&now, &local);
@@ -28,8 +27,7 @@ tm LocalNow()
 // a second, and snprintf costs many times as much. A value outside its width (a year past 9999)
 // goes through snprintf, which widens the field as the form allows.
 const char *ClockTextOf(ClockText &text, int first, int second, int third, int lastDigits,
-                        char separator)
-{
+                        char separator) {
     const int thirdLimit = lastDigits == 4 ? 10000 : 100;
     if (first < 0 || first > 99 || second < 0 || second > 99 || third < 0 || third >= thirdLimit) {
         const char *form = lastDigits == 4 ? "%02d%c%02d%c%04d" : "%02d%c%02d%c%02d";
@@ -52,29 +50,25 @@ const char *ClockTextOf(ClockText &text, int first, int second, int third, int l
 
 }  // namespace
 
-const char *DateStr()
-{
+const char *DateStr() {
     static thread_local ClockText text{};
     const tm local = LocalNow();
     return ClockTextOf(text, local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, 4, '-');
 }
 
-const char *TimeStr()
-{
+const char *TimeStr() {
     static thread_local ClockText text{};
     const tm local = LocalNow();
     return ClockTextOf(text, local.tm_hour, local.tm_min, local.tm_sec, 2, ':');
 }
 
-double Timer()
-{
+double Timer() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Delay(double seconds)
-{
+void Delay(double seconds) {
     if (!(seconds > 0.0)) {
         return;  // zero, negative and NaN: nothing to wait for
     }

@@ -18,8 +18,8 @@ public:
 
     static Deadline AfterSeconds(double seconds) {
         const double span = std::clamp(seconds, 0.0, kLongestWaitSeconds);
-        return Deadline(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(span)));
+        return Deadline(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(span)));
     }
     static Deadline AfterMilliseconds(int milliseconds) {
         return Deadline(std::chrono::milliseconds(std::max(milliseconds, 0)));

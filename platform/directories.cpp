@@ -24,8 +24,7 @@ namespace {
 
 constexpr std::size_t kPathBuffer = static_cast<std::size_t>(kMaxPathLen);
 
-bool IsRegularFile(const std::string &path)
-{
+bool IsRegularFile(const std::string &path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -36,8 +35,7 @@ struct DirCloser {
 
 // The alphabetically first regular file of `folder` whose name matches `pattern`, so that the
 // answer does not depend on the order in which the file system lists a folder.
-std::optional<std::string> FirstMatch(const std::string &folder, const std::string &pattern)
-{
+std::optional<std::string> FirstMatch(const std::string &folder, const std::string &pattern) {
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
         return std::nullopt;
@@ -51,9 +49,9 @@ std::optional<std::string> FirstMatch(const std::string &folder, const std::stri
         if (best && name >= *best) {
             continue;
         }
-        const bool regular = entry->d_type == DT_REG ||
-                             ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
-                              IsRegularFile(folder + "/" + entry->d_name));
+        const bool regular =
+            entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                        IsRegularFile(folder + "/" + entry->d_name));
         if (regular) {
             best = std::string(name);
         }
@@ -62,8 +60,7 @@ std::optional<std::string> FirstMatch(const std::string &folder, const std::stri
 }
 
 // `name` in `folder` (a POSIX folder, "/" included).
-std::string InFolder(std::string folder, const char *name)
-{
+std::string InFolder(std::string folder, const char *name) {
     if (folder.back() != '/') {
         folder += '/';
     }
@@ -78,20 +75,17 @@ std::string InFolder(std::string folder, const char *name)
 #define GKM72_DATA_FROM_BIN "../share/gkm72"
 #endif
 
-std::string InstalledDataFolder(const std::string &programFolder)
-{
+std::string InstalledDataFolder(const std::string &programFolder) {
     return (std::filesystem::path(programFolder) / GKM72_DATA_FROM_BIN).lexically_normal().string();
 }
 
-constexpr bool IsDriveLetter(char c)
-{
+constexpr bool IsDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 }  // namespace
 
-int GetFileInfo(const char *path, long *size)
-{
+int GetFileInfo(const char *path, long *size) {
     if (size != nullptr) {
         *size = 0;
     }
@@ -111,8 +105,7 @@ int GetFileInfo(const char *path, long *size)
     return 1;
 }
 
-int GetFirstFile(const char *pattern, char *found)
-{
+int GetFirstFile(const char *pattern, char *found) {
     if (found != nullptr) {
         found[0] = '\0';
     }
@@ -138,8 +131,7 @@ int GetFirstFile(const char *pattern, char *found)
     return 0;
 }
 
-int SplitPath(const char *path, char *drive, char *dir, char *file)
-{
+int SplitPath(const char *path, char *drive, char *dir, char *file) {
     std::string_view rest = path != nullptr ? std::string_view(path) : std::string_view();
     std::string_view drivePart;
     if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
@@ -154,8 +146,7 @@ int SplitPath(const char *path, char *drive, char *dir, char *file)
     return 0;
 }
 
-int GetDir(char *dir)
-{
+int GetDir(char *dir) {
     if (dir == nullptr) {
         return -1;
     }
@@ -166,16 +157,14 @@ int GetDir(char *dir)
     return 0;
 }
 
-int SetDir(const char *dir)
-{
+int SetDir(const char *dir) {
     if (dir == nullptr || dir[0] == '\0') {
         return -1;
     }
     return ::chdir(MapPath(dir).c_str()) == 0 ? 0 : -1;
 }
 
-int MakeDir(const char *dir)
-{
+int MakeDir(const char *dir) {
     if (dir == nullptr || dir[0] == '\0') {
         platform::detail::NoteFileError(EINVAL);
         return -1;
@@ -187,8 +176,7 @@ int MakeDir(const char *dir)
     return 0;
 }
 
-int GetProjectDir(char *dir)
-{
+int GetProjectDir(char *dir) {
     if (dir == nullptr) {
         return -1;
     }
@@ -207,8 +195,7 @@ int GetProjectDir(char *dir)
     return CopyWhole(folder, dir, kPathBuffer) ? 0 : -1;
 }
 
-int GetFullPathFromProject(const char *name, char *full)
-{
+int GetFullPathFromProject(const char *name, char *full) {
     if (full != nullptr) {
         full[0] = '\0';
     }

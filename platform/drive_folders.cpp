@@ -19,8 +19,7 @@ namespace {
 // The folders of the system drive that programs of the family rely on, by Windows version:
 // the shared data folder lies below "Documents and Settings" on 5.x and below "ProgramData"
 // from 6.0 on.
-std::vector<std::string_view> StandardFolders(int major)
-{
+std::vector<std::string_view> StandardFolders(int major) {
     if (major == 5) {
         return {"Documents and Settings"};
     }
@@ -32,8 +31,7 @@ std::vector<std::string_view> StandardFolders(int major)
 
 }  // namespace
 
-void ProvideStandardFolders(const std::string &driveFolder)
-{
+void ProvideStandardFolders(const std::string &driveFolder) {
     int major = 0;
     int minor = 0;
     GetWinOSVersion(&major, &minor);

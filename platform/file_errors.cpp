@@ -16,19 +16,16 @@ thread_local std::string lastFileError;
 
 namespace platform::detail {
 
-void NoteFileError(int systemError)
-{
+void NoteFileError(int systemError) {
     lastFileError = std::strerror(systemError);
 }
 
-void NoteFileError(const char *reason)
-{
+void NoteFileError(const char *reason) {
     lastFileError = reason;
 }
 
 }  // namespace platform::detail
 
-const char *GetLastFileErrorText()
-{
+const char *GetLastFileErrorText() {
     return lastFileError.c_str();
 }

@@ -9,8 +9,7 @@
 
 using platform::detail::NoteFileError;
 
-int RenameFile(const char *existingPath, const char *newPath)
-{
+int RenameFile(const char *existingPath, const char *newPath) {
     if (existingPath == nullptr || newPath == nullptr || existingPath[0] == '\0' ||
         newPath[0] == '\0') {
         NoteFileError(EINVAL);
@@ -23,8 +22,7 @@ int RenameFile(const char *existingPath, const char *newPath)
     return 0;
 }
 
-int DeleteFile(const char *path)
-{
+int DeleteFile(const char *path) {
     if (path == nullptr || path[0] == '\0') {
         NoteFileError(EINVAL);
         return -1;

@@ -37,8 +37,7 @@ public:
     OpenFile &operator=(const OpenFile &) = delete;
 
     // 0, or -1 when the system reports an error on close (data may not have reached the disk).
-    int Close()
-    {
+    int Close() {
         if (fd_ < 0) {
             return 0;
         }
@@ -51,11 +50,10 @@ public:
         return 0;
     }
 
-    int ReadLine(char *line, int maxChars)
-    {
+    int ReadLine(char *line, int maxChars) {
         const auto room = static_cast<std::size_t>(maxChars);
-        std::size_t stored = 0;     // characters copied into `line`
-        std::size_t lineLength = 0; // characters of the line seen so far, stored or not
+        std::size_t stored = 0;      // characters copied into `line`
+        std::size_t lineLength = 0;  // characters of the line seen so far, stored or not
         char lastChar = '\0';
         bool readAnything = false;
         for (;;) {
@@ -77,8 +75,8 @@ public:
             const char *chunk = buffer_.data() + position_;
             const std::size_t available = filled_ - position_;
             const auto *newline = static_cast<const char *>(std::memchr(chunk, '\n', available));
-            const std::size_t taken = newline != nullptr ? static_cast<std::size_t>(newline - chunk)
-                                                         : available;
+            const std::size_t taken =
+                newline != nullptr ? static_cast<std::size_t>(newline - chunk) : available;
             if (stored < room) {
                 const std::size_t copy = std::min(taken, room - stored);
                 std::memcpy(line + stored, chunk, copy);
@@ -106,8 +104,7 @@ public:
     // A write that the system cuts short (a full disk, a file size limit) takes back what it
     // added to the end of the file, so that an appending writer never leaves a piece of its
     // write behind, such as half a line.
-    long Write(const void *bytes, std::size_t count)
-    {
+    long Write(const void *bytes, std::size_t count) {
         DropReadBuffer();
         struct stat before {};
         const bool regular = ::fstat(fd_, &before) == 0 && S_ISREG(before.st_mode);
@@ -132,23 +129,18 @@ public:
         return static_cast<long>(count);
     }
 
-    long Seek(long offset, int origin)
-    {
+    long Seek(long offset, int origin) {
         int whence = SEEK_SET;
         off_t target = offset;
         switch (origin) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             // The kernel is ahead of the caller by the bytes we hold unread.
             whence = SEEK_CUR;
             target -= static_cast<off_t>(filled_ - position_);
             break;
-        case 2:
-            whence = SEEK_END;
-            break;
-        default:
-            return -1;
+        case 2: whence = SEEK_END; break;
+        default: return -1;
         }
         const off_t result = ::lseek(fd_, target, whence);
         if (result < 0) {
@@ -161,8 +153,7 @@ public:
 private:
     // Cuts the file back to `size` when a failed write made it longer, and puts the position
     // back to `position` (a file opened for appending writes at its end anyway).
-    void TakeBackTail(off_t size, off_t position)
-    {
+    void TakeBackTail(off_t size, off_t position) {
         struct stat now {};
         if (::fstat(fd_, &now) == 0 && now.st_size > size) {
             (void)::ftruncate(fd_, size);
@@ -173,8 +164,7 @@ private:
     }
 
     // Reads the next chunk; the number of bytes, 0 at the end of the file, -1 on an error.
-    long Refill()
-    {
+    long Refill() {
         if (buffer_.empty()) {
             buffer_.resize(kReadChunk);
         }
@@ -193,8 +183,7 @@ private:
     }
 
     // Puts the kernel position back where the caller's reads left it and forgets the buffer.
-    void DropReadBuffer()
-    {
+    void DropReadBuffer() {
         if (filled_ > position_) {
             // Fails only on a pipe or the like, where there is no position to restore.
             ::lseek(fd_, -static_cast<off_t>(filled_ - position_), SEEK_CUR);
@@ -209,14 +198,12 @@ private:
 };
 
 // Handle n is slot n; closed slots are reused, lowest first.
-std::vector<std::unique_ptr<OpenFile>> &FileTable()
-{
+std::vector<std::unique_ptr<OpenFile>> &FileTable() {
     static std::vector<std::unique_ptr<OpenFile>> table;
     return table;
 }
 
-OpenFile *FileOf(int handle)
-{
+OpenFile *FileOf(int handle) {
     auto &table = FileTable();
     if (handle < 0 || static_cast<std::size_t>(handle) >= table.size()) {
         return nullptr;
@@ -224,38 +211,27 @@ OpenFile *FileOf(int handle)
     return table[static_cast<std::size_t>(handle)].get();
 }
 
-int OpenFlags(int access, int action)
-{
+int OpenFlags(int access, int action) {
     int flags = O_CLOEXEC;
     switch (access) {
     case FILE_READ:
         // Reading never creates, empties or appends, whatever the action says.
         return flags | O_RDONLY;
-    case FILE_WRITE:
-        flags |= O_WRONLY | O_CREAT;
-        break;
-    case FILE_READ_WRITE:
-        flags |= O_RDWR | O_CREAT;
-        break;
-    default:
-        return -1;
+    case FILE_WRITE: flags |= O_WRONLY | O_CREAT; break;
+    case FILE_READ_WRITE: flags |= O_RDWR | O_CREAT; break;
+    default: return -1;
     }
     switch (action) {
-    case FILE_TRUNCATE:
-        return flags | O_TRUNC;
-    case FILE_APPEND:
-        return flags | O_APPEND;
-    case FILE_OPEN_AS_IS:
-        return flags;
-    default:
-        return -1;
+    case FILE_TRUNCATE: return flags | O_TRUNC;
+    case FILE_APPEND: return flags | O_APPEND;
+    case FILE_OPEN_AS_IS: return flags;
+    default: return -1;
     }
 }
 
 }  // namespace
 
-int CVI_OpenFile(const char *path, int access, int action, int type)
-{
+int CVI_OpenFile(const char *path, int access, int action, int type) {
     if (path == nullptr || path[0] == '\0' || (type != FILE_BINARY && type != FILE_ASCII)) {
         NoteFileError(EINVAL);
         return -1;
@@ -302,8 +278,7 @@ int CVI_OpenFile(const char *path, int access, int action, int type)
     return static_cast<int>(slot);
 }
 
-int CVI_CloseFile(int handle)
-{
+int CVI_CloseFile(int handle) {
     OpenFile *file = FileOf(handle);
     if (file == nullptr) {
         return -1;
@@ -313,8 +288,7 @@ int CVI_CloseFile(int handle)
     return result;
 }
 
-int ReadLine(int handle, char *line, int maxChars)
-{
+int ReadLine(int handle, char *line, int maxChars) {
     OpenFile *file = FileOf(handle);
     if (file == nullptr || line == nullptr || maxChars < 0) {
         return -2;
@@ -322,8 +296,7 @@ int ReadLine(int handle, char *line, int maxChars)
     return file->ReadLine(line, maxChars);
 }
 
-int WriteFile(int handle, const void *bytes, std::size_t count)
-{
+int WriteFile(int handle, const void *bytes, std::size_t count) {
     OpenFile *file = FileOf(handle);
     if (file == nullptr || (bytes == nullptr && count > 0) ||
         count > static_cast<std::size_t>(INT_MAX)) {
@@ -332,13 +305,11 @@ int WriteFile(int handle, const void *bytes, std::size_t count)
     return static_cast<int>(file->Write(bytes, count));
 }
 
-int WriteFile(int handle, std::string_view text)
-{
+int WriteFile(int handle, std::string_view text) {
     return WriteFile(handle, text.data(), text.size());
 }
 
-long SetFilePtr(int handle, long offset, int origin)
-{
+long SetFilePtr(int handle, long offset, int origin) {
     OpenFile *file = FileOf(handle);
     if (file == nullptr) {
         return -1;

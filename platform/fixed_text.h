@@ -11,8 +11,7 @@ namespace platform::detail {
 // Copies `text` with its NUL when it fits in `size` bytes and returns true; otherwise leaves
 // an empty text (when there is room for one) and returns false. A path cut short would name
 // some other file, so callers of this one report the failure instead.
-inline bool CopyWhole(std::string_view text, char *out, std::size_t size)
-{
+inline bool CopyWhole(std::string_view text, char *out, std::size_t size) {
     if (out == nullptr || size == 0) {
         return false;
     }
@@ -28,8 +27,7 @@ inline bool CopyWhole(std::string_view text, char *out, std::size_t size)
 }
 
 // Copies as much of `text` as fits in `size` bytes, always NUL-terminated.
-inline void CopyCut(std::string_view text, char *out, std::size_t size)
-{
+inline void CopyCut(std::string_view text, char *out, std::size_t size) {
     if (out == nullptr || size == 0) {
         return;
     }

@@ -13,14 +13,12 @@
 
 namespace {
 
-std::string_view EnvText(const char *name)
-{
+std::string_view EnvText(const char *name) {
     const char *value = std::getenv(name);
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-std::string HomeDir()
-{
+std::string HomeDir() {
     if (const std::string_view home = EnvText("HOME"); !home.empty()) {
         return std::string(home);
     }
@@ -37,8 +35,7 @@ std::string HomeDir()
 
 // The folder that holds one sub-folder per drive letter, without a trailing slash. Read anew
 // on every call so that a test (or a user) can move it with the environment.
-std::string DrivesRoot()
-{
+std::string DrivesRoot() {
     std::string root;
     if (const std::string_view drives = EnvText("KVNET_DRIVES"); !drives.empty()) {
         root = drives;
@@ -55,18 +52,15 @@ std::string DrivesRoot()
     return root;
 }
 
-constexpr bool IsAsciiLetter(char c)
-{
+constexpr bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-constexpr char AsciiLower(char c)
-{
+constexpr char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string WithSlashes(std::string_view text)
-{
+std::string WithSlashes(std::string_view text) {
     std::string result(text);
     for (char &c : result) {
         if (c == '\\') {
@@ -79,8 +73,7 @@ std::string WithSlashes(std::string_view text)
 // "<root>/<drive>/<rest>" where `rest` is the path after its drive, with or without its root.
 // Drive c is there on every Windows machine, with its standard folders: its first use makes
 // them.
-std::string OnDrive(char driveLetter, std::string_view rest)
-{
+std::string OnDrive(char driveLetter, std::string_view rest) {
     std::string mapped = DrivesRoot();
     mapped += '/';
     mapped += AsciiLower(driveLetter);
@@ -99,8 +92,7 @@ std::string OnDrive(char driveLetter, std::string_view rest)
 
 }  // namespace
 
-std::string MapPath(std::string_view path)
-{
+std::string MapPath(std::string_view path) {
     if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
         return OnDrive(path[0], path.substr(2));
     }

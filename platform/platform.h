@@ -29,9 +29,20 @@ constexpr int kMaxPathLen = 261;
 std::string MapPath(std::string_view path);
 
 // Open modes of CVI_OpenFile.
-enum FileAccess { FILE_READ = 1, FILE_WRITE = 2, FILE_READ_WRITE = 3 };
-enum FileAction { FILE_TRUNCATE = 0, FILE_APPEND = 1, FILE_OPEN_AS_IS = 2 };
-enum FileType { FILE_BINARY = 0, FILE_ASCII = 1 };
+enum FileAccess {
+    FILE_READ = 1,
+    FILE_WRITE = 2,
+    FILE_READ_WRITE = 3
+};
+enum FileAction {
+    FILE_TRUNCATE = 0,
+    FILE_APPEND = 1,
+    FILE_OPEN_AS_IS = 2
+};
+enum FileType {
+    FILE_BINARY = 0,
+    FILE_ASCII = 1
+};
 
 // Opens a file; returns a handle (>= 0) or -1. FILE_WRITE/FILE_READ_WRITE create the file when
 // it is missing; FILE_APPEND writes always go to the end. Missing parent folders are not created;
@@ -124,17 +135,21 @@ void StringUpperCase(char *text);
 
 enum Rs232Error {
     RS232_OK = 0,
-    RS232_SYSTEM_ERROR = -1,     // the operating system refused an operation on an open port
+    RS232_SYSTEM_ERROR = -1,  // the operating system refused an operation on an open port
     RS232_PORT_NOT_OPEN = -3,
-    RS232_CANNOT_OPEN = -6,      // missing device, or not a serial line
+    RS232_CANNOT_OPEN = -6,  // missing device, or not a serial line
     RS232_BAD_PORT_NUMBER = -7,
-    RS232_BAD_ARGUMENT = -8,     // baud rate, parity, data or stop bits, count
-    RS232_PORT_BUSY = -10,       // held by another program or another open here
+    RS232_BAD_ARGUMENT = -8,  // baud rate, parity, data or stop bits, count
+    RS232_PORT_BUSY = -10,    // held by another program or another open here
     RS232_WRITE_TIMEOUT = -98,
-    RS232_TIMEOUT = -99,         // a read ended with fewer bytes than asked
+    RS232_TIMEOUT = -99,  // a read ended with fewer bytes than asked
 };
 
-enum Rs232Parity { PARITY_NONE = 0, PARITY_ODD = 1, PARITY_EVEN = 2 };
+enum Rs232Parity {
+    PARITY_NONE = 0,
+    PARITY_ODD = 1,
+    PARITY_EVEN = 2
+};
 
 // Opens and configures a port. `deviceName` empty or null: the default device of the port.
 // Returns 0 or a negative Rs232Error.
@@ -189,9 +204,9 @@ int MapDeviceToComPort(const char *device);
 std::string GetComOpenProblem(int port);
 
 struct SerialDeviceInfo {
-    std::string path;     // as found: "/dev/serial/by-id/usb-...", "/dev/ttyUSB0", a mapping's
-    std::string target;   // the device a link points to ("/dev/ttyUSB0"); "" when no link
-    int port = 0;         // n of the $KVNET_COM<n> that names it; 0 for a device found by name
+    std::string path;    // as found: "/dev/serial/by-id/usb-...", "/dev/ttyUSB0", a mapping's
+    std::string target;  // the device a link points to ("/dev/ttyUSB0"); "" when no link
+    int port = 0;        // n of the $KVNET_COM<n> that names it; 0 for a device found by name
 };
 // The serial devices present, without opening any that might be in use: the $KVNET_COM<n>
 // mappings that are set (by n), the stable names in <dev>/serial/by-id, then <dev>/ttyUSB*,
@@ -199,7 +214,11 @@ struct SerialDeviceInfo {
 // $KVNET_DEVICE_DIR, default /dev.
 std::vector<SerialDeviceInfo> ListSerialDevices();
 
-enum PortAvailability { PORT_UNAVAILABLE = 0, PORT_BUSY = 1, PORT_FREE = 2 };
+enum PortAvailability {
+    PORT_UNAVAILABLE = 0,
+    PORT_BUSY = 1,
+    PORT_FREE = 2
+};
 // Whether port `port` (1..4; any port number works) exists, is held by another program or by an
 // open here, or is free to open. Leaves the last error as it was.
 int GetPortAvailability(int port);
@@ -208,7 +227,10 @@ int GetPortAvailability(int port);
 // TCP client
 // ---------------------------------------------------------------------------------------------
 
-enum TcpEvent { TCP_DATAREADY = 1, TCP_DISCONNECT = 2 };
+enum TcpEvent {
+    TCP_DATAREADY = 1,
+    TCP_DISCONNECT = 2
+};
 
 enum TcpError {
     TCP_OK = 0,
@@ -282,25 +304,25 @@ int PolyEv1D(const double *x, int count, const double *coefficients, int numCoef
 // Events passed to callbacks and returned by GetUserEvent.
 enum UiEvent {
     EVENT_NONE = 0,
-    EVENT_COMMIT = 1,         // a user action on a control: click, value entered, item checked
-    EVENT_TIMER_TICK = 2,     // a timer control's interval passed
+    EVENT_COMMIT = 1,      // a user action on a control: click, value entered, item checked
+    EVENT_TIMER_TICK = 2,  // a timer control's interval passed
 };
 
 // Errors of the panel functions (negative results).
 enum UiError {
     UI_OK = 0,
     UI_FILE_NOT_FOUND = -1,
-    UI_BAD_FILE = -2,          // not a panel resource file, or a panel in it cannot be built
-    UI_NO_SUCH_PANEL = -3,     // no panel of that resource number in the file
+    UI_BAD_FILE = -2,       // not a panel resource file, or a panel in it cannot be built
+    UI_NO_SUCH_PANEL = -3,  // no panel of that resource number in the file
     UI_BAD_PANEL_HANDLE = -4,
     UI_BAD_CONTROL = -5,
     UI_WRONG_CONTROL_KIND = -6,
     UI_BAD_ATTRIBUTE = -7,
     UI_INDEX_OUT_OF_RANGE = -8,
-    UI_NOT_STARTED = -9,       // the user interface is not running (InitUserInterface missing)
-    UI_FILE_ERROR = -10,       // panel-state file cannot be read or written
-    UI_BLOCKED = -11,          // a modal popup keeps the panel from user events
-    UI_BAD_VALUE = -12,        // a value the control cannot take (text that is not a number)
+    UI_NOT_STARTED = -9,  // the user interface is not running (InitUserInterface missing)
+    UI_FILE_ERROR = -10,  // panel-state file cannot be read or written
+    UI_BLOCKED = -11,     // a modal popup keeps the panel from user events
+    UI_BAD_VALUE = -12,   // a value the control cannot take (text that is not a number)
 };
 
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData,
@@ -327,7 +349,7 @@ int InitUserInterface(int argc, char *argv[]);
 // UI_BAD_FILE, UI_NO_SUCH_PANEL. A file is parsed once and kept until it changes on disk.
 int LoadPanel(int parentPanel, const char *file, int resourceNumber);
 int DisplayPanel(int panel);
-int HidePanel(int panel);              // also removes the panel when it is an installed popup
+int HidePanel(int panel);  // also removes the panel when it is an installed popup
 // Discards the panel with its tab pages and child panels; allowed from the panel's own callbacks.
 int DiscardPanel(int panel);
 // Shows `panel` as a modal popup: only it receives user events until it is removed.
@@ -361,21 +383,25 @@ int GetCtrlVal(int panel, int control, double *value);
 int GetCtrlVal(int panel, int control, char *text, int size);
 
 enum CtrlAttribute {
-    ATTR_DIMMED = 1,          // int 0/1
-    ATTR_TEXT_COLOR,          // int 0xRRGGBB
-    ATTR_MIN_VALUE,           // double, numeric controls and gauges
-    ATTR_MAX_VALUE,           // double
-    ATTR_INTERVAL,            // double seconds, timer controls
-    ATTR_ENABLED,             // int 0/1, timer controls
-    ATTR_LABEL_TEXT,          // text: a button's, switch's or LED's own text, else its buddy label
-    ATTR_VISIBLE,             // int 0/1
-    ATTR_CTRL_VAL,            // same as SetCtrlVal
-    ATTR_TITLE,               // text, panels (SetPanelAttribute)
+    ATTR_DIMMED = 1,  // int 0/1
+    ATTR_TEXT_COLOR,  // int 0xRRGGBB
+    ATTR_MIN_VALUE,   // double, numeric controls and gauges
+    ATTR_MAX_VALUE,   // double
+    ATTR_INTERVAL,    // double seconds, timer controls
+    ATTR_ENABLED,     // int 0/1, timer controls
+    ATTR_LABEL_TEXT,  // text: a button's, switch's or LED's own text, else its buddy label
+    ATTR_VISIBLE,     // int 0/1
+    ATTR_CTRL_VAL,    // same as SetCtrlVal
+    ATTR_TITLE,       // text, panels (SetPanelAttribute)
 };
 // The library dialogs name their colours by these values (free port: green 0x00FF00).
 enum UiColor {
-    COLOR_BLACK = 0x000000, COLOR_RED = 0xFF0000, COLOR_GREEN = 0x00FF00,
-    COLOR_BLUE = 0x0000FF, COLOR_WHITE = 0xFFFFFF, COLOR_GRAY = 0x808080,
+    COLOR_BLACK = 0x000000,
+    COLOR_RED = 0xFF0000,
+    COLOR_GREEN = 0x00FF00,
+    COLOR_BLUE = 0x0000FF,
+    COLOR_WHITE = 0xFFFFFF,
+    COLOR_GRAY = 0x808080,
 };
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, double value);
@@ -390,7 +416,7 @@ enum SystemAttribute {
     // Numeric controls show and accept the locale's decimal symbol (1) or always a point (0,
     // the default).
     ATTR_USE_LOCALIZED_DECIMAL_SYMBOL = 1451,
-    ATTR_LOCALIZED_DECIMAL_SYMBOL = 1452,   // read only: the locale's symbol as a character
+    ATTR_LOCALIZED_DECIMAL_SYMBOL = 1452,  // read only: the locale's symbol as a character
 };
 int SetSystemAttribute(int attribute, int value);
 int GetSystemAttribute(int attribute, int *value);
@@ -408,13 +434,13 @@ int SetWaitCursor(int on);
 // Enter and from the space bar; GetCtrlIndex then gives the item.
 int InsertListItem(int panel, int control, int index, const char *label, int value);
 int ReplaceListItem(int panel, int control, int index, const char *label, int value);
-int DeleteListItem(int panel, int control, int index, int count);   // count -1: to the end
+int DeleteListItem(int panel, int control, int index, int count);  // count -1: to the end
 int CheckListItem(int panel, int control, int index, int checked);
 int IsListItemChecked(int panel, int control, int index, int *checked);
 int GetValueFromIndex(int panel, int control, int index, int *value);
-int GetIndexFromValue(int panel, int control, int *index, int value);   // -1 when none
+int GetIndexFromValue(int panel, int control, int *index, int value);  // -1 when none
 int GetLabelFromIndex(int panel, int control, int index, char *label, int size);
-int GetCtrlIndex(int panel, int control, int *index);   // the current item, -1 when none
+int GetCtrlIndex(int panel, int control, int *index);  // the current item, -1 when none
 int SetCtrlIndex(int panel, int control, int index);
 int GetNumListItems(int panel, int control, int *count);
 
@@ -427,11 +453,15 @@ int PlotStripChartPoint(int panel, int control, double y);
 // Y scaling: VAL_MANUAL from yMin to yMax (yMin < yMax), VAL_AUTOSCALE from the points held,
 // VAL_NO_CHANGE leaves it. X: VAL_MANUAL relabels the time axis from xMin to xMax, the other
 // two leave it (the chart always shows its length in points).
-enum AxisScaling { VAL_MANUAL = 0, VAL_AUTOSCALE = 1, VAL_NO_CHANGE = 2 };
+enum AxisScaling {
+    VAL_MANUAL = 0,
+    VAL_AUTOSCALE = 1,
+    VAL_NO_CHANGE = 2
+};
 int SetAxisRange(int panel, int control, int xScaling, double xMin, double xMax, int yScaling,
                  double yMin, double yMax);
-int GetAxisRange(int panel, int control, int *xScaling, double *xMin, double *xMax,
-                 int *yScaling, double *yMin, double *yMax);
+int GetAxisRange(int panel, int control, int *xScaling, double *xMin, double *xMax, int *yScaling,
+                 double *yMin, double *yMax);
 int GetNumStripChartPoints(int panel, int control, int *count);
 int ClearStripChart(int panel, int control);
 
@@ -477,10 +507,10 @@ struct PopupRecord {
     std::string text;
     std::string detail;
 };
-void ScriptPopups(bool enabled);             // on: popups never block, they take scripted answers
+void ScriptPopups(bool enabled);  // on: popups never block, they take scripted answers
 void PushPopupAnswer(int answer, std::string_view text = {});
 const std::vector<PopupRecord> &PopupLog();
-void ClearPopupLog();                        // also drops the answers not taken
+void ClearPopupLog();  // also drops the answers not taken
 
 // Actions for code that runs its own modal loop: each GetUserEvent(1) takes the next action
 // and runs it before it waits (a GetUserEvent(0) too when `whenPolling`), so a test can say

@@ -24,19 +24,20 @@ struct BaudRate {
 
 // The rates a Linux serial line can be set to by number.
 constexpr std::array kBaudRates{
-    BaudRate{50, B50},         BaudRate{75, B75},         BaudRate{110, B110},
-    BaudRate{134, B134},       BaudRate{150, B150},       BaudRate{200, B200},
-    BaudRate{300, B300},       BaudRate{600, B600},       BaudRate{1200, B1200},
-    BaudRate{1800, B1800},     BaudRate{2400, B2400},     BaudRate{4800, B4800},
-    BaudRate{9600, B9600},     BaudRate{19200, B19200},   BaudRate{38400, B38400},
-    BaudRate{57600, B57600},   BaudRate{115200, B115200}, BaudRate{230400, B230400},
-    BaudRate{460800, B460800}, BaudRate{500000, B500000}, BaudRate{576000, B576000},
+    BaudRate{50, B50},         BaudRate{75, B75},           BaudRate{110, B110},
+    BaudRate{134, B134},       BaudRate{150, B150},         BaudRate{200, B200},
+    BaudRate{300, B300},       BaudRate{600, B600},         BaudRate{1200, B1200},
+    BaudRate{1800, B1800},     BaudRate{2400, B2400},       BaudRate{4800, B4800},
+    BaudRate{9600, B9600},     BaudRate{19200, B19200},     BaudRate{38400, B38400},
+    BaudRate{57600, B57600},   BaudRate{115200, B115200},   BaudRate{230400, B230400},
+    BaudRate{460800, B460800}, BaudRate{500000, B500000},   BaudRate{576000, B576000},
     BaudRate{921600, B921600}, BaudRate{1000000, B1000000},
 };
 
 std::optional<speed_t> BaudCode(long bitsPerSecond) {
-    const auto *found = std::find_if(kBaudRates.begin(), kBaudRates.end(),
-                                     [&](const BaudRate &r) { return r.bitsPerSecond == bitsPerSecond; });
+    const auto *found = std::find_if(kBaudRates.begin(), kBaudRates.end(), [&](const BaudRate &r) {
+        return r.bitsPerSecond == bitsPerSecond;
+    });
     if (found == kBaudRates.end()) {
         return std::nullopt;
     }
@@ -45,10 +46,10 @@ std::optional<speed_t> BaudCode(long bitsPerSecond) {
 
 constexpr tcflag_t CharacterSize(int dataBits) {
     switch (dataBits) {
-        case 5: return CS5;
-        case 6: return CS6;
-        case 7: return CS7;
-        default: return CS8;
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
     }
 }
 
@@ -65,21 +66,16 @@ UniqueFd OpenLine(const std::string &path) {
 
 OpenFailure::Kind KindOfOpenError(int error) {
     switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-        case ENOTDIR:
-            return OpenFailure::Kind::Missing;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return OpenFailure::Kind::NoPermission;
-        case EBUSY:
-            return OpenFailure::Kind::Busy;
-        case EISDIR:
-            return OpenFailure::Kind::NotSerial;
-        default:
-            return OpenFailure::Kind::Other;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return OpenFailure::Kind::Missing;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenFailure::Kind::NoPermission;
+    case EBUSY: return OpenFailure::Kind::Busy;
+    case EISDIR: return OpenFailure::Kind::NotSerial;
+    default: return OpenFailure::Kind::Other;
     }
 }
 
@@ -123,10 +119,9 @@ bool ConfigureLine(int fd, const LineSettings &settings) {
 }  // namespace
 
 int SerialDevice::CheckSettings(const LineSettings &settings) {
-    const bool valid = BaudCode(settings.baudRate).has_value() &&
-                       settings.parity >= PARITY_NONE && settings.parity <= PARITY_EVEN &&
-                       settings.dataBits >= 5 && settings.dataBits <= 8 &&
-                       (settings.stopBits == 1 || settings.stopBits == 2);
+    const bool valid = BaudCode(settings.baudRate).has_value() && settings.parity >= PARITY_NONE &&
+                       settings.parity <= PARITY_EVEN && settings.dataBits >= 5 &&
+                       settings.dataBits <= 8 && (settings.stopBits == 1 || settings.stopBits == 2);
     return valid ? RS232_OK : RS232_BAD_ARGUMENT;
 }
 
@@ -251,7 +246,8 @@ SerialTransfer SerialDevice::Read(std::span<std::byte> destination) {
     const Deadline deadline = Deadline::AfterSeconds(timeoutSeconds_);
     std::size_t stored = 0;
     for (;;) {
-        const std::size_t take = std::min(destination.size() - stored, readAheadEnd_ - readAheadBegin_);
+        const std::size_t take =
+            std::min(destination.size() - stored, readAheadEnd_ - readAheadBegin_);
         std::copy_n(readAhead_.begin() + static_cast<std::ptrdiff_t>(readAheadBegin_), take,
                     destination.begin() + static_cast<std::ptrdiff_t>(stored));
         readAheadBegin_ += take;
@@ -311,9 +307,9 @@ SerialTransfer SerialDevice::Write(std::span<const std::byte> source) {
             return {static_cast<int>(sent), RS232_WRITE_TIMEOUT};
         }
         switch (WaitFor(POLLOUT, deadline, hangupSeen)) {
-            case Wait::Ready: break;
-            case Wait::TimedOut: return {static_cast<int>(sent), RS232_WRITE_TIMEOUT};
-            case Wait::LineGone: return {static_cast<int>(sent), RS232_SYSTEM_ERROR};
+        case Wait::Ready: break;
+        case Wait::TimedOut: return {static_cast<int>(sent), RS232_WRITE_TIMEOUT};
+        case Wait::LineGone: return {static_cast<int>(sent), RS232_SYSTEM_ERROR};
         }
     }
     return {static_cast<int>(sent), RS232_OK};

@@ -26,14 +26,14 @@ struct LineSettings {
 struct OpenFailure {
     enum class Kind {
         None,
-        Missing,        // no such device
-        NoPermission,   // the user may not open it
-        Busy,           // another program (or another open here) holds it
-        NotSerial,      // a file, or a serial driver's node with no port behind it
-        Other,          // any other refusal; systemError says which
+        Missing,       // no such device
+        NoPermission,  // the user may not open it
+        Busy,          // another program (or another open here) holds it
+        NotSerial,     // a file, or a serial driver's node with no port behind it
+        Other,         // any other refusal; systemError says which
     };
     Kind kind = Kind::None;
-    int systemError = 0;   // errno of the refusal, 0 when there was none
+    int systemError = 0;  // errno of the refusal, 0 when there was none
 };
 
 // Outcome of a read or write: the bytes moved and the Rs232Error it ended with (0 when whole).
@@ -87,7 +87,11 @@ public:
     int FlushOutput();
 
 private:
-    enum class Wait { Ready, TimedOut, LineGone };
+    enum class Wait {
+        Ready,
+        TimedOut,
+        LineGone
+    };
 
     // Fills the empty read-ahead buffer with whatever arrives first, waiting until `deadline`.
     Wait FillReadAhead(const Deadline &deadline);

@@ -28,7 +28,8 @@ std::string GroupName(gid_t gid) {
     group entry{};
     group *found = nullptr;
     std::array<char, 4096> storage{};
-    if (::getgrgid_r(gid, &entry, storage.data(), storage.size(), &found) == 0 && found != nullptr) {
+    if (::getgrgid_r(gid, &entry, storage.data(), storage.size(), &found) == 0 &&
+        found != nullptr) {
         return found->gr_name;
     }
     return std::to_string(gid);
@@ -38,7 +39,8 @@ std::string UserName(uid_t uid) {
     passwd entry{};
     passwd *found = nullptr;
     std::array<char, 4096> storage{};
-    if (::getpwuid_r(uid, &entry, storage.data(), storage.size(), &found) == 0 && found != nullptr) {
+    if (::getpwuid_r(uid, &entry, storage.data(), storage.size(), &found) == 0 &&
+        found != nullptr) {
         return found->pw_name;
     }
     return std::to_string(uid);
@@ -84,7 +86,7 @@ std::optional<std::string> Holder(const std::string &device) {
         const std::string fdFolder = std::string("/proc/") + entry->d_name + "/fd";
         const std::unique_ptr<DIR, DirCloser> fds(::opendir(fdFolder.c_str()));
         if (!fds) {
-            continue;   // another user's process: not ours to look into
+            continue;  // another user's process: not ours to look into
         }
         while (const dirent *fd = ::readdir(fds.get())) {
             std::array<char, 4096> target{};
@@ -133,14 +135,14 @@ std::string Missing() {
 std::string DescribeOpenFailure(const std::string &path, const OpenFailure &failure) {
     std::string what;
     switch (failure.kind) {
-        case OpenFailure::Kind::None: return {};
-        case OpenFailure::Kind::Missing: what = Missing(); break;
-        case OpenFailure::Kind::NoPermission: what = NoPermission(path); break;
-        case OpenFailure::Kind::Busy: what = Busy(path, failure); break;
-        case OpenFailure::Kind::NotSerial:
-            what = "not a serial device (a file, or a serial driver's name with no port behind it)";
-            break;
-        case OpenFailure::Kind::Other: what = std::strerror(failure.systemError); break;
+    case OpenFailure::Kind::None: return {};
+    case OpenFailure::Kind::Missing: what = Missing(); break;
+    case OpenFailure::Kind::NoPermission: what = NoPermission(path); break;
+    case OpenFailure::Kind::Busy: what = Busy(path, failure); break;
+    case OpenFailure::Kind::NotSerial:
+        what = "not a serial device (a file, or a serial driver's name with no port behind it)";
+        break;
+    case OpenFailure::Kind::Other: what = std::strerror(failure.systemError); break;
     }
     return path + ": " + what;
 }

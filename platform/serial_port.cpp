@@ -177,7 +177,8 @@ int ComWrt(int port, const void *buffer, int count) {
     if (count < 0 || (count > 0 && buffer == nullptr)) {
         return Fail(RS232_BAD_ARGUMENT);
     }
-    return Finish(device->Write({static_cast<const std::byte *>(buffer), static_cast<std::size_t>(count)}));
+    return Finish(
+        device->Write({static_cast<const std::byte *>(buffer), static_cast<std::size_t>(count)}));
 }
 
 int ComWrtByte(int port, int byte) {
@@ -193,7 +194,8 @@ int ComRd(int port, void *buffer, int count) {
     if (count < 0 || (count > 0 && buffer == nullptr)) {
         return Fail(RS232_BAD_ARGUMENT);
     }
-    return Finish(device->Read({static_cast<std::byte *>(buffer), static_cast<std::size_t>(count)}));
+    return Finish(
+        device->Read({static_cast<std::byte *>(buffer), static_cast<std::size_t>(count)}));
 }
 
 int ComRdByte(int port) {
@@ -213,8 +215,9 @@ int ComRdTerm(int port, void *buffer, int count, int terminator) {
     if (count < 0 || (count > 0 && buffer == nullptr)) {
         return Fail(RS232_BAD_ARGUMENT);
     }
-    return Finish(device->ReadUntil({static_cast<std::byte *>(buffer), static_cast<std::size_t>(count)},
-                                    static_cast<std::byte>(terminator)));
+    return Finish(
+        device->ReadUntil({static_cast<std::byte *>(buffer), static_cast<std::size_t>(count)},
+                          static_cast<std::byte>(terminator)));
 }
 
 int FlushInQ(int port) {

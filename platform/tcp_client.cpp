@@ -32,7 +32,11 @@ struct AddressListDeleter {
 };
 using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait {
+    Ready,
+    TimedOut,
+    Failed
+};
 
 // Sleeps in poll() until `events` on `fd` or the deadline. A hang-up or error counts as ready:
 // the call that follows finds out what it is.
@@ -54,15 +58,12 @@ Wait WaitFor(int fd, short events, const Deadline &deadline) {
 
 int ErrorOfErrno(int error) {
     switch (error) {
-        case ECONNRESET:
-        case EPIPE:
-        case ENOTCONN:
-        case ESHUTDOWN:
-            return TCP_CONNECTION_CLOSED;
-        case ETIMEDOUT:
-            return TCP_TIMEOUT;
-        default:
-            return TCP_SYSTEM_ERROR;
+    case ECONNRESET:
+    case EPIPE:
+    case ENOTCONN:
+    case ESHUTDOWN: return TCP_CONNECTION_CLOSED;
+    case ETIMEDOUT: return TCP_TIMEOUT;
+    default: return TCP_SYSTEM_ERROR;
     }
 }
 
@@ -73,7 +74,8 @@ int ConnectFailed(int error) {
 
 // Connects one address before the deadline: TCP_OK, TCP_TIMEOUT or TCP_CONNECT_FAILED.
 int ConnectTo(const addrinfo &address, const Deadline &deadline, UniqueFd &socket) {
-    UniqueFd candidate(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+    UniqueFd candidate(::socket(address.ai_family,
+                                address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 address.ai_protocol));
     if (!candidate) {
         return ConnectFailed(errno);
@@ -83,9 +85,9 @@ int ConnectTo(const addrinfo &address, const Deadline &deadline, UniqueFd &socke
             return ConnectFailed(errno);
         }
         switch (WaitFor(candidate.get(), POLLOUT, deadline)) {
-            case Wait::Ready: break;
-            case Wait::TimedOut: lastConnectError = "no answer in time"; return TCP_TIMEOUT;
-            case Wait::Failed: return ConnectFailed(errno);
+        case Wait::Ready: break;
+        case Wait::TimedOut: lastConnectError = "no answer in time"; return TCP_TIMEOUT;
+        case Wait::Failed: return ConnectFailed(errno);
         }
         int error = 0;
         socklen_t length = sizeof error;
@@ -134,7 +136,8 @@ int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback
 
     int result = TCP_CONNECT_FAILED;
     UniqueFd socket;
-    for (const addrinfo *address = addresses.get(); address != nullptr; address = address->ai_next) {
+    for (const addrinfo *address = addresses.get(); address != nullptr;
+         address = address->ai_next) {
         result = ConnectTo(*address, deadline, socket);
         if (result == TCP_OK || deadline.Passed()) {
             break;
@@ -181,9 +184,9 @@ int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs) {
             return TCP_TIMEOUT;
         }
         switch (WaitFor(fd, POLLIN, deadline)) {
-            case Wait::Ready: break;
-            case Wait::TimedOut: return TCP_TIMEOUT;
-            case Wait::Failed: return TCP_SYSTEM_ERROR;
+        case Wait::Ready: break;
+        case Wait::TimedOut: return TCP_TIMEOUT;
+        case Wait::Failed: return TCP_SYSTEM_ERROR;
         }
     }
 }
@@ -218,9 +221,9 @@ int ClientTCPWrite(unsigned handle, const void *buffer, int count, int timeoutMs
             return timedOut;
         }
         switch (WaitFor(fd, POLLOUT, deadline)) {
-            case Wait::Ready: break;
-            case Wait::TimedOut: return timedOut;
-            case Wait::Failed: return TCP_SYSTEM_ERROR;
+        case Wait::Ready: break;
+        case Wait::TimedOut: return timedOut;
+        case Wait::Failed: return TCP_SYSTEM_ERROR;
         }
     }
     return sent;

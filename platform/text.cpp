@@ -7,18 +7,15 @@
 
 namespace {
 
-constexpr unsigned char AsciiUpper(unsigned char c)
-{
+constexpr unsigned char AsciiUpper(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-constexpr unsigned char AsciiLower(unsigned char c)
-{
+constexpr unsigned char AsciiLower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-bool MatchesAt(const char *text, const char *pattern, std::size_t length, bool caseSensitive)
-{
+bool MatchesAt(const char *text, const char *pattern, std::size_t length, bool caseSensitive) {
     for (std::size_t i = 0; i < length; ++i) {
         auto a = static_cast<unsigned char>(text[i]);
         auto b = static_cast<unsigned char>(pattern[i]);
@@ -35,8 +32,7 @@ bool MatchesAt(const char *text, const char *pattern, std::size_t length, bool c
 
 }  // namespace
 
-int FindPattern(const char *buffer, int start, int count, const char *pattern, int caseSensitive)
-{
+int FindPattern(const char *buffer, int start, int count, const char *pattern, int caseSensitive) {
     if (buffer == nullptr || pattern == nullptr || start < 0 || count < -1) {
         return -1;
     }
@@ -64,8 +60,7 @@ int FindPattern(const char *buffer, int start, int count, const char *pattern, i
     return -1;
 }
 
-int CompareStrings(const char *a, const char *b, int caseSensitive)
-{
+int CompareStrings(const char *a, const char *b, int caseSensitive) {
     const char *left = a != nullptr ? a : "";
     const char *right = b != nullptr ? b : "";
     for (std::size_t i = 0;; ++i) {
@@ -81,8 +76,7 @@ int CompareStrings(const char *a, const char *b, int caseSensitive)
     }
 }
 
-void StringUpperCase(char *text)
-{
+void StringUpperCase(char *text) {
     if (text == nullptr) {
         return;
     }

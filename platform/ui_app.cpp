@@ -56,7 +56,9 @@ Runtime::~Runtime() {
     detail::SetTcpSocketHook(nullptr);
 }
 
-Runtime *Rt() { return g_runtime; }
+Runtime *Rt() {
+    return g_runtime;
+}
 
 CtrlCallbackPtr FindCallback(const QString &name) {
     const auto found = Callbacks().find(name);
@@ -175,16 +177,13 @@ int GetSystemAttribute(int attribute, int *value) {
         return UI_BAD_ATTRIBUTE;
     }
     switch (attribute) {
-        case ATTR_USE_LOCALIZED_DECIMAL_SYMBOL:
-            *value = rt->localizedDecimal ? 1 : 0;
-            return 0;
-        case ATTR_LOCALIZED_DECIMAL_SYMBOL: {
-            const QString symbol = QLocale().decimalPoint();
-            *value = symbol.isEmpty() ? '.' : symbol.at(0).toLatin1();
-            return 0;
-        }
-        default:
-            return UI_BAD_ATTRIBUTE;
+    case ATTR_USE_LOCALIZED_DECIMAL_SYMBOL: *value = rt->localizedDecimal ? 1 : 0; return 0;
+    case ATTR_LOCALIZED_DECIMAL_SYMBOL: {
+        const QString symbol = QLocale().decimalPoint();
+        *value = symbol.isEmpty() ? '.' : symbol.at(0).toLatin1();
+        return 0;
+    }
+    default: return UI_BAD_ATTRIBUTE;
     }
 }
 

@@ -50,9 +50,8 @@ int SetAxisRange(int panel, int control, int xScaling, double xMin, double xMax,
     if (!ValidScaling(xScaling) || !ValidScaling(yScaling)) {
         return UI_BAD_ATTRIBUTE;
     }
-    if ((xScaling == VAL_MANUAL && !(xMin < xMax)) ||
-        (yScaling == VAL_MANUAL && !(yMin < yMax))) {
-        return UI_BAD_VALUE;   // an empty or reversed range would draw nothing useful
+    if ((xScaling == VAL_MANUAL && !(xMin < xMax)) || (yScaling == VAL_MANUAL && !(yMin < yMax))) {
+        return UI_BAD_VALUE;  // an empty or reversed range would draw nothing useful
     }
     if (xScaling == VAL_MANUAL) {
         chart->setXLabels(xMin, xMax);
@@ -65,8 +64,8 @@ int SetAxisRange(int panel, int control, int xScaling, double xMin, double xMax,
     return 0;
 }
 
-int GetAxisRange(int panel, int control, int *xScaling, double *xMin, double *xMax,
-                 int *yScaling, double *yMin, double *yMax) {
+int GetAxisRange(int panel, int control, int *xScaling, double *xMin, double *xMax, int *yScaling,
+                 double *yMin, double *yMax) {
     int error = UI_OK;
     StripChart *chart = FindChart(panel, control, &error);
     if (chart == nullptr) {

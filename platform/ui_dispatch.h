@@ -60,7 +60,10 @@ private:
         int control = 0;
         QEventLoop *loop = nullptr;
     };
-    enum class ContextKind { Callback, Wait };
+    enum class ContextKind {
+        Callback,
+        Wait
+    };
     struct Context {
         ContextKind kind;
         Waiter *waiter;
@@ -94,7 +97,8 @@ private:
     std::vector<QEventLoop *> runLoops_;
     bool quitPending_ = false;
     int quitCode_ = 0;
-    std::chrono::steady_clock::time_point lastLook_{};   // last window-system look of GetUserEvent(0)
+    std::chrono::steady_clock::time_point
+        lastLook_{};  // last window-system look of GetUserEvent(0)
     std::deque<Action> actions_;
     std::map<int, std::unique_ptr<QSocketNotifier>> sockets_;
     std::set<int> deferredSockets_;

@@ -58,7 +58,7 @@ int InsertListItem(int panel, int control, int index, const char *label, int val
         auto item = std::make_unique<QListWidgetItem>(text);
         item->setData(Qt::UserRole, value);
         items.list->prepareItem(item.get());
-        items.list->insertItem(position, item.release());   // the list owns its items
+        items.list->insertItem(position, item.release());  // the list owns its items
     } else {
         const QSignalBlocker quiet(items.ring);
         items.ring->insertItem(position, text, value);
@@ -185,9 +185,9 @@ int GetLabelFromIndex(int panel, int control, int index, char *label, int size) 
     if (!items.Has(index)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
-    platform::ui::CopyToCaller(
-        items.list != nullptr ? items.list->item(index)->text() : items.ring->itemText(index),
-        label, size);
+    platform::ui::CopyToCaller(items.list != nullptr ? items.list->item(index)->text()
+                                                     : items.ring->itemText(index),
+                               label, size);
     return 0;
 }
 

@@ -34,8 +34,7 @@ class PanelLoader : public QUiLoader {
 public:
     PanelLoader() { setLanguageChangeEnabled(false); }
 
-    QWidget *createWidget(const QString &className, QWidget *parent,
-                          const QString &name) override {
+    QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override {
         std::unique_ptr<QWidget> widget;
         if (className == QLatin1String("StripChart")) {
             widget = std::make_unique<StripChart>(parent);
@@ -54,7 +53,7 @@ public:
             return QUiLoader::createWidget(className, parent, name);
         }
         widget->setObjectName(name);
-        return widget.release();   // owned by `parent`, or by the caller for the root
+        return widget.release();  // owned by `parent`, or by the caller for the root
     }
 };
 
@@ -89,8 +88,9 @@ CloseFilter &Closer() {
 std::vector<int> ItemValues(QWidget *widget, int count) {
     std::vector<int> values;
     const QStringList given =
-        widget->property("itemValues").toString().split(QRegularExpression(QStringLiteral("[;,\\s]+")),
-                                                        Qt::SkipEmptyParts);
+        widget->property("itemValues")
+            .toString()
+            .split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts);
     for (int i = 0; i < count; ++i) {
         bool ok = false;
         const int value = i < given.size() ? given[i].toInt(&ok) : 0;
@@ -118,79 +118,74 @@ void Wire(Runtime &rt, Control &control, int panelHandle) {
         dispatcher->PostCommit(panelHandle, number);
     };
     switch (control.kind) {
-        case Kind::Numeric:
-            if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-                spin->setKeyboardTracking(false);
-                QObject::connect(spin, &QSpinBox::valueChanged, dispatcher, commit);
-            } else if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
-                real->setKeyboardTracking(false);
-                QObject::connect(real, &QDoubleSpinBox::valueChanged, dispatcher, commit);
+    case Kind::Numeric:
+        if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+            spin->setKeyboardTracking(false);
+            QObject::connect(spin, &QSpinBox::valueChanged, dispatcher, commit);
+        } else if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
+            real->setKeyboardTracking(false);
+            QObject::connect(real, &QDoubleSpinBox::valueChanged, dispatcher, commit);
+        }
+        widget->setLocale(NumericLocale());
+        if (qobject_cast<QAbstractSpinBox *>(widget)->isReadOnly()) {
+            LookLikeIndicator(widget);
+        }
+        break;
+    case Kind::Gauge: widget->setLocale(NumericLocale()); break;
+    case Kind::Text: {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (edit->isReadOnly()) {
+            LookLikeIndicator(edit);
+        }
+        QObject::connect(edit, &QLineEdit::editingFinished, dispatcher, [edit, commit] {
+            if (edit->isModified()) {
+                edit->setModified(false);
+                commit();
             }
-            widget->setLocale(NumericLocale());
-            if (qobject_cast<QAbstractSpinBox *>(widget)->isReadOnly()) {
-                LookLikeIndicator(widget);
-            }
-            break;
-        case Kind::Gauge:
-            widget->setLocale(NumericLocale());
-            break;
-        case Kind::Text: {
-            auto *edit = qobject_cast<QLineEdit *>(widget);
-            if (edit->isReadOnly()) {
-                LookLikeIndicator(edit);
-            }
-            QObject::connect(edit, &QLineEdit::editingFinished, dispatcher, [edit, commit] {
-                if (edit->isModified()) {
-                    edit->setModified(false);
-                    commit();
-                }
-            });
+        });
+        break;
+    }
+    case Kind::Command:
+    case Kind::Toggle:
+        QObject::connect(qobject_cast<QAbstractButton *>(widget), &QAbstractButton::clicked,
+                         dispatcher, commit);
+        break;
+    case Kind::Switch:
+        QObject::connect(qobject_cast<ToggleSwitch *>(widget), &ToggleSwitch::committed, dispatcher,
+                         commit);
+        break;
+    case Kind::ListBox: {
+        auto *list = qobject_cast<ListBox *>(widget);
+        if (list == nullptr) {
             break;
         }
-        case Kind::Command:
-        case Kind::Toggle:
-            QObject::connect(qobject_cast<QAbstractButton *>(widget), &QAbstractButton::clicked,
-                             dispatcher, commit);
-            break;
-        case Kind::Switch:
-            QObject::connect(qobject_cast<ToggleSwitch *>(widget), &ToggleSwitch::committed,
-                             dispatcher, commit);
-            break;
-        case Kind::ListBox: {
-            auto *list = qobject_cast<ListBox *>(widget);
-            if (list == nullptr) {
-                break;
-            }
-            const std::vector<int> values = ItemValues(list, list->count());
-            for (int row = 0; row < list->count(); ++row) {
-                list->item(row)->setData(Qt::UserRole, values[static_cast<std::size_t>(row)]);
-                list->prepareItem(list->item(row));
-            }
-            QObject::connect(list, &ListBox::committed, dispatcher, commit);
-            break;
+        const std::vector<int> values = ItemValues(list, list->count());
+        for (int row = 0; row < list->count(); ++row) {
+            list->item(row)->setData(Qt::UserRole, values[static_cast<std::size_t>(row)]);
+            list->prepareItem(list->item(row));
         }
-        case Kind::Ring: {
-            auto *ring = qobject_cast<QComboBox *>(widget);
-            const std::vector<int> values = ItemValues(ring, ring->count());
-            for (int row = 0; row < ring->count(); ++row) {
-                ring->setItemData(row, values[static_cast<std::size_t>(row)], Qt::UserRole);
-            }
-            QObject::connect(ring, &QComboBox::activated, dispatcher, commit);
-            break;
+        QObject::connect(list, &ListBox::committed, dispatcher, commit);
+        break;
+    }
+    case Kind::Ring: {
+        auto *ring = qobject_cast<QComboBox *>(widget);
+        const std::vector<int> values = ItemValues(ring, ring->count());
+        for (int row = 0; row < ring->count(); ++row) {
+            ring->setItemData(row, values[static_cast<std::size_t>(row)], Qt::UserRole);
         }
-        case Kind::Timer:
-            QObject::connect(qobject_cast<TimerControl *>(widget), &TimerControl::ticked,
-                             dispatcher,
-                             [dispatcher, panelHandle, number] {
-                                 dispatcher->Tick(panelHandle, number);
-                             });
-            break;
-        case Kind::Message:
-        case Kind::Led:
-        case Kind::Tab:
-        case Kind::StripChart:
-        case Kind::TextBox:
-            break;
+        QObject::connect(ring, &QComboBox::activated, dispatcher, commit);
+        break;
+    }
+    case Kind::Timer:
+        QObject::connect(
+            qobject_cast<TimerControl *>(widget), &TimerControl::ticked, dispatcher,
+            [dispatcher, panelHandle, number] { dispatcher->Tick(panelHandle, number); });
+        break;
+    case Kind::Message:
+    case Kind::Led:
+    case Kind::Tab:
+    case Kind::StripChart:
+    case Kind::TextBox: break;
     }
 }
 
@@ -294,7 +289,7 @@ int LoadPanel(int parentPanel, const char *file, int resourceNumber) {
     if (parentPanel == 0) {
         widget->installEventFilter(&Closer());
     }
-    QWidget *built = widget.release();   // the registry's now (or its parent's)
+    QWidget *built = widget.release();  // the registry's now (or its parent's)
     if (!RegisterControls(*rt, handle, built)) {
         rt->registry.Discard(handle);
         return UI_BAD_FILE;

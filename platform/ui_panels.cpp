@@ -63,7 +63,7 @@ int DisplayPanel(int panel) {
         return error;
     }
     if (found->isTabPage) {
-        return 0;   // a page shows with its tab control
+        return 0;  // a page shows with its tab control
     }
     Rt()->registry.NoteDisplayed(*found);
     ShowWindow(found->widget.data());
@@ -91,7 +91,7 @@ int DiscardPanel(int panel) {
         return error;
     }
     if (found->isTabPage) {
-        return UI_BAD_PANEL_HANDLE;   // pages go with their panel
+        return UI_BAD_PANEL_HANDLE;  // pages go with their panel
     }
     Rt()->registry.Discard(panel);
     return 0;
@@ -104,7 +104,7 @@ int InstallPopup(int panel) {
         return error;
     }
     if (found->parent != 0) {
-        return UI_BAD_PANEL_HANDLE;   // only a top-level panel can be a popup
+        return UI_BAD_PANEL_HANDLE;  // only a top-level panel can be a popup
     }
     Runtime &rt = *Rt();
     auto &popups = rt.registry.Popups();

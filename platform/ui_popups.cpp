@@ -78,13 +78,17 @@ QString NameFilter(const QString &spec) {
 
 }  // namespace
 
-void ScriptPopups(bool enabled) { Script().enabled = enabled; }
+void ScriptPopups(bool enabled) {
+    Script().enabled = enabled;
+}
 
 void PushPopupAnswer(int answer, std::string_view text) {
     Script().answers.push_back({answer, std::string(text)});
 }
 
-const std::vector<PopupRecord> &PopupLog() { return Script().log; }
+const std::vector<PopupRecord> &PopupLog() {
+    return Script().log;
+}
 
 void ClearPopupLog() {
     Script().log.clear();
@@ -137,8 +141,8 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
     std::array<QPushButton *, 3> buttons = {};
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (labels[i] != nullptr && *labels[i] != '\0') {
-            buttons[i] = box.addButton(platform::ui::FromCallerText(labels[i]),
-                                       QMessageBox::AcceptRole);
+            buttons[i] =
+                box.addButton(platform::ui::FromCallerText(labels[i]), QMessageBox::AcceptRole);
         }
     }
     if (defaultExists) {
@@ -201,9 +205,9 @@ int FileSelectPopup(const char *defaultDirectory, const char *fileSpec, const ch
         dialog.setAcceptMode(saveMode != 0 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(saveMode != 0 ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         // The default may be a folder or a file in one: open in the folder, propose the file.
-        const std::string mapped =
-            defaultDirectory != nullptr && *defaultDirectory != '\0' ? MapPath(defaultDirectory)
-                                                                     : std::string();
+        const std::string mapped = defaultDirectory != nullptr && *defaultDirectory != '\0'
+                                       ? MapPath(defaultDirectory)
+                                       : std::string();
         const QFileInfo start(QFile::decodeName(QByteArray::fromStdString(mapped)));
         if (!mapped.empty() && start.isDir()) {
             dialog.setDirectory(start.absoluteFilePath());

@@ -177,22 +177,20 @@ Kind ClassifyWidget(QWidget *widget, bool *known) {
 
 bool KeepsState(Kind kind) {
     switch (kind) {
-        case Kind::Numeric:
-        case Kind::Text:
-        case Kind::Switch:
-        case Kind::Toggle:
-        case Kind::Led:
-        case Kind::ListBox:
-        case Kind::Ring:
-        case Kind::Gauge:
-        case Kind::TextBox:
-            return true;
-        case Kind::Message:
-        case Kind::Command:
-        case Kind::Tab:
-        case Kind::StripChart:
-        case Kind::Timer:
-            return false;
+    case Kind::Numeric:
+    case Kind::Text:
+    case Kind::Switch:
+    case Kind::Toggle:
+    case Kind::Led:
+    case Kind::ListBox:
+    case Kind::Ring:
+    case Kind::Gauge:
+    case Kind::TextBox: return true;
+    case Kind::Message:
+    case Kind::Command:
+    case Kind::Tab:
+    case Kind::StripChart:
+    case Kind::Timer: return false;
     }
     return false;
 }

@@ -14,20 +14,20 @@
 namespace platform::ui {
 
 enum class Kind {
-    Numeric,      // QSpinBox (integer) or QDoubleSpinBox (real); read-only ones are indicators
-    Text,         // QLineEdit (read-only: a text indicator)
-    Message,      // QLabel with a control number: a text shown only
-    Switch,       // ToggleSwitch
-    Toggle,       // checkable button: QCheckBox, QRadioButton, checkable QPushButton
-    Command,      // QPushButton, QToolButton
+    Numeric,  // QSpinBox (integer) or QDoubleSpinBox (real); read-only ones are indicators
+    Text,     // QLineEdit (read-only: a text indicator)
+    Message,  // QLabel with a control number: a text shown only
+    Switch,   // ToggleSwitch
+    Toggle,   // checkable button: QCheckBox, QRadioButton, checkable QPushButton
+    Command,  // QPushButton, QToolButton
     Led,
     ListBox,
-    Ring,         // QComboBox: one choice of several
-    Tab,          // QTabWidget: each page is a panel of its own
+    Ring,  // QComboBox: one choice of several
+    Tab,   // QTabWidget: each page is a panel of its own
     StripChart,
-    Gauge,        // NumericGauge
-    Timer,        // TimerControl
-    TextBox,      // QPlainTextEdit
+    Gauge,    // NumericGauge
+    Timer,    // TimerControl
+    TextBox,  // QPlainTextEdit
 };
 
 struct Control {
@@ -39,15 +39,15 @@ struct Control {
 
 struct Panel {
     int handle = 0;
-    int parent = 0;                     // 0 for a top-level panel
+    int parent = 0;  // 0 for a top-level panel
     bool isTabPage = false;
     QPointer<QWidget> widget;
     std::map<int, Control> controls;
-    std::map<int, std::vector<int>> tabPages;   // tab control number -> page panel handles
-    std::vector<int> children;          // child panels and tab pages
-    int closeControl = 0;               // 0: closing the window does nothing
-    int activeControl = 0;              // control that has or last had the focus
-    long displayOrder = 0;              // when first displayed; 0 never
+    std::map<int, std::vector<int>> tabPages;  // tab control number -> page panel handles
+    std::vector<int> children;                 // child panels and tab pages
+    int closeControl = 0;                      // 0: closing the window does nothing
+    int activeControl = 0;                     // control that has or last had the focus
+    long displayOrder = 0;                     // when first displayed; 0 never
 };
 
 class Registry {

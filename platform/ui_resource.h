@@ -20,7 +20,7 @@ struct PanelForm {
     int resource = 0;
     QString name;
     int closeControl = 0;
-    QByteArray uiDocument;   // a complete <ui> document for QUiLoader
+    QByteArray uiDocument;  // a complete <ui> document for QUiLoader
 };
 
 // The form of panel `resource` in the file at `path` (already mapped). On failure returns null

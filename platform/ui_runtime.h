@@ -21,14 +21,14 @@ struct Runtime {
     Runtime();
     ~Runtime();
 
-    int argc = 0;                       // QApplication keeps references to these two
+    int argc = 0;  // QApplication keeps references to these two
     std::vector<std::string> arguments;
     std::vector<char *> argv;
     std::unique_ptr<QApplication> app;
     Registry registry;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<SignalWatcher> signalWatcher;
-    bool localizedDecimal = false;      // ATTR_USE_LOCALIZED_DECIMAL_SYMBOL
+    bool localizedDecimal = false;  // ATTR_USE_LOCALIZED_DECIMAL_SYMBOL
     bool waitCursor = false;
 };
 

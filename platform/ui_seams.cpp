@@ -75,7 +75,9 @@ void PushUserAction(std::function<void()> action, bool whenPolling) {
     }
 }
 
-int PendingUserActions() { return Rt() != nullptr ? Rt()->dispatcher->PendingActions() : 0; }
+int PendingUserActions() {
+    return Rt() != nullptr ? Rt()->dispatcher->PendingActions() : 0;
+}
 
 void ClearUserActions() {
     if (Rt() != nullptr) {
@@ -83,7 +85,9 @@ void ClearUserActions() {
     }
 }
 
-int ActivePopupPanel() { return Rt() != nullptr ? Rt()->registry.TopPopup() : 0; }
+int ActivePopupPanel() {
+    return Rt() != nullptr ? Rt()->registry.TopPopup() : 0;
+}
 
 int SimulateCommit(int panel, int control) {
     int error = UI_OK;
@@ -117,7 +121,7 @@ int SimulateValue(int panel, int control, const char *text) {
     }
     const QString entered = platform::ui::FromCallerText(text);
     if (IsIndicator(ref.control->widget.data())) {
-        return UI_WRONG_CONTROL_KIND;   // an indicator takes no typing
+        return UI_WRONG_CONTROL_KIND;  // an indicator takes no typing
     }
     if (ref.control->kind == Kind::Numeric) {
         const std::optional<double> number = ParseAsControl(ref.control->widget.data(), entered);

@@ -38,7 +38,7 @@ constexpr char kHeader[] = "GKM72 panel state";
 
 struct ListState {
     int current = -1;
-    QString checks;   // '0'/'1' per item
+    QString checks;  // '0'/'1' per item
 };
 using SavedValue = std::variant<double, QString, ListState, int /* ring index */>;
 using StateValues = std::map<int, SavedValue>;
@@ -68,7 +68,7 @@ std::optional<std::map<int, QStringList>> ReadSections(const QString &path) {
         if (line.startsWith(QLatin1String("state "))) {
             bool ok = false;
             const int number = line.mid(6).trimmed().toInt(&ok);
-            open = ok ? std::optional<int>(number) : std::nullopt;   // an unfinished one is lost
+            open = ok ? std::optional<int>(number) : std::nullopt;  // an unfinished one is lost
             body.clear();
         } else if (line == QLatin1String("end")) {
             if (open) {
@@ -123,32 +123,32 @@ std::optional<StateValues> ParseSection(const QStringList &lines) {
 QString FormatControl(const Control &control) {
     const QString prefix = QString::number(control.number) + QLatin1Char(' ');
     switch (control.kind) {
-        case Kind::Text:
-        case Kind::TextBox: {
-            QString text;
-            platform::ui::ReadText(control, &text);
-            return prefix + QLatin1String("text =") +
-                   QString::fromLatin1(text.toUtf8().toPercentEncoding());
+    case Kind::Text:
+    case Kind::TextBox: {
+        QString text;
+        platform::ui::ReadText(control, &text);
+        return prefix + QLatin1String("text =") +
+               QString::fromLatin1(text.toUtf8().toPercentEncoding());
+    }
+    case Kind::Ring:
+        return prefix + QLatin1String("index ") +
+               QString::number(qobject_cast<QComboBox *>(control.widget.data())->currentIndex());
+    case Kind::ListBox: {
+        auto *list = qobject_cast<platform::ui::ListBox *>(control.widget.data());
+        QString checks;
+        for (int row = 0; list->checkMarks() && row < list->count(); ++row) {
+            checks +=
+                list->item(row)->checkState() == Qt::Checked ? QLatin1Char('1') : QLatin1Char('0');
         }
-        case Kind::Ring:
-            return prefix + QLatin1String("index ") +
-                   QString::number(qobject_cast<QComboBox *>(control.widget.data())->currentIndex());
-        case Kind::ListBox: {
-            auto *list = qobject_cast<platform::ui::ListBox *>(control.widget.data());
-            QString checks;
-            for (int row = 0; list->checkMarks() && row < list->count(); ++row) {
-                checks += list->item(row)->checkState() == Qt::Checked ? QLatin1Char('1')
-                                                                        : QLatin1Char('0');
-            }
-            return prefix + QStringLiteral("list %1 %2")
-                                .arg(list->currentRow())
-                                .arg(checks.isEmpty() ? QStringLiteral("-") : checks);
-        }
-        default: {
-            double number = 0.0;
-            platform::ui::ReadNumber(control, &number);
-            return prefix + QLatin1String("number ") + QString::number(number, 'g', 17);
-        }
+        return prefix + QStringLiteral("list %1 %2")
+                            .arg(list->currentRow())
+                            .arg(checks.isEmpty() ? QStringLiteral("-") : checks);
+    }
+    default: {
+        double number = 0.0;
+        platform::ui::ReadNumber(control, &number);
+        return prefix + QLatin1String("number ") + QString::number(number, 'g', 17);
+    }
     }
 }
 

@@ -151,9 +151,9 @@ void StripChart::paintEvent(QPaintEvent *) {
     const double xEnd = manualX_ ? xHigh_ : points() - 1;
     painter.drawText(QRect(plot.left(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
                      Qt::AlignLeft | Qt::AlignTop, QString::number(xStart, 'g', 6));
-    painter.drawText(QRect(plot.center().x(), plot.bottom() + 3, plot.width() / 2,
-                           metrics.height()),
-                     Qt::AlignRight | Qt::AlignTop, QString::number(xEnd, 'g', 6));
+    painter.drawText(
+        QRect(plot.center().x(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
+        Qt::AlignRight | Qt::AlignTop, QString::number(xEnd, 'g', 6));
 
     painter.setPen(QPen(pal.color(QPalette::Dark), 1));
     painter.setBrush(Qt::NoBrush);

@@ -60,7 +60,7 @@ protected:
 
 private:
     std::vector<double> ring_;
-    int head_ = 0;       // where the next point goes
+    int head_ = 0;  // where the next point goes
     int count_ = 0;
     double yMin_ = 0.0;
     double yMax_ = 100.0;

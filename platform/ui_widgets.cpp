@@ -226,8 +226,8 @@ void NumericGauge::paintEvent(QPaintEvent *) {
     // The dial is the upper half circle: the minimum on the left, the maximum on the right.
     const double span = maximum_ - minimum_;
     const double fraction = span > 0 ? (value_ - minimum_) / span : 0.0;
-    painter.setPen(QPen(Dimmed(pal.color(QPalette::Mid), enabled), radius * 0.16, Qt::SolidLine,
-                        Qt::FlatCap));
+    painter.setPen(
+        QPen(Dimmed(pal.color(QPalette::Mid), enabled), radius * 0.16, Qt::SolidLine, Qt::FlatCap));
     const QRectF arc = dial.adjusted(radius * 0.1, radius * 0.1, -radius * 0.1, -radius * 0.1);
     painter.drawArc(arc, 0, 180 * 16);
     painter.setPen(QPen(Dimmed(pal.color(QPalette::Highlight), enabled), radius * 0.16,
@@ -239,14 +239,13 @@ void NumericGauge::paintEvent(QPaintEvent *) {
         const double angle = M_PI * (1.0 - tick / 10.0);
         const double outer = radius * 0.98;
         const double inner = radius * (tick % 5 == 0 ? 0.78 : 0.86);
-        painter.drawLine(QPointF(centre.x() + outer * std::cos(angle),
-                                 centre.y() - outer * std::sin(angle)),
-                         QPointF(centre.x() + inner * std::cos(angle),
-                                 centre.y() - inner * std::sin(angle)));
+        painter.drawLine(
+            QPointF(centre.x() + outer * std::cos(angle), centre.y() - outer * std::sin(angle)),
+            QPointF(centre.x() + inner * std::cos(angle), centre.y() - inner * std::sin(angle)));
     }
     const double needleAngle = M_PI * (1.0 - fraction);
-    painter.setPen(QPen(Dimmed(QColor(0xC0, 0x20, 0x20), enabled), 2.5, Qt::SolidLine,
-                        Qt::RoundCap));
+    painter.setPen(
+        QPen(Dimmed(QColor(0xC0, 0x20, 0x20), enabled), 2.5, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(centre, QPointF(centre.x() + radius * 0.75 * std::cos(needleAngle),
                                      centre.y() - radius * 0.75 * std::sin(needleAngle)));
     painter.setBrush(pal.color(QPalette::WindowText));

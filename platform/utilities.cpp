@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-long RoundRealToNearestInteger(double value)
-{
+long RoundRealToNearestInteger(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -26,8 +25,7 @@ long RoundRealToNearestInteger(double value)
     return std::lround(value);  // halves go away from zero
 }
 
-void CVI_Beep()
-{
+void CVI_Beep() {
     // The terminal's bell; nobody listens to the result.
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, "\a", 1);
 }
@@ -35,8 +33,7 @@ void CVI_Beep()
 namespace {
 
 // One number of a "major.minor" text: digits only, at most four of them.
-bool ParseVersionNumber(std::string_view text, int *number)
-{
+bool ParseVersionNumber(std::string_view text, int *number) {
     if (text.empty() || text.size() > 4) {
         return false;
     }
@@ -51,8 +48,7 @@ bool ParseVersionNumber(std::string_view text, int *number)
 
 }  // namespace
 
-int GetWinOSVersion(int *major, int *minor)
-{
+int GetWinOSVersion(int *major, int *minor) {
     // Windows 7, the version the program was last delivered for, unless the user says otherwise.
     int foundMajor = 6;
     int foundMinor = 1;
@@ -61,7 +57,8 @@ int GetWinOSVersion(int *major, int *minor)
         const std::size_t dot = text.find('.');
         int parsedMajor = 0;
         int parsedMinor = 0;
-        if (dot != std::string_view::npos && ParseVersionNumber(text.substr(0, dot), &parsedMajor) &&
+        if (dot != std::string_view::npos &&
+            ParseVersionNumber(text.substr(0, dot), &parsedMajor) &&
             ParseVersionNumber(text.substr(dot + 1), &parsedMinor)) {
             foundMajor = parsedMajor;
             foundMinor = parsedMinor;
@@ -76,8 +73,7 @@ int GetWinOSVersion(int *major, int *minor)
     return 0;
 }
 
-int CVI_inp(int /*address*/)
-{
+int CVI_inp(int /*address*/) {
     // No port I/O from user space here; 0 is what an idle UART register reads.
     return 0;
 }

@@ -55,30 +55,30 @@ constexpr int KVNet20_Modem_LiczbaTestow = 8;
 // Settings (one transaction each; the factor multiplies ModemCzasOczekiwania)
 // =============================================================================================
 
-char KVNet20_Modem_LocalEcho(int port, char on);                      // "ATE1" / "ATE0"
-char KVNet20_Modem_LocalEchoDanych(int port, char on);                // on: "ATF0", off: "ATF1"
+char KVNet20_Modem_LocalEcho(int port, char on);        // "ATE1" / "ATE0"
+char KVNet20_Modem_LocalEchoDanych(int port, char on);  // on: "ATF0", off: "ATF1"
 // "ATQ0", "ATV1", "ATX4" in turn on one prepared port; the first refusal ends it.
 char KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(int port);
-char KVNet20_Modem_ZapKonfiguracjeStartowa(int port, char profile);   // "ATY0".."ATY4", factor 10
-char KVNet20_Modem_ZapTrybUstPredkosciRS(int port, char mode);        // "AT&B0".."AT&B2"
+char KVNet20_Modem_ZapKonfiguracjeStartowa(int port, char profile);  // "ATY0".."ATY4", factor 10
+char KVNet20_Modem_ZapTrybUstPredkosciRS(int port, char mode);       // "AT&B0".."AT&B2"
 // Position 0..38 in the list of link rates: "AT&N" / "AT&U" and the modem's code of the position.
 char KVNet20_Modem_MinPredNaLaczuTelefon(int port, char position);
 char KVNet20_Modem_MaxPredNaLaczuTelefon(int port, char position);
-char KVNet20_ResetujModem(int port, char profile);                    // "ATZ0".."ATZ5"
-char KVNet20_Modem_ZapUstDoKonfUzytkownika(int port, char profile);   // "AT&W0"/"AT&W1", factor 10
+char KVNet20_ResetujModem(int port, char profile);                   // "ATZ0".."ATZ5"
+char KVNet20_Modem_ZapUstDoKonfUzytkownika(int port, char profile);  // "AT&W0"/"AT&W1", factor 10
 // "AT&Z<slot>=<number>", factor 10. A number longer than KVNet20_Modem_MaxDlNumeruWPamieci
 // does not fit the command: result 1, nothing sent.
 char KVNet20_Modem_ZapNrTelDoPamieci(int port, char slot, const char *number);
-char KVNet20_Modem_Testuj(int port, char test);                       // index 0..7: "AT&T0,1,3..8"
-char KVNet20_Modem_ZapOdbierzPolaczeniePoSygnalach(int port, int rings);      // "ATS0=nnn"
-char KVNet20_Modem_ZapZnakKoncaTransmisjiDanych(int port, char character);    // "ATS2=nnn"
-char KVNet20_Modem_ZapCzasOczekiwaniaNaPolaczenie(int port, int seconds);     // "ATS7=nnn"
-char KVNet20_Modem_ZapCzasTrwaniaPauzy(int port, int seconds);                // "ATS8=nnn"
+char KVNet20_Modem_Testuj(int port, char test);  // index 0..7: "AT&T0,1,3..8"
+char KVNet20_Modem_ZapOdbierzPolaczeniePoSygnalach(int port, int rings);    // "ATS0=nnn"
+char KVNet20_Modem_ZapZnakKoncaTransmisjiDanych(int port, char character);  // "ATS2=nnn"
+char KVNet20_Modem_ZapCzasOczekiwaniaNaPolaczenie(int port, int seconds);   // "ATS7=nnn"
+char KVNet20_Modem_ZapCzasTrwaniaPauzy(int port, int seconds);              // "ATS8=nnn"
 // 0.0 to 25.0 seconds, or exactly 25.5 (the check switched off): "ATS10=" tenths of a second.
 char KVNet20_Modem_ZapMaxCzasZaklocenNaLaczu(int port, double seconds);
-char KVNet20_Modem_PodniesSluchawke(int port);                        // "ATH1"
-char KVNet20_Modem_OdluzSluchawke(int port);                          // "ATH0"
-char KVNet20_Modem_ZablokujSprSygnaluNaLaczu(int port);               // "ATX1"
+char KVNet20_Modem_PodniesSluchawke(int port);           // "ATH1"
+char KVNet20_Modem_OdluzSluchawke(int port);             // "ATH0"
+char KVNet20_Modem_ZablokujSprSygnaluNaLaczu(int port);  // "ATX1"
 
 // =============================================================================================
 // Queries (one transaction each; the out-argument is written only on result 0, and stays as it
@@ -87,7 +87,7 @@ char KVNet20_Modem_ZablokujSprSygnaluNaLaczu(int port);               // "ATX1"
 
 // The number stored in slot 0..3 ("AT&Z<slot>?"); `number` holds KVNet20_Modem_DlTekstu bytes.
 char KVNet20_Modem_PodNrTelZPamieci(int port, char slot, char *number);
-char KVNet20_Modem_PodOdbierzPolaczeniePoSygnalach(int port, int *rings);     // S0
+char KVNet20_Modem_PodOdbierzPolaczeniePoSygnalach(int port, int *rings);    // S0
 char KVNet20_Modem_PodZnakKoncaTransmisjiDanych(int port, char *character);  // S2
 char KVNet20_Modem_PodCzasOczekiwaniaNaPolaczenie(int port, int *seconds);   // S7
 char KVNet20_Modem_PodCzasTrwaniaPauzy(int port, int *seconds);              // S8
@@ -138,9 +138,9 @@ int ObsEkrWybNr_Czas(int panel, int control, int event, void *callbackData, int 
 // Panels of "KVNet20G.Uir" used by the driver (resource numbers) and their controls
 // =============================================================================================
 
-constexpr int EkrKonfModemu = 4;    // configuration dialog
-constexpr int EkrPolaczModem = 5;   // connect dialog
-constexpr int EkrWybNr = 6;         // wait panel while dialling
+constexpr int EkrKonfModemu = 4;   // configuration dialog
+constexpr int EkrPolaczModem = 5;  // connect dialog
+constexpr int EkrWybNr = 6;        // wait panel while dialling
 
 enum KVNet20_EkrKonfModemu {
     EkrKonfModemu_Echo = 2,

@@ -8,16 +8,17 @@ namespace {
 
 char Upper(char character) {
     return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
-                                                 : character;
+                                                : character;
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-bool IsDigit(char character) { return character >= '0' && character <= '9'; }
+bool IsDigit(char character) {
+    return character >= '0' && character <= '9';
+}
 
 }  // namespace
 
@@ -51,7 +52,8 @@ bool ContainsOk(std::string_view text) {
 }
 
 bool BeginsWithWord(std::string_view text, std::string_view word) {
-    return !word.empty() && text.size() >= word.size() && SameLetters(text.substr(0, word.size()), word);
+    return !word.empty() && text.size() >= word.size() &&
+           SameLetters(text.substr(0, word.size()), word);
 }
 
 std::optional<int> LeadingInteger(std::string_view text, int width) {

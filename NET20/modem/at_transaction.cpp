@@ -26,7 +26,9 @@ char Exchange(int port, const CommandText &command, OkSearch okSearch, Answer &a
 
 }  // namespace
 
-bool ValidPort(int port) { return port >= 1 && port <= 4; }
+bool ValidPort(int port) {
+    return port >= 1 && port <= 4;
+}
 
 char PreparePort(int port, std::optional<double> timeOutSeconds) {
     if (timeOutSeconds && SetComTime(port, *timeOutSeconds) < 0) {
@@ -54,10 +56,9 @@ char ReadAnswer(Answer &answer) {
     return count > 0 ? kDone : kNoAnswer;
 }
 
-char AtTransaction(int port, int factor, std::span<const CommandText> commands,
-                   OkSearch okSearch, Answer *answer) {
-    if (const char prepared = PreparePort(port, ModemCzasOczekiwania * factor);
-        prepared != kDone) {
+char AtTransaction(int port, int factor, std::span<const CommandText> commands, OkSearch okSearch,
+                   Answer *answer) {
+    if (const char prepared = PreparePort(port, ModemCzasOczekiwania * factor); prepared != kDone) {
         return prepared;
     }
     Answer scratch;
@@ -73,8 +74,7 @@ char AtTransaction(int port, int factor, std::span<const CommandText> commands,
 
 char AtTransaction(int port, int factor, const CommandText &command, OkSearch okSearch,
                    Answer *answer) {
-    return AtTransaction(port, factor, std::span<const CommandText>(&command, 1), okSearch,
-                         answer);
+    return AtTransaction(port, factor, std::span<const CommandText>(&command, 1), okSearch, answer);
 }
 
 }  // namespace kvnet20::modem

@@ -26,8 +26,8 @@ bool ValidPort(int port);
 
 // Where the "OK" of an answer must lie.
 enum class OkSearch {
-    WholeAnswer,    // anywhere in the bytes read
-    WorkingCopy,    // within the 50 characters after the echo (the telephone-number commands)
+    WholeAnswer,  // anywhere in the bytes read
+    WorkingCopy,  // within the 50 characters after the echo (the telephone-number commands)
 };
 
 // Runs `commands` in turn on a port prepared once with the time-out ModemCzasOczekiwania times

@@ -16,7 +16,8 @@ constexpr const char *kNoNumber = "brak numeru";
 constexpr const char *kNotAvailable = "nie dostępny";
 constexpr const char *kNumberPromptTitle = "Podaj nowy numer telefonu.";
 constexpr const char *kNumberPromptText = "Wpisz";
-constexpr const char *kNumberNotStored = "Nowy numer telefonu nie został zapisany w pamięci modemu.";
+constexpr const char *kNumberNotStored =
+    "Nowy numer telefonu nie został zapisany w pamięci modemu.";
 constexpr const char *kDisturbanceFailure =
     "Rozkaz zapisu maksymalnego czasu trwania zakłóceń na łączu wykonany niepoprawnie.";
 constexpr const char *kCheckOnFailure =
@@ -91,7 +92,7 @@ const std::array<RegisterSetting, 3> kRegisterSettings = {{
 // A button that runs one command, with the value of a selector (or a fixed value).
 struct ButtonCommand {
     int control;
-    int selector;          // 0: the fixed value is sent
+    int selector;  // 0: the fixed value is sent
     char fixedValue;
     char (*send)(int port, char value);
     const char *failure;
@@ -145,22 +146,23 @@ void ShowDisturbanceCheck(int panel) {
 void ShowModemValues(int port, int panel) {
     for (int slot = 0; slot < kNumberSlots; ++slot) {
         std::array<char, KVNet20_Modem_DlTekstu> number{};
-        const char result = KVNet20_Modem_PodNrTelZPamieci(port, static_cast<char>(slot), number.data());
-        ReplaceListItem(panel, EkrKonfModemu_Numery, slot, result == kDone ? number.data() : kNoNumber,
-                        slot);
+        const char result =
+            KVNet20_Modem_PodNrTelZPamieci(port, static_cast<char>(slot), number.data());
+        ReplaceListItem(panel, EkrKonfModemu_Numery, slot,
+                        result == kDone ? number.data() : kNoNumber, slot);
     }
     const auto showRegister = [&](const RegisterSetting &setting) {
         setting.query(port, setting.variable);
         SetCtrlVal(panel, setting.control, *setting.variable);
     };
-    showRegister(kRegisterSettings[0]);   // S0
+    showRegister(kRegisterSettings[0]);  // S0
 
     KVNet20_Modem_PodZnakKoncaTransmisjiDanych(port, &ModemZnakKoncaTransmisji);
     const std::array<char, 2> escape = {ModemZnakKoncaTransmisji, '\0'};
     SetCtrlVal(panel, EkrKonfModemu_ZnakKonca, escape.data());
 
-    showRegister(kRegisterSettings[1]);   // S7
-    showRegister(kRegisterSettings[2]);   // S8
+    showRegister(kRegisterSettings[1]);  // S7
+    showRegister(kRegisterSettings[2]);  // S8
 
     KVNet20_Modem_PodMaxCzasZaklocenNaLaczu(port, &settings.disturbanceSeconds);
     ShowDisturbanceCheck(panel);
@@ -180,10 +182,12 @@ void StoreNumber(int port, int panel) {
         return;
     }
     std::array<char, kNumberPromptLength + 1> number{};
-    if (PromptPopup(kNumberPromptTitle, kNumberPromptText, number.data(), kNumberPromptLength) != 0) {
+    if (PromptPopup(kNumberPromptTitle, kNumberPromptText, number.data(), kNumberPromptLength) !=
+        0) {
         return;
     }
-    const char result = KVNet20_Modem_ZapNrTelDoPamieci(port, static_cast<char>(slot), number.data());
+    const char result =
+        KVNet20_Modem_ZapNrTelDoPamieci(port, static_cast<char>(slot), number.data());
     ReplaceListItem(panel, EkrKonfModemu_Numery, slot, number.data(), slot);
     ReportFailure(result, kNumberNotStored);
 }
@@ -242,20 +246,11 @@ void HandleControl(int port, int panel, int control) {
         }
     }
     switch (control) {
-        case EkrKonfModemu_Numery:
-            StoreNumber(port, panel);
-            break;
-        case EkrKonfModemu_ZnakKonca:
-            SendEscapeCharacter(port, panel);
-            break;
-        case EkrKonfModemu_MaxCzasZaklocen:
-            SendDisturbanceTime(port, panel);
-            break;
-        case EkrKonfModemu_KontrolaZaklocen:
-            SwitchDisturbanceCheck(port, panel);
-            break;
-        default:
-            break;   // the selectors read by the buttons, and anything without an action
+    case EkrKonfModemu_Numery: StoreNumber(port, panel); break;
+    case EkrKonfModemu_ZnakKonca: SendEscapeCharacter(port, panel); break;
+    case EkrKonfModemu_MaxCzasZaklocen: SendDisturbanceTime(port, panel); break;
+    case EkrKonfModemu_KontrolaZaklocen: SwitchDisturbanceCheck(port, panel); break;
+    default: break;  // the selectors read by the buttons, and anything without an action
     }
 }
 

@@ -26,7 +26,9 @@ void ReadDialMethod(int panel) {
     SetCtrlAttribute(panel, EkrPolaczModem_Numer, ATTR_DIMMED, ModemSposobWybierania != 0 ? 1 : 0);
 }
 
-void ReadDialMode(int panel) { ModemTrybWybierania = ReadCharControl(panel, EkrPolaczModem_Tryb); }
+void ReadDialMode(int panel) {
+    ModemTrybWybierania = ReadCharControl(panel, EkrPolaczModem_Tryb);
+}
 
 }  // namespace
 }  // namespace kvnet20::modem
@@ -78,7 +80,7 @@ int KVNet20_PolaczModem(int port) {
     for (;;) {
         const int control = kvnet20::dialogs::NextCommitOn(panel);
         if (control == 0) {
-            break;   // the user interface is gone: leave as cancelled
+            break;  // the user interface is gone: leave as cancelled
         }
         if (control == EkrPolaczModem_Anuluj) {
             break;

@@ -68,7 +68,8 @@ private:
 
 void PrepareWaitPanel(int panel, int connectWaitSeconds) {
     SetCtrlAttribute(panel, EkrWybNr_Postep, ATTR_MIN_VALUE, 0.0);
-    SetCtrlAttribute(panel, EkrWybNr_Postep, ATTR_MAX_VALUE, static_cast<double>(connectWaitSeconds));
+    SetCtrlAttribute(panel, EkrWybNr_Postep, ATTR_MAX_VALUE,
+                     static_cast<double>(connectWaitSeconds));
     SetCtrlVal(panel, EkrWybNr_Postep, 0.0);
     SetCtrlAttribute(panel, EkrWybNr_Czas, ATTR_ENABLED, 0);
     SetCtrlVal(panel, EkrWybNr_Status, kStatusDialling);
@@ -92,7 +93,7 @@ char InterpretAnswer(std::string_view answer) {
         }
     }
     if (!BeginsWithWord(answer, kConnectWord)) {
-        return kDone;   // an answer that names no failure counts as connected
+        return kDone;  // an answer that names no failure counts as connected
     }
     // "CONNECT 9600": the rate follows the word; without it the last rate stays.
     if (const auto rate = LeadingInteger(answer.substr(kConnectWord.size()), 0)) {

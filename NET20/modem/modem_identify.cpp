@@ -36,8 +36,8 @@ char KVNet20_Modem_PodProductType(int port, char *productType) {
         return read;
     }
     // No "OK" is looked for: the first line is all that is wanted.
-    const std::string_view firstLine = UpToCarriageReturn(DropLeadingLineEnds(
-        WorkingCopy(answer.Text(), command.Length(), ModemEchoLokalne == 1)));
+    const std::string_view firstLine = UpToCarriageReturn(
+        DropLeadingLineEnds(WorkingCopy(answer.Text(), command.Length(), ModemEchoLokalne == 1)));
     CopyToBuffer(firstLine, productType, KVNet20_Modem_DlTekstu);
     if (firstLine.size() < kShortestPlausibleProductType) {
         CVI_Beep();

@@ -24,7 +24,9 @@ DialogTimeOut::DialogTimeOut() : remembered_(ModemCzasOczekiwania) {
     ModemCzasOczekiwania = kDialogTimeOutSeconds;
 }
 
-DialogTimeOut::~DialogTimeOut() { ModemCzasOczekiwania = remembered_; }
+DialogTimeOut::~DialogTimeOut() {
+    ModemCzasOczekiwania = remembered_;
+}
 
 char ReadCharControl(int panel, int control) {
     int value = 0;

@@ -11,8 +11,7 @@ constexpr int kRegisterDigits = 3;
 
 // The answer to `command` with its echo skipped and its leading line ends dropped.
 std::string_view ValueText(const Answer &answer, const CommandText &command) {
-    return DropLeadingLineEnds(
-        WorkingCopy(answer.Text(), command.Length(), ModemEchoLokalne == 1));
+    return DropLeadingLineEnds(WorkingCopy(answer.Text(), command.Length(), ModemEchoLokalne == 1));
 }
 
 // Asks register `number` and hands its value to `store` when the answer carries one.
@@ -72,6 +71,5 @@ char KVNet20_Modem_PodCzasTrwaniaPauzy(int port, int *seconds) {
 
 char KVNet20_Modem_PodMaxCzasZaklocenNaLaczu(int port, double *seconds) {
     // The register counts tenths of a second.
-    return QueryRegister(port, 10, seconds != nullptr,
-                         [&](int value) { *seconds = value / 10.0; });
+    return QueryRegister(port, 10, seconds != nullptr, [&](int value) { *seconds = value / 10.0; });
 }

@@ -11,9 +11,13 @@ namespace kvnet20::modem {
 namespace {
 
 // A char argument is a signed 8-bit value: a code of 128 or more reads as negative.
-int Signed(char value) { return static_cast<signed char>(value); }
+int Signed(char value) {
+    return static_cast<signed char>(value);
+}
 
-bool InRange(int value, int lowest, int highest) { return value >= lowest && value <= highest; }
+bool InRange(int value, int lowest, int highest) {
+    return value >= lowest && value <= highest;
+}
 
 // Ends the command and runs it, unless an argument is out of range or the command does not fit
 // the driver's longest command: then nothing is sent.
@@ -36,7 +40,9 @@ CommandText RegisterWrite(const char *prefix, int value) {
     return CommandText(prefix).Append('=').AppendThreeDigits(value);
 }
 
-bool ValidRegisterValue(int value) { return InRange(value, 0, 250); }
+bool ValidRegisterValue(int value) {
+    return InRange(value, 0, 250);
+}
 
 }  // namespace
 }  // namespace kvnet20::modem
@@ -57,9 +63,9 @@ char KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(int port) {
         return kBadArgument;
     }
     // Result codes on, as words, with the full set of call-progress answers.
-    const std::array<CommandText, 3> fixedSettings = {
-        CommandText("ATQ0").EndLine(), CommandText("ATV1").EndLine(),
-        CommandText("ATX4").EndLine()};
+    const std::array<CommandText, 3> fixedSettings = {CommandText("ATQ0").EndLine(),
+                                                      CommandText("ATV1").EndLine(),
+                                                      CommandText("ATX4").EndLine()};
     return AtTransaction(port, 1, fixedSettings);
 }
 
@@ -132,9 +138,13 @@ char KVNet20_Modem_ZapMaxCzasZaklocenNaLaczu(int port, double seconds) {
     return Run(port, valid, 1, RegisterWrite("ATS10", tenths));
 }
 
-char KVNet20_Modem_PodniesSluchawke(int port) { return Run(port, true, 1, CommandText("ATH1")); }
+char KVNet20_Modem_PodniesSluchawke(int port) {
+    return Run(port, true, 1, CommandText("ATH1"));
+}
 
-char KVNet20_Modem_OdluzSluchawke(int port) { return Run(port, true, 1, CommandText("ATH0")); }
+char KVNet20_Modem_OdluzSluchawke(int port) {
+    return Run(port, true, 1, CommandText("ATH0"));
+}
 
 char KVNet20_Modem_ZablokujSprSygnaluNaLaczu(int port) {
     return Run(port, true, 1, CommandText("ATX1"));

@@ -10,14 +10,10 @@ namespace {
 
 const char *VerdictText(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Met:
-            return "met";
-        case Verdict::Missed:
-            return "MISSED";
-        case Verdict::NoTarget:
-            return "-";
-        case Verdict::NotMeasured:
-            return "NOT MEASURED";
+    case Verdict::Met: return "met";
+    case Verdict::Missed: return "MISSED";
+    case Verdict::NoTarget: return "-";
+    case Verdict::NotMeasured: return "NOT MEASURED";
     }
     return "?";
 }

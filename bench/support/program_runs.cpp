@@ -1,7 +1,7 @@
 #include "support/program_runs.h"
 
-#include <sys/inotify.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <array>

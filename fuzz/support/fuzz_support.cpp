@@ -74,5 +74,9 @@ void StartUserInterfaceOnce() {
 
 // Qt's font set-up keeps a few allocations of the font library to the end of the process; they
 // are not ours and say nothing about the code under test.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char *__lsan_default_options() {
+    return "print_suppressions=0";
+}

@@ -25,23 +25,23 @@ struct TargetRegistration {
 }  // namespace gkm72fuzz
 
 // A property of the code under test that must hold for every input.
-#define FUZZ_CHECK(condition)                                                                    \
-    do {                                                                                         \
-        if (!(condition)) ::gkm72fuzz::PropertyBroken(__FILE__, __LINE__, #condition);           \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) ::gkm72fuzz::PropertyBroken(__FILE__, __LINE__, #condition);             \
     } while (false)
 
 #if defined(GKM72_LIBFUZZER)
-#define GKM72_FUZZ_ENTRY(name)                                                                   \
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {          \
-        return FuzzOne_##name(data, size);                                                       \
+#define GKM72_FUZZ_ENTRY(name)                                                                     \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {            \
+        return FuzzOne_##name(data, size);                                                         \
     }
 #else
-#define GKM72_FUZZ_ENTRY(name)                                                                   \
+#define GKM72_FUZZ_ENTRY(name)                                                                     \
     static const ::gkm72fuzz::TargetRegistration registration_##name(#name, FuzzOne_##name);
 #endif
 
 // GKM72_FUZZ_TARGET(name) { ... body using data and size ... return 0; }
-#define GKM72_FUZZ_TARGET(name)                                                                  \
-    static int FuzzOne_##name(const std::uint8_t *data, std::size_t size);                      \
-    GKM72_FUZZ_ENTRY(name)                                                                       \
+#define GKM72_FUZZ_TARGET(name)                                                                    \
+    static int FuzzOne_##name(const std::uint8_t *data, std::size_t size);                         \
+    GKM72_FUZZ_ENTRY(name)                                                                         \
     static int FuzzOne_##name(const std::uint8_t *data, std::size_t size)

@@ -67,7 +67,7 @@ private:
     }
 
     int master_ = -1;
-    int slave_ = -1;   // kept open so the master never sees a hang-up between opens
+    int slave_ = -1;  // kept open so the master never sees a hang-up between opens
     std::mutex mutex_;
     ModemAnswer answer_;
 };

@@ -124,7 +124,8 @@ void ConnectLink(int port) {
     link.TCPIP_TimeOut = 5.0;
     link.NrPortuTCP = port;
     unsigned handle = 0;
-    if (ConnectToTCPServer(&handle, port, "127.0.0.1", KVNet20_TCP_Client_Message, nullptr, 0) != 0) {
+    if (ConnectToTCPServer(&handle, port, "127.0.0.1", KVNet20_TCP_Client_Message, nullptr, 0) !=
+        0) {
         std::fprintf(stderr, "relay peer: the library cannot connect\n");
         std::abort();
     }
@@ -144,7 +145,9 @@ void AnswerRelayMessagesWith(RelayAnswer answer) {
     peer->SetAnswer(std::move(answer));
 }
 
-long RelayMessagesReceived() { return g_messages.load(); }
+long RelayMessagesReceived() {
+    return g_messages.load();
+}
 
 std::string RelayReply(char type, std::string_view content) {
     char header[6];

@@ -59,8 +59,8 @@ void OnDeadlySignal(int signal) {
 }
 
 struct Settings {
-    double maxTotalTime = 0.0;   // seconds of mutation after the replay; 0 with runs 0: replay only
-    long runs = -1;              // mutated inputs to run; -1: as many as the time allows
+    double maxTotalTime = 0.0;  // seconds of mutation after the replay; 0 with runs 0: replay only
+    long runs = -1;             // mutated inputs to run; -1: as many as the time allows
     unsigned seed = 1;
     std::size_t maxLen = 4096;
     std::vector<std::string> inputs;
@@ -91,7 +91,8 @@ std::vector<Bytes> LoadCorpus(const std::vector<std::string> &inputs) {
                 if (entry.is_regular_file()) files.push_back(entry.path());
             }
             std::sort(files.begin(), files.end());
-            for (const auto &file : files) corpus.push_back(ReadFile(file));
+            for (const auto &file : files)
+                corpus.push_back(ReadFile(file));
         } else if (std::filesystem::is_regular_file(input, error)) {
             corpus.push_back(ReadFile(input));
         } else {
@@ -112,7 +113,8 @@ public:
     Bytes Mutate(const std::vector<Bytes> &corpus) {
         Bytes input = corpus.empty() ? Bytes{} : corpus[Below(corpus.size())];
         const std::size_t steps = 1 + Below(8);
-        for (std::size_t i = 0; i < steps; ++i) Step(input, corpus);
+        for (std::size_t i = 0; i < steps; ++i)
+            Step(input, corpus);
         if (input.size() > maxLen_) input.resize(maxLen_);
         return input;
     }
@@ -128,13 +130,14 @@ private:
 
     void Step(Bytes &input, const std::vector<Bytes> &corpus) {
         switch (Below(7)) {
-        case 0:   // flip one bit
-            if (!input.empty()) input[Below(input.size())] ^= static_cast<std::uint8_t>(1U << Below(8));
+        case 0:  // flip one bit
+            if (!input.empty())
+                input[Below(input.size())] ^= static_cast<std::uint8_t>(1U << Below(8));
             break;
-        case 1:   // replace one byte
+        case 1:  // replace one byte
             if (!input.empty()) input[Below(input.size())] = AnyByte();
             break;
-        case 2: {   // insert a few bytes
+        case 2: {  // insert a few bytes
             const std::size_t at = Below(input.size() + 1);
             const std::size_t count = 1 + Below(8);
             for (std::size_t i = 0; i < count; ++i) {
@@ -142,7 +145,7 @@ private:
             }
             break;
         }
-        case 3: {   // delete a range
+        case 3: {  // delete a range
             if (input.empty()) break;
             const std::size_t at = Below(input.size());
             const std::size_t count = 1 + Below(std::min<std::size_t>(input.size() - at, 16));
@@ -150,7 +153,7 @@ private:
                         input.begin() + static_cast<std::ptrdiff_t>(at + count));
             break;
         }
-        case 4: {   // repeat a range
+        case 4: {  // repeat a range
             if (input.empty()) break;
             const std::size_t at = Below(input.size());
             const std::size_t count = 1 + Below(std::min<std::size_t>(input.size() - at, 64));
@@ -159,11 +162,12 @@ private:
             const std::size_t times = 1 + Below(16);
             const std::size_t to = Below(input.size() + 1);
             for (std::size_t i = 0; i < times && input.size() < maxLen_; ++i) {
-                input.insert(input.begin() + static_cast<std::ptrdiff_t>(to), piece.begin(), piece.end());
+                input.insert(input.begin() + static_cast<std::ptrdiff_t>(to), piece.begin(),
+                             piece.end());
             }
             break;
         }
-        case 5: {   // splice in a piece of another corpus entry
+        case 5: {  // splice in a piece of another corpus entry
             if (corpus.empty()) break;
             const Bytes &other = corpus[Below(corpus.size())];
             if (other.empty()) break;
@@ -175,7 +179,7 @@ private:
                          other.begin() + static_cast<std::ptrdiff_t>(from + count));
             break;
         }
-        default:   // cut the end off
+        default:  // cut the end off
             if (!input.empty()) input.resize(Below(input.size()));
             break;
         }
@@ -186,9 +190,8 @@ private:
 };
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: gkm72-fuzz <target> [-max_total_time=S] [-runs=N] [-seed=N] "
-                 "[-max_len=N] [corpus dir or file]...\n       gkm72-fuzz -list\n");
+    std::fprintf(stderr, "usage: gkm72-fuzz <target> [-max_total_time=S] [-runs=N] [-seed=N] "
+                         "[-max_len=N] [corpus dir or file]...\n       gkm72-fuzz -list\n");
     return 2;
 }
 
@@ -212,7 +215,8 @@ int main(int argc, char **argv) {
     if (argc < 2) return Usage();
     const std::string_view first = argv[1];
     if (first == "-list") {
-        for (const auto &[name, function] : Targets()) std::printf("%s\n", name.c_str());
+        for (const auto &[name, function] : Targets())
+            std::printf("%s\n", name.c_str());
         return 0;
     }
     const auto target = Targets().find(first);
@@ -242,7 +246,8 @@ int main(int argc, char **argv) {
     }
 
     if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(SaveCurrentInput);
-    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, OnDeadlySignal);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        std::signal(signal, OnDeadlySignal);
 
     const std::vector<Bytes> corpus = LoadCorpus(settings.inputs);
     long executions = 0;

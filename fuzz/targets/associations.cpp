@@ -25,7 +25,7 @@ GKM72_FUZZ_TARGET(associations) {
         return path;
     }();
     gkm72fuzz::WriteWholeFile(file, std::string_view(reinterpret_cast<const char *>(data), size));
-    SerialAssociatesCount = 5;   // left from an earlier reading: the file replaces it
+    SerialAssociatesCount = 5;  // left from an earlier reading: the file replaces it
     FUZZ_CHECK(KVNarzed_ReadSerialAssociatesFile() == 0);
     FUZZ_CHECK(SerialAssociatesCount >= 0 && SerialAssociatesCount <= kKVNarzedMaxAssociations);
     for (int i = 0; i < SerialAssociatesCount; ++i) {

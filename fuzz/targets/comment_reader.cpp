@@ -45,10 +45,12 @@ GKM72_FUZZ_TARGET(comment_reader) {
     FUZZ_CHECK(GetNumTextBoxLines(panel, kCommentText, &lines) == 0);
     // A carriage return inside a line breaks it in the box as well.
     std::size_t fileLines = 1;
-    for (const char c : bytes) fileLines += c == '\n' || c == '\r' ? 1 : 0;
+    for (const char c : bytes)
+        fileLines += c == '\n' || c == '\r' ? 1 : 0;
     FUZZ_CHECK(lines >= 0 && static_cast<std::size_t>(lines) <= fileLines);
     std::string lower(bytes);
-    for (char &c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char &c : lower)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     if (lower.find("startkomen") == std::string::npos) {
         // No comment block can have begun: the box holds the one line saying so.
         FUZZ_CHECK(lines == 1);

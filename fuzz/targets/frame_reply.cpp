@@ -19,9 +19,9 @@
 namespace {
 
 enum Shape : std::uint8_t {
-    kFixedFields = 1,   // "71", the instrument's address and the request's tag before the bytes
-    kChecksum = 2,      // the XOR of the reply text after it, as two digits
-    kEcho = 4,          // the line's echo of the request before the reply frame
+    kFixedFields = 1,  // "71", the instrument's address and the request's tag before the bytes
+    kChecksum = 2,     // the XOR of the reply text after it, as two digits
+    kEcho = 4,         // the line's echo of the request before the reply frame
 };
 
 std::string Hex2(unsigned value) {
@@ -35,13 +35,14 @@ std::string BuildReply(std::uint8_t shape, std::string_view request, std::string
     std::string text;
     if ((shape & kFixedFields) != 0 && request.size() >= 6) {
         text = Hex2(KVNet20_StanLacza.NrIdProg);
-        text.append(request.substr(0, 2));   // the instrument we sent to
-        text.append(request.substr(4, 2));   // the tag
+        text.append(request.substr(0, 2));  // the instrument we sent to
+        text.append(request.substr(4, 2));  // the tag
     }
     text.append(payload);
     if ((shape & kChecksum) != 0) {
         unsigned sum = 0;
-        for (const char c : text) sum ^= static_cast<unsigned char>(c);
+        for (const char c : text)
+            sum ^= static_cast<unsigned char>(c);
         text += Hex2(sum);
     }
     if ((shape & kEcho) != 0) {
@@ -109,10 +110,8 @@ int RunCommand(std::uint8_t which, unsigned char address) {
         long long value = 0;
         return GKM724_RdLLong(address, 'A', &value);
     }
-    case 9:
-        return GKM724_SendVIR721SetPowerOnOff(address, 0x1234, '1');
-    case 10:
-        return KVNet20_ZapNumerSeryjny(address, "2D1C0F8A");
+    case 9: return GKM724_SendVIR721SetPowerOnOff(address, 0x1234, '1');
+    case 10: return KVNet20_ZapNumerSeryjny(address, "2D1C0F8A");
     case 11: {
         int version = 0;
         return KVNet20_PodWerOprogWewn(address, &version);
@@ -139,7 +138,7 @@ GKM72_FUZZ_TARGET(frame_reply) {
     gkm72fuzz::AnswerRelayMessagesWith([shape, payload](std::string_view request) {
         return gkm72fuzz::RelayReply('b', BuildReply(shape, request, payload));
     });
-    std::srand(1);   // the same tags for the same input
+    std::srand(1);  // the same tags for the same input
     const int result = RunCommand(command, address);
     // Every argument was valid and the relay always answers: what is left is the reply's verdict
     // (2 only for a relay reply that did not come whole) or the instrument's one-byte status

@@ -32,7 +32,7 @@ GKM72_FUZZ_TARGET(link_config) {
     FUZZ_CHECK(link.TypLacza <= PolaczeniePrzezKVNetTCP);
     FUZZ_CHECK(link.NrZlaczaRS >= 1 && link.NrZlaczaRS <= 100);
     FUZZ_CHECK(link.CzasOczekiwaniaRS >= 0.05 && link.CzasOczekiwaniaRS <= 5.0);
-    FUZZ_CHECK(link.TCPIP_TimeOut >= 5.0);   // NaN fails this too
+    FUZZ_CHECK(link.TCPIP_TimeOut >= 5.0);  // NaN fails this too
     FUZZ_CHECK(link.CzyPytacOPolaczenie == 0 || link.CzyPytacOPolaczenie == 1);
     FUZZ_CHECK(EndsInside(link.NazwaServeraKVNetTCP));
     FUZZ_CHECK(EndsInside(link.NazwaZbioruZGrafika));

@@ -22,7 +22,9 @@ constexpr int kPort = 4;
 // answer costs one time-out.
 constexpr double kTimeOutSeconds = 0.002;
 
-bool IsResult(char result) { return result == 0 || result == 2 || result == 3; }
+bool IsResult(char result) {
+    return result == 0 || result == 2 || result == 3;
+}
 
 // A text buffer of exactly the driver's size; whatever it holds must end inside it.
 bool EndsInside(const std::vector<char> &text) {
@@ -42,7 +44,7 @@ int WaitPanel() {
 void Dial() {
     const int panel = WaitPanel();
     FUZZ_CHECK(panel > 0);
-    gkm72fuzz::StartUserInterfaceOnce();   // clears the popup log
+    gkm72fuzz::StartUserInterfaceOnce();  // clears the popup log
     const char result = KVNet20_WybierzNumer(kPort, "123", 0, panel);
     FUZZ_CHECK(IsResult(result));
 }
@@ -95,23 +97,15 @@ void RunQuery(std::uint8_t which) {
         if (result == 0) FUZZ_CHECK(EndsInside(productType));
         break;
     }
-    case 7:
-        FUZZ_CHECK(IsResult(KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(kPort)));
-        break;
-    case 8:
-        FUZZ_CHECK(IsResult(KVNet20_Modem_ZapNrTelDoPamieci(kPort, 1, "0221234567")));
-        break;
-    case 9:
-        FUZZ_CHECK(IsResult(KVNet20_Modem_LocalEcho(kPort, 1)));
-        break;
+    case 7: FUZZ_CHECK(IsResult(KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(kPort))); break;
+    case 8: FUZZ_CHECK(IsResult(KVNet20_Modem_ZapNrTelDoPamieci(kPort, 1, "0221234567"))); break;
+    case 9: FUZZ_CHECK(IsResult(KVNet20_Modem_LocalEcho(kPort, 1))); break;
     case 10: {
         int seconds = 0;
         FUZZ_CHECK(IsResult(KVNet20_Modem_PodCzasTrwaniaPauzy(kPort, &seconds)));
         break;
     }
-    default:
-        Dial();
-        break;
+    default: Dial(); break;
     }
 }
 
@@ -130,7 +124,7 @@ GKM72_FUZZ_TARGET(modem_answer) {
     });
     ModemCzasOczekiwania = kTimeOutSeconds;
     ModemEchoLokalne = echoes ? 1 : 0;
-    SetComTime(kPort, kTimeOutSeconds);   // identification runs on the port's own time-out
+    SetComTime(kPort, kTimeOutSeconds);  // identification runs on the port's own time-out
     RunQuery(which);
     return 0;
 }

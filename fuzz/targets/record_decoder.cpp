@@ -28,7 +28,8 @@ bool AllZero(const MeterRecordFields &fields) {
 // Whether the record's characters at `at` spell `value` in `width` hex digits, either case.
 bool Spells(const char *record, int at, int width, std::uint64_t value) {
     char expected[17];
-    std::snprintf(expected, sizeof expected, "%0*llX", width, static_cast<unsigned long long>(value));
+    std::snprintf(expected, sizeof expected, "%0*llX", width,
+                  static_cast<unsigned long long>(value));
     for (int i = 0; i < width; ++i) {
         char c = record[at + i];
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
@@ -44,7 +45,7 @@ GKM72_FUZZ_TARGET(record_decoder) {
     std::vector<char> record(GKM724_DlRekordu + 1, '\0');
     std::memcpy(record.data(), data, std::min<std::size_t>(size, GKM724_DlRekordu));
     MeterRecordFields fields;
-    std::memset(&fields, 0x5A, sizeof fields);   // nothing may be left over from before
+    std::memset(&fields, 0x5A, sizeof fields);  // nothing may be left over from before
     const int result = Fun_DecodeRecord(record.data(), &fields);
     FUZZ_CHECK(result == 0 || result == -1);
     if (result != 0) {

@@ -53,13 +53,11 @@ GKM72_FUZZ_TARGET(relay_reply) {
     gkm72fuzz::AnswerRelayMessagesWith([reply](std::string_view) { return reply; });
     std::srand(1);
     switch (mode % 3) {
-    case 0:
-        CheckBareExchange();
-        break;
+    case 0: CheckBareExchange(); break;
     case 1: {
         int typeCode = 0;
         const int result = KVNet20_PrzedstawSie(0x28, &typeCode);
-        FUZZ_CHECK(result >= 0 && result <= 0xFF);   // a status may be 1 too
+        FUZZ_CHECK(result >= 0 && result <= 0xFF);  // a status may be 1 too
         break;
     }
     default: {

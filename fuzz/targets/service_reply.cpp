@@ -15,8 +15,8 @@
 namespace {
 
 enum Shape : std::uint8_t {
-    kAddressByte = 1,   // the request's address byte before the bytes
-    kLengthByte = 2,    // the length byte that fits what goes before it, after them
+    kAddressByte = 1,  // the request's address byte before the bytes
+    kLengthByte = 2,   // the length byte that fits what goes before it, after them
 };
 
 std::string BuildReply(std::uint8_t shape, std::string_view request, std::string_view payload) {
@@ -31,12 +31,9 @@ std::string BuildReply(std::uint8_t shape, std::string_view request, std::string
 
 signed char RunFrame(std::uint8_t which, unsigned char address, int count) {
     switch (which % 5) {
-    case 0:
-        return KVNet20_PodajeHaslo(address);
-    case 1:
-        return KVNet20_KasujHaslo(address);
-    case 2:
-        return KVNet20_NOP(address);
+    case 0: return KVNet20_PodajeHaslo(address);
+    case 1: return KVNet20_KasujHaslo(address);
+    case 2: return KVNet20_NOP(address);
     case 3: {
         // Exactly `count` bytes: a value stored beyond them is a fault the sanitizer sees.
         const auto bytes = std::make_unique<unsigned char[]>(static_cast<std::size_t>(count));
@@ -44,7 +41,8 @@ signed char RunFrame(std::uint8_t which, unsigned char address, int count) {
     }
     default: {
         const auto bytes = std::make_unique<unsigned char[]>(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+        for (int i = 0; i < count; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
         return KVNet20_ZapWeWy(address, 0x0100, count, bytes.get());
     }
     }
@@ -62,7 +60,7 @@ GKM72_FUZZ_TARGET(service_reply) {
     gkm72fuzz::AnswerRelayMessagesWith([shape, payload](std::string_view request) {
         return gkm72fuzz::RelayReply('b', BuildReply(shape, request, payload));
     });
-    KVNet20_StanLacza.NrZlaczaRS = 1;   // the no-operation probe asks for a port 1 to 4
+    KVNet20_StanLacza.NrZlaczaRS = 1;  // the no-operation probe asks for a port 1 to 4
     const long messagesBefore = gkm72fuzz::RelayMessagesReceived();
     const signed char result = RunFrame(which, address, count);
     FUZZ_CHECK(result >= 0 && result <= 3);

@@ -16,8 +16,8 @@
 GKM72_FUZZ_TARGET(type1_reader) {
     static const std::string file = gkm72fuzz::ScratchFolder() + "/data.dan";
     gkm72fuzz::FuzzInput input(data, size);
-    const int columns = input.Byte() % 103;        // 0 and 101, 102: refused
-    const int maxPoints = input.Byte() % 70;       // 0 included
+    const int columns = input.Byte() % 103;   // 0 and 101, 102: refused
+    const int maxPoints = input.Byte() % 70;  // 0 included
     const bool checkProgram = (input.Byte() & 1) != 0;
     gkm72fuzz::WriteWholeFile(file, input.Rest());
 
@@ -30,11 +30,10 @@ GKM72_FUZZ_TARGET(type1_reader) {
     }
     int pointsRead = -77;
     const int result =
-        checkProgram
-            ? KVNarzed_OdczytZbiorDanychTyp1Prog(file.c_str(), "dan", maxPoints, columns,
-                                                 arrays.data(), &pointsRead, "Ch-ka_Pt100")
-            : KVNarzed_OdczytZbiorDanychTyp1(file.c_str(), "dan", maxPoints, columns, arrays.data(),
-                                             &pointsRead);
+        checkProgram ? KVNarzed_OdczytZbiorDanychTyp1Prog(file.c_str(), "dan", maxPoints, columns,
+                                                          arrays.data(), &pointsRead, "Ch-ka_Pt100")
+                     : KVNarzed_OdczytZbiorDanychTyp1(file.c_str(), "dan", maxPoints, columns,
+                                                      arrays.data(), &pointsRead);
     const bool columnsAccepted = columns >= 1 && columns <= kKVNarzedMaxColumns;
     if (!columnsAccepted || input.Rest().empty()) {
         FUZZ_CHECK(result == 1);

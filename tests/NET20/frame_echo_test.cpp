@@ -11,7 +11,9 @@ using namespace frametest;
 
 constexpr bool kEchoingLine = true;
 
-std::string TypeCodeAnswer(const std::string &text) { return Frame(ReplyText(text, "000179")); }
+std::string TypeCodeAnswer(const std::string &text) {
+    return Frame(ReplyText(text, "000179"));
+}
 
 // The same line, once with the echo flag set by the test and once without.
 class EchoingLine : public FrameTest, public ::testing::WithParamInterface<unsigned char> {};
@@ -35,7 +37,8 @@ TEST_P(EchoingLine, CommandsWithAndWithoutRequestDataSucceed) {
 TEST_P(EchoingLine, DamagedEchoGivesThree) {
     ScriptedInstrument instrument(TypeCodeAnswer, kEchoingLine, [](std::string_view bytes) {
         std::string echo(bytes);
-        for (char &c : echo) c = c == '7' ? '6' : c;
+        for (char &c : echo)
+            c = c == '7' ? '6' : c;
         return echo;
     });
     OpenLinkTo(instrument, GetParam());

@@ -12,16 +12,20 @@ using namespace frametest;
 constexpr int kUntouched = -12345;
 
 // Another tag than the request's.
-std::string OtherTag(const std::string &tag) { return tag == "00" ? "01" : "00"; }
+std::string OtherTag(const std::string &tag) {
+    return tag == "00" ? "01" : "00";
+}
 
 struct ReplyCase {
     const char *what;
-    std::string (*reply)(const std::string &tag);   // the bytes the instrument sends back
+    std::string (*reply)(const std::string &tag);  // the bytes the instrument sends back
     int result;
-    int typeCode;                                    // kUntouched: nothing may be stored
+    int typeCode;  // kUntouched: nothing may be stored
 };
 
-void PrintTo(const ReplyCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const ReplyCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class TypeCodeReplies : public FrameTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -115,9 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
 // An instrument at our own address cannot be told from the echo of our request: its reply
 // begins with the address we sent to, is compared with the request, and does not match.
 TEST_F(FrameTest, InstrumentAtOurOwnAddressCannotBeReached) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "000179"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "000179")); });
     OpenLinkTo(instrument);
     int typeCode = kUntouched;
     EXPECT_EQ(KVNet20_PrzedstawSie(kOurAddress, &typeCode), KVNet20_CmdBadReply);

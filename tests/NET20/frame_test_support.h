@@ -15,7 +15,7 @@
 
 namespace frametest {
 
-constexpr unsigned char kOurAddress = 0x71;        // NrIdProg of the tests
+constexpr unsigned char kOurAddress = 0x71;  // NrIdProg of the tests
 constexpr unsigned char kInstrumentAddress = 0x28;
 
 inline std::string HexByte(unsigned value) {
@@ -26,7 +26,8 @@ inline std::string HexByte(unsigned value) {
 
 inline std::string Checksum(std::string_view text) {
     unsigned sum = 0;
-    for (const char c : text) sum ^= static_cast<unsigned char>(c);
+    for (const char c : text)
+        sum ^= static_cast<unsigned char>(c);
     return HexByte(sum);
 }
 
@@ -107,7 +108,7 @@ private:
     std::string text_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
-    PtyPeer peer_;   // last: its thread starts once everything above is ready
+    PtyPeer peer_;  // last: its thread starts once everything above is ready
 };
 
 // A clean link state and a direct link opened on a scripted instrument's port, with our

@@ -12,11 +12,18 @@ using FrameOnTheLine = FrameTest;
 
 // The type-code command to 0x28 from 0x71 with tag 0x35, and the instrument's answer 0x0179.
 TEST_F(FrameOnTheLine, WorkedTypeCodeExchangeByteForByte) {
-    const std::string request("\xFF\xFF\x00" "28713503" "09" "\x01", 14);
-    const std::string reply("\xFF\xFF\x00" "712835000179" "05" "\x01", 18);
-    ScriptedInstrument instrument([&](const std::string &text) {
-        return text == "2871350309" ? reply : std::string();
-    });
+    const std::string request("\xFF\xFF\x00"
+                              "28713503"
+                              "09"
+                              "\x01",
+                              14);
+    const std::string reply("\xFF\xFF\x00"
+                            "712835000179"
+                            "05"
+                            "\x01",
+                            18);
+    ScriptedInstrument instrument(
+        [&](const std::string &text) { return text == "2871350309" ? reply : std::string(); });
     OpenLinkTo(instrument);
     MakeNextTag(0x35);
 
@@ -27,9 +34,8 @@ TEST_F(FrameOnTheLine, WorkedTypeCodeExchangeByteForByte) {
 }
 
 TEST_F(FrameOnTheLine, RequestDataFollowsTheFixedFieldsInUpperCaseAndEntersTheChecksum) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "00"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "00")); });
     OpenLinkTo(instrument);
     MakeNextTag(0xAB);
 
@@ -38,9 +44,8 @@ TEST_F(FrameOnTheLine, RequestDataFollowsTheFixedFieldsInUpperCaseAndEntersTheCh
 }
 
 TEST_F(FrameOnTheLine, FieldsThatCannotBeSentOrStoredGiveOneAndSendNothing) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "00"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "00")); });
     OpenLinkTo(instrument);
     int value = 0;
     double real = 0;

@@ -17,7 +17,9 @@ std::string NameOf(int typeCode, int softwareVersion) {
     return text.data();
 }
 
-std::string Entry(int model) { return KVNet20_NazwyPrzyrzadow[model - 1]; }
+std::string Entry(int model) {
+    return KVNet20_NazwyPrzyrzadow[model - 1];
+}
 
 TEST(InstrumentNames, CodesOutsideTheModelTableAreUnknown) {
     for (int code : {0, 7, 424, 431, 432, 10000, INT_MAX, -1, -8, -9, -423, INT_MIN}) {

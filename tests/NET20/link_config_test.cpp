@@ -40,13 +40,14 @@ void PrintTo(const Settings &s, std::ostream *out) {
 
 Settings CurrentSettings() {
     const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    return {link.NazwaZbioruZGrafika, link.TypLacza,     link.NrZlaczaRS,
-            link.NrIdProg,            link.CzasOczekiwaniaRS, link.NrPortuTCP,
-            link.NazwaServeraKVNetTCP, link.TCPIP_TimeOut, link.CzyPytacOPolaczenie};
+    return {
+        link.NazwaZbioruZGrafika, link.TypLacza,   link.NrZlaczaRS,           link.NrIdProg,
+        link.CzasOczekiwaniaRS,   link.NrPortuTCP, link.NazwaServeraKVNetTCP, link.TCPIP_TimeOut,
+        link.CzyPytacOPolaczenie};
 }
 
-const Settings kDefaults = {"\\KVNet20\\SoftWare\\LWCVI\\KVNet20G.Uir", 0, 2, 113, 0.5, 66,
-                            "127.0.0.1", 500.0, 1};
+const Settings kDefaults = {
+    "\\KVNet20\\SoftWare\\LWCVI\\KVNet20G.Uir", 0, 2, 113, 0.5, 66, "127.0.0.1", 500.0, 1};
 const std::string kDevelopmentPanelFile = "P:\\KVNet20\\SoftWare\\LWCVI\\KVNet20G.UIR";
 
 // Settings far from every default, so that a reading that forgets to reset one shows.
@@ -91,10 +92,12 @@ protected:
 struct ConfigCase {
     const char *name;
     std::string content;
-    std::function<void(Settings &)> expectedChanges;   // applied to the defaults
+    std::function<void(Settings &)> expectedChanges;  // applied to the defaults
 };
 
-void PrintTo(const ConfigCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ConfigCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ConfigLines : public LinkConfig, public ::testing::WithParamInterface<ConfigCase> {};
 
@@ -106,7 +109,7 @@ TEST_P(ConfigLines, LeaveTheExpectedSettings) {
 
     EXPECT_EQ(KVNet20_OdczytajZbiorKonfig(), 0);
     EXPECT_EQ(CurrentSettings(), expected);
-    EXPECT_EQ(KVNet20_StanLacza.CzyJestEcho, 1);   // not a setting: the reading leaves it
+    EXPECT_EQ(KVNet20_StanLacza.CzyJestEcho, 1);  // not a setting: the reading leaves it
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, -5);
 }
 
@@ -130,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"exampleFromTheManual",
                    "#TypLacza PolaczeniePrzezKVNetTCP\n#NrPortuTCP 66\n#TCPIP_TimeOut 500\n"
                    "#CzyPytacOPolaczenie NIE\n",
-                   [](Settings &s) { s.linkType = 2; s.askForLinkType = 0; }},
+                   [](Settings &s) {
+                       s.linkType = 2;
+                       s.askForLinkType = 0;
+                   }},
         ConfigCase{"linesThatAreNotSettings",
                    "NrZlaczaRS 5\n\n; #NrZlaczaRS 6\n# NrZlaczaRS 7\n #NrZlaczaRS 8\n#\n",
                    NoChange},
@@ -151,8 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"relayTimeOutLowEnd", "#TCPIP_TimeOut 5\n#TCPIP_TimeOut 4.9\n",
                    [](Settings &s) { s.relayTimeOut = 5.0; }},
         ConfigCase{"relayTimeOutNotANumber", "#TCPIP_TimeOut inf\n#TCPIP_TimeOut nan\n", NoChange},
-        ConfigCase{"relayServerAndPort", "#NrPortuTCP 5020\n#NazwaServeraKVNetTCP relay.lab.local\n",
-                   [](Settings &s) { s.relayPort = 5020; s.relayServer = "relay.lab.local"; }},
+        ConfigCase{"relayServerAndPort",
+                   "#NrPortuTCP 5020\n#NazwaServeraKVNetTCP relay.lab.local\n",
+                   [](Settings &s) {
+                       s.relayPort = 5020;
+                       s.relayServer = "relay.lab.local";
+                   }},
         ConfigCase{"linkTypeInAnyLetterCase",
                    "#typlacza polaczenieprzezkvnettcp\n#TYPLACZA POLACZENIEPRZEZMODEM\n"
                    "#TypLacza Modem\n",
@@ -166,24 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"keysWithoutValues",
                    "#NrZlaczaRS\n#NazwaServeraKVNetTCP\n#NazwaZbioruZGrafika   \n#TypLacza\t\n",
                    NoChange},
-        ConfigCase{"keysThatOnlyLookAlike", "#NrZlaczaRSX 5\n#NrZlacza 5\n#NrZlaczaRS=5\n", NoChange},
-        ConfigCase{"valueIsOneWord", "#NrZlaczaRS 5 6\n#NazwaZbioruZGrafika D:\\Moje Panele\\x.uir\n",
-                   [](Settings &s) { s.serialPort = 5; s.panelFile = "D:\\Moje"; }},
+        ConfigCase{"keysThatOnlyLookAlike", "#NrZlaczaRSX 5\n#NrZlacza 5\n#NrZlaczaRS=5\n",
+                   NoChange},
+        ConfigCase{"valueIsOneWord",
+                   "#NrZlaczaRS 5 6\n#NazwaZbioruZGrafika D:\\Moje Panele\\x.uir\n",
+                   [](Settings &s) {
+                       s.serialPort = 5;
+                       s.panelFile = "D:\\Moje";
+                   }},
         ConfigCase{"tabsAndWindowsLineEnds", "#NrZlaczaRS\t\t7\r\n#NrIdProg 9\r\n",
-                   [](Settings &s) { s.serialPort = 7; s.ownAddress = 9; }},
+                   [](Settings &s) {
+                       s.serialPort = 7;
+                       s.ownAddress = 9;
+                   }},
         ConfigCase{"lastValidLineWins",
                    "#NrZlaczaRS 5\n#NrZlaczaRS 7\n#NrZlaczaRS 0\n#NrZlaczaRS abc\n",
                    [](Settings &s) { s.serialPort = 7; }},
         ConfigCase{"longValuesAreCut",
                    "#NazwaZbioruZGrafika " + std::string(300, 'p') + "\n#NazwaServeraKVNetTCP " +
                        std::string(150, 's') + "\n",
-                   [](Settings &s) { s.panelFile = std::string(260, 'p'); s.relayServer = std::string(98, 's'); }},
+                   [](Settings &s) {
+                       s.panelFile = std::string(260, 'p');
+                       s.relayServer = std::string(98, 's');
+                   }},
         // Only the first 600 characters of a line count; its tail is not a line of its own.
         ConfigCase{"longLines",
                    "#NrZlaczaRS 9" + std::string(700, ' ') + "#NrIdProg 5\n" +
-                       std::string(600, 'x') + "#NrIdProg 6\n" +
-                       "#NrPortuTCP" + std::string(600, ' ') + "77\n" +
-                       "#NazwaServeraKVNetTCP " + std::string(700, 'h') + "\n#TCPIP_TimeOut 600\n",
+                       std::string(600, 'x') + "#NrIdProg 6\n" + "#NrPortuTCP" +
+                       std::string(600, ' ') + "77\n" + "#NazwaServeraKVNetTCP " +
+                       std::string(700, 'h') + "\n#TCPIP_TimeOut 600\n",
                    [](Settings &s) {
                        s.serialPort = 9;
                        s.relayServer = std::string(98, 'h');
@@ -193,7 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"binaryGarbage",
                    Garbage() + "\n#NrIdProg 7" + std::string("\0abc", 4) + "\n#NrPortuTCP" +
                        std::string("\0 99", 4) + "\n#\xFF\xFE 5\n#NrZlaczaRS 42\n",
-                   [](Settings &s) { s.ownAddress = 7; s.serialPort = 42; }}),
+                   [](Settings &s) {
+                       s.ownAddress = 7;
+                       s.serialPort = 42;
+                   }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkConfig, MissingFileLeavesTheDefaults) {
@@ -246,9 +270,9 @@ TEST_F(LinkTypeQuestion, MissingFileGivesDefaultsDevelopmentPanelsAndTheQuestion
 // a closed box included.
 TEST_F(LinkTypeQuestion, ReplacesAModemLinkTypeFromTheFile) {
     WriteConfig("#TypLacza PolaczeniePrzezModem\n#CzyPytacOPolaczenie TAK\n");
-    for (const auto &[answer, linkType] : {std::pair{2, PolaczeniePrzezKVNetTCP},
-                                          std::pair{1, PolaczenieBezposrednieRS},
-                                          std::pair{0, PolaczenieBezposrednieRS}}) {
+    for (const auto &[answer, linkType] :
+         {std::pair{2, PolaczeniePrzezKVNetTCP}, std::pair{1, PolaczenieBezposrednieRS},
+          std::pair{0, PolaczenieBezposrednieRS}}) {
         PushPopupAnswer(answer);
         KVNet20_OdczytajKonfiguracjeKVNet20();
         EXPECT_EQ(KVNet20_StanLacza.TypLacza, linkType) << "answer " << answer;

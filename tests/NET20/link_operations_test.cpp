@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kStaleError = 1234;   // a value no operation ever produces
+constexpr int kStaleError = 1234;  // a value no operation ever produces
 
 using LinkOperations = CleanLinkState;
 
@@ -16,7 +16,7 @@ TEST_F(LinkOperations, ModemLinkMovesNothingAndLeavesTheErrorAlone) {
     KVNet20_StanLacza.TypLacza = PolaczeniePrzezModem;
     KVNet20_StanLacza.BladLacza = kStaleError;
 
-    EXPECT_EQ(KVNet20_ComWrt("ATZ\r", 4), 4);   // the full count, as if sent
+    EXPECT_EQ(KVNet20_ComWrt("ATZ\r", 4), 4);  // the full count, as if sent
     std::array<char, 8> buffer;
     buffer.fill('x');
     EXPECT_EQ(KVNet20_ComRd(buffer.data(), 5), 0);
@@ -123,7 +123,10 @@ TEST_F(LinkOperations, DirectLinkSendsAFrameWholeWithItsEndByte) {
     EXPECT_EQ(peer.Received().size(), probe) << "nothing of the frame before its end byte";
     EXPECT_EQ(KVNet20_ComWrtByte(0x01), 1);
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
-    const std::string frame("\xFF\xFF\x00" "2871350309" "\x01", 14);
+    const std::string frame("\xFF\xFF\x00"
+                            "2871350309"
+                            "\x01",
+                            14);
     EXPECT_EQ(peer.Received(probe + frame.size()).substr(probe), frame);
 
     // A look at the line in the middle of a frame (an echoing line's reads do that) sends what

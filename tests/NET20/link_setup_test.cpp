@@ -20,7 +20,9 @@ struct EchoCase {
     unsigned char echoAfter;
 };
 
-void PrintTo(const EchoCase &c, std::ostream *out) { *out << c.line; }
+void PrintTo(const EchoCase &c, std::ostream *out) {
+    *out << c.line;
+}
 
 class EchoProbe : public CleanLinkState, public ::testing::WithParamInterface<EchoCase> {};
 
@@ -86,11 +88,11 @@ TEST_F(LinkSetUp, TimeOutChangesOnlyOnAnOpenDirectLink) {
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kPeerPort;
     KVNet20_StanLacza.CzasOczekiwaniaRS = 0.5;
-    EXPECT_EQ(KVNet20_ZmienCzasOczekiwania(1.0), -1);   // no port open to take it
+    EXPECT_EQ(KVNet20_ZmienCzasOczekiwania(1.0), -1);  // no port open to take it
     EXPECT_EQ(KVNet20_PrzywrocCzasOczekiwania(), -1);
 
     KVNet20_StanLacza.TypLacza = PolaczeniePrzezModem;
-    EXPECT_EQ(KVNet20_ZmienCzasOczekiwania(1.0), 0);   // nothing to time on a modem link
+    EXPECT_EQ(KVNet20_ZmienCzasOczekiwania(1.0), 0);  // nothing to time on a modem link
     EXPECT_EQ(KVNet20_PrzywrocCzasOczekiwania(), 0);
 }
 
@@ -104,7 +106,7 @@ TEST_F(LinkSetUp, LongerTimeOutTakesEffectWithoutChangingTheSetting) {
     EXPECT_DOUBLE_EQ(KVNet20_StanLacza.CzasOczekiwaniaRS, 0.05);
     const double start = Timer();
     EXPECT_EQ(KVNet20_ComRdByte(), -99);
-    EXPECT_GE(Timer() - start, 0.5);   // the read waited the longer time-out
+    EXPECT_GE(Timer() - start, 0.5);  // the read waited the longer time-out
 
     EXPECT_EQ(KVNet20_PrzywrocCzasOczekiwania(), 0);
     EXPECT_DOUBLE_EQ(KVNet20_StanLacza.CzasOczekiwaniaRS, 0.05);

@@ -23,11 +23,13 @@ void LengthenTimeOut() {
 
 struct GreetingCase {
     const char *what;
-    std::string answer;   // what the loader sends after the request
+    std::string answer;  // what the loader sends after the request
     int result;
 };
 
-void PrintTo(const GreetingCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const GreetingCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class LoaderStart : public FrameTest, public ::testing::WithParamInterface<GreetingCase> {};
 
@@ -43,7 +45,8 @@ TEST_P(LoaderStart, WaitsForOThenK) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, LoaderStart,
     ::testing::Values(GreetingCase{"O, x, K", "OxK", KVNet20_CmdDone},
-                      GreetingCase{"a K before the O is passed over", "K\r\nloader O K", KVNet20_CmdDone},
+                      GreetingCase{"a K before the O is passed over", "K\r\nloader O K",
+                                   KVNet20_CmdDone},
                       GreetingCase{"K before O and none after it", "KxO", KVNet20_CmdBadReply},
                       GreetingCase{"lower case is not the letters", "ok", KVNet20_CmdBadReply},
                       GreetingCase{"a reply frame is no greeting",
@@ -59,36 +62,42 @@ TEST_F(FrameTest, LoaderThatNeverStopsTalkingEndsTheWaitAsWrong) {
 
 const std::array<unsigned char, 255> kFlashBytes = [] {
     std::array<unsigned char, 255> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i ^ 0xA5);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i ^ 0xA5);
     return bytes;
 }();
 
 std::string FlashDigits(int count) {
     std::string digits;
-    for (int i = 0; i < count; ++i) digits += HexByte(kFlashBytes[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count; ++i)
+        digits += HexByte(kFlashBytes[static_cast<std::size_t>(i)]);
     return digits;
 }
 
 struct SecondLevelCase {
     const char *what;
     std::function<int()> call;
-    std::string requestTail;   // command code and request data
+    std::string requestTail;  // command code and request data
 };
 
-void PrintTo(const SecondLevelCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const SecondLevelCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class SecondLevel : public FrameTest, public ::testing::WithParamInterface<SecondLevelCase> {};
 
 TEST_P(SecondLevel, SendFieldsAndTakeTheStatus) {
     const SecondLevelCase &c = GetParam();
     std::string status = "00";
-    ScriptedInstrument loader([&](const std::string &text) { return Frame(ReplyText(text, status)); });
+    ScriptedInstrument loader(
+        [&](const std::string &text) { return Frame(ReplyText(text, status)); });
     OpenLinkTo(loader);
     LengthenTimeOut();
     MakeNextTag(0x35);
     EXPECT_EQ(c.call(), KVNet20_CmdDone);
     // The whole text, checksum included, exactly: with 255 bytes every data digit counts.
-    EXPECT_EQ(loader.Requests().at(0), "287135" + c.requestTail + Checksum("287135" + c.requestTail));
+    EXPECT_EQ(loader.Requests().at(0),
+              "287135" + c.requestTail + Checksum("287135" + c.requestTail));
     // The loader's refusal is the result.
     status = "14";
     EXPECT_EQ(c.call(), 0x14);
@@ -97,20 +106,41 @@ TEST_P(SecondLevel, SendFieldsAndTakeTheStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, SecondLevel,
     ::testing::Values(
-        SecondLevelCase{"start", [] { return KVNet20_UruchomUpgradeLoaderL2(kInstrumentAddress); }, "10"},
-        SecondLevelCase{"close", [] { return KVNet20_ZamknijUpgradeLoaderL2(kInstrumentAddress); }, "11"},
+        SecondLevelCase{"start", [] { return KVNet20_UruchomUpgradeLoaderL2(kInstrumentAddress); },
+                        "10"},
+        SecondLevelCase{"close", [] { return KVNet20_ZamknijUpgradeLoaderL2(kInstrumentAddress); },
+                        "11"},
         SecondLevelCase{"no bytes for the buffer",
-                        [] { return KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0x0100, 0, nullptr); },
-                        "12" "0100" "00"},
+                        [] {
+                            return KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0x0100,
+                                                                         0, nullptr);
+                        },
+                        "12"
+                        "0100"
+                        "00"},
         SecondLevelCase{"three bytes for the buffer",
-                        [] { return KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0xFFFF, 3, kFlashBytes.data()); },
-                        "12" "FFFF" "03" + FlashDigits(3)},
+                        [] {
+                            return KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0xFFFF,
+                                                                         3, kFlashBytes.data());
+                        },
+                        "12"
+                        "FFFF"
+                        "03" +
+                            FlashDigits(3)},
         SecondLevelCase{"255 bytes for the buffer",
-                        [] { return KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0x1234, 255, kFlashBytes.data()); },
-                        "12" "1234" "FF" + FlashDigits(255)},
-        SecondLevelCase{"buffer into flash",
-                        [] { return KVNet20_ZapiszBuforDoPamieciFLASHUL2(kInstrumentAddress, 0xBEEF); },
-                        "13" "BEEF"}),
+                        [] {
+                            return KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0x1234,
+                                                                         255, kFlashBytes.data());
+                        },
+                        "12"
+                        "1234"
+                        "FF" +
+                            FlashDigits(255)},
+        SecondLevelCase{
+            "buffer into flash",
+            [] { return KVNet20_ZapiszBuforDoPamieciFLASHUL2(kInstrumentAddress, 0xBEEF); },
+            "13"
+            "BEEF"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 // Numbers that do not fit their fields would be cut to other offsets and addresses: the bytes
@@ -119,12 +149,18 @@ TEST_F(FrameTest, FieldsThatDoNotFitAreRefusedWithNothingSent) {
     ScriptedInstrument loader([](const std::string &text) { return Frame(ReplyText(text, "00")); });
     OpenLinkTo(loader);
     const unsigned char *bytes = kFlashBytes.data();
-    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0x10000, 1, bytes), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, -1, 1, bytes), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0, 256, bytes), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0, -1, bytes), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0, 1, nullptr), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_ZapiszBuforDoPamieciFLASHUL2(kInstrumentAddress, 0x10000), KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0x10000, 1, bytes),
+              KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, -1, 1, bytes),
+              KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0, 256, bytes),
+              KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0, -1, bytes),
+              KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapiszDoBuforaPamieciFLASHUL2(kInstrumentAddress, 0, 1, nullptr),
+              KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapiszBuforDoPamieciFLASHUL2(kInstrumentAddress, 0x10000),
+              KVNet20_CmdBadArgument);
     EXPECT_EQ(KVNet20_ZapiszBuforDoPamieciFLASHUL2(kInstrumentAddress, -1), KVNet20_CmdBadArgument);
     KVNet20_ComWrtByte('Z');
     EXPECT_EQ(loader.Peer().Received(1), "Z");

@@ -25,7 +25,8 @@ PtyPeer::~PtyPeer() {
     const char stop = 's';
     (void)!write(stopPipe_[1], &stop, 1);
     thread_.join();
-    for (int fd : {master_, slave_, stopPipe_[0], stopPipe_[1]}) close(fd);
+    for (int fd : {master_, slave_, stopPipe_[0], stopPipe_[1]})
+        close(fd);
 }
 
 void PtyPeer::BecomePort(int port) const {
@@ -44,7 +45,7 @@ void PtyPeer::Serve() {
     for (;;) {
         if (poll(watched.data(), watched.size(), -1) < 0) continue;
         if (watched[1].revents != 0) return;
-        if ((watched[0].revents & POLLIN) == 0) return;   // the pair broke: nothing more to serve
+        if ((watched[0].revents & POLLIN) == 0) return;  // the pair broke: nothing more to serve
         const ssize_t got = read(master_, chunk.data(), chunk.size());
         if (got <= 0) return;
         const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));

@@ -17,7 +17,9 @@ public:
     static std::string Echo(std::string_view received) { return std::string(received); }
     static std::string Silent(std::string_view) { return {}; }
     // Answers every byte with an 'A': as many bytes as an echo, but other ones.
-    static std::string OtherBytes(std::string_view received) { return std::string(received.size(), 'A'); }
+    static std::string OtherBytes(std::string_view received) {
+        return std::string(received.size(), 'A');
+    }
 
     explicit PtyPeer(Responder responder);
     ~PtyPeer();
@@ -36,7 +38,7 @@ private:
 
     Responder responder_;
     int master_ = -1;
-    int slave_ = -1;   // kept open so the master never sees a hang-up between opens
+    int slave_ = -1;  // kept open so the master never sees a hang-up between opens
     int stopPipe_[2] = {-1, -1};
     std::string slaveName_;
     std::mutex mutex_;

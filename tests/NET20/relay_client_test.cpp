@@ -65,7 +65,7 @@ TEST_F(RelayClient, WorkedExampleTravelsWithoutPreambleAndComesBackAsFromTheLine
     RelayStub stub(RelayStub::Always(RelayPacket('b', kReply)));
     Connect(stub);
 
-    EXPECT_EQ(SendFrame(kRequest), 16);   // the rebuilt reply's length
+    EXPECT_EQ(SendFrame(kRequest), 16);  // the rebuilt reply's length
     EXPECT_EQ(stub.Messages(1), std::vector<std::string>{"b000A" + kRequest});
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
     EXPECT_EQ(Reply(), Rebuilt(kReply));
@@ -87,7 +87,9 @@ TEST_F(RelayClient, ReplyInPiecesIsGathered) {
     const std::string packet = RelayPacket('b', kReply);
     for (double timeOutMs : {500.0, 1e300}) {
         RelayStub stub([&](int, const std::string &) {
-            return Pieces{{packet.substr(0, 2)}, {packet.substr(2, 5), 30}, {packet.substr(7, 1), 30},
+            return Pieces{{packet.substr(0, 2)},
+                          {packet.substr(2, 5), 30},
+                          {packet.substr(7, 1), 30},
                           {packet.substr(8), 30}};
         });
         Connect(stub, timeOutMs);
@@ -102,13 +104,15 @@ TEST_F(RelayClient, ReplyInPiecesIsGathered) {
 // may pass as part of the new one.
 struct ReplyCase {
     const char *name;
-    std::string reply;   // what the relay sends
-    int error;           // BladLacza after the exchange
-    int length;          // TCP_IleOdb
-    std::string start;   // the first bytes of the reply buffer; zeros follow
+    std::string reply;  // what the relay sends
+    int error;          // BladLacza after the exchange
+    int length;         // TCP_IleOdb
+    std::string start;  // the first bytes of the reply buffer; zeros follow
 };
 
-void PrintTo(const ReplyCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ReplyCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class RelayReplies : public RelayClient, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -200,10 +204,11 @@ TEST_F(RelayClient, SilentRelayEndsTheExchangeAfterTwoSeconds) {
         const double start = Timer();
         const std::clock_t processorStart = std::clock();
         EXPECT_EQ(SendFrame(kRequest), 0);
-        const double processorSeconds = static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
+        const double processorSeconds =
+            static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
         const double waited = Timer() - start;
         EXPECT_GE(waited, 1.95) << timeOutMs;
-        EXPECT_LT(waited, 10.0) << timeOutMs;   // bounds a hang; far below the 20 s time-out
+        EXPECT_LT(waited, 10.0) << timeOutMs;  // bounds a hang; far below the 20 s time-out
         EXPECT_LT(processorSeconds, 0.5) << timeOutMs;
         EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
         EXPECT_EQ(KVNet20_StanLacza.TCP_IleOdb, 0);
@@ -215,12 +220,14 @@ TEST_F(RelayClient, SilentRelayEndsTheExchangeAfterTwoSeconds) {
 // then refuses it); the next exchange's own reply, now behind, is dropped before the exchange
 // after it, which gets its own reply again.
 TEST_F(RelayClient, LateReplyDoesNotPushEveryLaterReplyOneBehind) {
-    const auto answer = [](const std::string &message) { return RelayPacket('b', "R" + message.substr(5)); };
+    const auto answer = [](const std::string &message) {
+        return RelayPacket('b', "R" + message.substr(5));
+    };
     std::string firstMessage;
     RelayStub stub([&](int index, const std::string &message) {
         if (index == 0) {
             firstMessage = message;
-            return Pieces{};   // held back
+            return Pieces{};  // held back
         }
         if (index == 1) return Pieces{{answer(firstMessage) + answer(message)}};
         return Pieces{{answer(message)}};

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kStaleError = 1234;   // a value no operation ever produces
+constexpr int kStaleError = 1234;  // a value no operation ever produces
 
 class RelayLink : public CleanLinkState {
 protected:
@@ -41,12 +41,13 @@ TEST_F(RelayLink, MessageHoldsOnlyWhatFollowsTheStartByte) {
     EXPECT_EQ(KVNet20_ComWrtByte(0xFF), 1);
     EXPECT_EQ(KVNet20_ComWrtByte(0xFF), 1);
     EXPECT_EQ(KVNet20_ComWrt("noise", 5), 5);
-    EXPECT_EQ(KVNet20_ComWrtByte(0x00), 1);   // starts the message over: the above is gone
+    EXPECT_EQ(KVNet20_ComWrtByte(0x00), 1);  // starts the message over: the above is gone
     EXPECT_EQ(KVNet20_ComWrt("2871", 4), 4);
     EXPECT_EQ(KVNet20_ComWrtByte('3'), 1);
     // Content bytes are not interpreted, whatever their value.
     EXPECT_EQ(KVNet20_ComWrt("5\xFF\x7F", 3), 3);
-    EXPECT_EQ(Message(), "28713" "5\xFF\x7F");
+    EXPECT_EQ(Message(), "28713"
+                         "5\xFF\x7F");
 }
 
 // A frame part over 1018 bytes keeps its first 1018; every byte past them is refused.
@@ -54,7 +55,7 @@ TEST_F(RelayLink, FramePartIsCutAt1018Bytes) {
     KVNet20_FlushOutQ();
     const std::string longFrame(1100, 'A');
     EXPECT_EQ(KVNet20_ComWrt(longFrame.data(), 1000), 1000);
-    EXPECT_EQ(KVNet20_ComWrt("0123456789ABCDEFGHIJ", 20), 18);   // a short count
+    EXPECT_EQ(KVNet20_ComWrt("0123456789ABCDEFGHIJ", 20), 18);  // a short count
     EXPECT_EQ(KVNet20_ComWrt("x", 1), 0);
     EXPECT_EQ(KVNet20_ComWrtByte('y'), 0);
     EXPECT_EQ(KVNet20_StanLacza.TCP_IleNad, 1023);
@@ -105,7 +106,8 @@ TEST_F(RelayLink, BlockReadsStopBeforeTheEndByte) {
 // out and stay.
 TEST_F(RelayLink, ByteReadsRunToPosition1024ThenTimeOut) {
     PlaceReply("0A", 'z');
-    for (char expected : {'\0', '0', 'A', '\x01'}) EXPECT_EQ(KVNet20_ComRdByte(), expected);
+    for (char expected : {'\0', '0', 'A', '\x01'})
+        EXPECT_EQ(KVNet20_ComRdByte(), expected);
     for (int position = 4; position < 1024; ++position) {
         ASSERT_EQ(KVNet20_ComRdByte(), 'z') << position;
     }
@@ -147,7 +149,7 @@ TEST_F(RelayLink, TerminatedReadTakesTheBytesBeforeTheTerminator) {
     std::array<char, 16> text{};
     EXPECT_EQ(KVNet20_ComRdTerm(text.data(), 10, ';'), 2);
     EXPECT_STREQ(text.data(), "OK");
-    EXPECT_EQ(KVNet20_StanLacza.TCP_PozycjaOdb, 4);   // past the terminator
+    EXPECT_EQ(KVNet20_StanLacza.TCP_PozycjaOdb, 4);  // past the terminator
 
     // No terminator among `count` bytes: they are taken, as a serial read takes them.
     text.fill(0);

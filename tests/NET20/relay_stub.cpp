@@ -21,7 +21,8 @@ int ListenOnLoopback(int &port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(fd, 4) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (fd >= 0) ::close(fd);
         return -1;
@@ -42,7 +43,8 @@ std::size_t WholeMessageLength(const std::string &bytes) {
 
 RelayStub::RelayStub(Script script) : script_(std::move(script)) {
     listener_ = ListenOnLoopback(port_);
-    if (listener_ < 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("no loopback listener");
+    if (listener_ < 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("no loopback listener");
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -50,7 +52,8 @@ RelayStub::~RelayStub() {
     const char stop = 's';
     (void)!::write(stopPipe_[1], &stop, 1);
     thread_.join();
-    for (int fd : {listener_, stopPipe_[0], stopPipe_[1]}) ::close(fd);
+    for (int fd : {listener_, stopPipe_[0], stopPipe_[1]})
+        ::close(fd);
 }
 
 std::vector<std::string> RelayStub::Messages(std::size_t atLeast) {

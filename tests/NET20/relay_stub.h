@@ -26,7 +26,9 @@ public:
     static Script Always(std::string reply) {
         return [reply](int, const std::string &) { return std::vector<Piece>{{reply}}; };
     }
-    static Script Silent() { return [](int, const std::string &) { return std::vector<Piece>{}; }; }
+    static Script Silent() {
+        return [](int, const std::string &) { return std::vector<Piece>{}; };
+    }
 
     explicit RelayStub(Script script);
     ~RelayStub();
@@ -42,7 +44,7 @@ public:
 private:
     void Serve();
     void ServeClient(int client);
-    bool Pause(int milliseconds);   // false when the stub is stopping
+    bool Pause(int milliseconds);  // false when the stub is stopping
 
     Script script_;
     int listener_ = -1;

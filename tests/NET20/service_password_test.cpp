@@ -30,7 +30,8 @@ protected:
             return {};
         }
         const std::string password = bytes.substr(5, bytes.size() - 7);
-        EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 2]), (0x80 + password.size() + 3) & 0xFF);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 2]),
+                  (0x80 + password.size() + 3) & 0xFF);
         return password;
     }
 };
@@ -40,12 +41,12 @@ TEST_F(ServicePassword, SetterTakesAPasswordOfOneWordAndRefusesTheRest) {
     const std::string longest(KVNet20_DlHaslaSerwisowego, 'p');
     EXPECT_EQ(KVNet20_UstawHasloSerwisowe(longest.c_str()), 0);
     EXPECT_EQ(PasswordOnTheLine(), longest);
-    EXPECT_EQ(KVNet20_UstawHasloSerwisowe("Zażółć"), 0);   // letters beyond ASCII are letters
+    EXPECT_EQ(KVNet20_UstawHasloSerwisowe("Zażółć"), 0);  // letters beyond ASCII are letters
     EXPECT_EQ(PasswordOnTheLine(), "Zażółć");
 
-    for (const std::string &refused : {std::string(KVNet20_DlHaslaSerwisowego + 1, 'q'), std::string(),
-                                      std::string("two words"), std::string("tab\there"),
-                                      std::string("\x01start"), std::string("del\x7F")}) {
+    for (const std::string &refused :
+         {std::string(KVNet20_DlHaslaSerwisowego + 1, 'q'), std::string(), std::string("two words"),
+          std::string("tab\there"), std::string("\x01start"), std::string("del\x7F")}) {
         EXPECT_EQ(KVNet20_UstawHasloSerwisowe(refused.c_str()), 1) << refused;
     }
     EXPECT_EQ(KVNet20_UstawHasloSerwisowe(nullptr), 1);
@@ -77,8 +78,8 @@ TEST_F(PasswordInConfig, KeyOfTheFileSetsItAndEveryReadingStartsFromTheDefault) 
     EXPECT_EQ(PasswordOnTheLine(), "Sekret-7");
 
     // The key in any case; a value too long to be a password is passed over, not cut.
-    WriteConfig("#hasloSERWISOWE drugie\n#HasloSerwisowe " + std::string(KVNet20_DlHaslaSerwisowego + 1, 'x') +
-                "\n");
+    WriteConfig("#hasloSERWISOWE drugie\n#HasloSerwisowe " +
+                std::string(KVNet20_DlHaslaSerwisowego + 1, 'x') + "\n");
     ASSERT_EQ(KVNet20_OdczytajZbiorKonfig(), 0);
     EXPECT_EQ(PasswordOnTheLine(), "drugie");
 

@@ -39,8 +39,8 @@ protected:
 
 TEST_F(ServiceOverRelay, CancelAndReadGoOutAsOneMessageEachAndReadTheirReplies) {
     RelayStub stub([](int index, const std::string &) {
-        const std::string reply = index == 0 ? Bytes({0x05, 0x82})
-                                             : Bytes({kInstrument}) + "0A0B0C" + Bytes({0x88});
+        const std::string reply =
+            index == 0 ? Bytes({0x05, 0x82}) : Bytes({kInstrument}) + "0A0B0C" + Bytes({0x88});
         return std::vector<RelayStub::Piece>{{RelayPacket('b', reply)}};
     });
     Connect(stub);
@@ -49,15 +49,16 @@ TEST_F(ServiceOverRelay, CancelAndReadGoOutAsOneMessageEachAndReadTheirReplies) 
     EXPECT_EQ(KVNet20_PodWeWy(kInstrument, 0x1234, 3, values.data()), 0);
     EXPECT_EQ(values, (std::array<unsigned char, 3>{0x0A, 0x0B, 0x0C}));
     EXPECT_EQ(stub.Messages(2),
-              (std::vector<std::string>{RelayPacket('b', Bytes({0x05, 'E', 0x83})),
-                                        RelayPacket('b', Bytes({kInstrument, 'F'}) + "123403" + Bytes({0x89}))}));
+              (std::vector<std::string>{
+                  RelayPacket('b', Bytes({0x05, 'E', 0x83})),
+                  RelayPacket('b', Bytes({kInstrument, 'F'}) + "123403" + Bytes({0x89}))}));
 }
 
 // Sixty values make the length byte 0x01, the relay link's "send": the message leaves without
 // it, and the instrument, missing its length byte, does not answer. The write fails; it never
 // passes for done.
 TEST_F(ServiceOverRelay, WriteOfSixtyValuesIsCutAtItsLengthByteAndFails) {
-    RelayStub stub(RelayStub::Always(RelayPacket('c', "0003")));   // the relay: no reply came
+    RelayStub stub(RelayStub::Always(RelayPacket('c', "0003")));  // the relay: no reply came
     Connect(stub);
     std::array<unsigned char, 60> values{};
     values.fill(0x5A);
@@ -65,7 +66,8 @@ TEST_F(ServiceOverRelay, WriteOfSixtyValuesIsCutAtItsLengthByteAndFails) {
     const std::vector<std::string> messages = stub.Messages(1);
     ASSERT_FALSE(messages.empty());
     std::string cut = Bytes({kInstrument, 'G'}) + "00103C";
-    for (int i = 0; i < 60; ++i) cut += "5A";
+    for (int i = 0; i < 60; ++i)
+        cut += "5A";
     EXPECT_EQ(messages[0], RelayPacket('b', cut));
 }
 

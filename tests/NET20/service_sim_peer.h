@@ -50,7 +50,8 @@ private:
     std::string Answer(std::string_view bytes) {
         std::unique_lock lock(mutex_);
         std::string out = sim_.receive(bytes, Now());
-        for (double due = sim_.next_delayed_due(); std::isfinite(due); due = sim_.next_delayed_due()) {
+        for (double due = sim_.next_delayed_due(); std::isfinite(due);
+             due = sim_.next_delayed_due()) {
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, due - Now())));
             lock.lock();
@@ -63,7 +64,7 @@ private:
     std::mutex mutex_;
     gkm724sim::Responder sim_;
     std::vector<std::string> log_;
-    PtyPeer peer_;   // last: its thread starts once everything above is ready
+    PtyPeer peer_;  // last: its thread starts once everything above is ready
 };
 
 // A coordinator at `address` without meters, its service replies after 0.1 s.

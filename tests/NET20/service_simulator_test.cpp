@@ -22,7 +22,9 @@ TEST_F(AgainstTheSimulator, PasswordUnlocksWritesAndCancellingLocksThemAgain) {
     OpenLinkTo(sim.Peer());
     const std::array<unsigned char, 2> written = {0xC1, 0xC2};
     auto table = [&](std::size_t number) {
-        return sim.With([&](gkm724sim::Responder &r) { return r.coordinator().service_area().byte_at(number); });
+        return sim.With([&](gkm724sim::Responder &r) {
+            return r.coordinator().service_area().byte_at(number);
+        });
     };
 
     EXPECT_EQ(KVNet20_ZapWeWy(kCoordinator, 100, 2, written.data()), 3) << "locked: no reply";
@@ -68,14 +70,15 @@ TEST_F(AgainstTheSimulator, CountsWhoseLengthByteIsAFrameByteGoThrough) {
     SimulatedInstrument sim(QuietCoordinator(kCoordinator));
     OpenLinkTo(sim.Peer());
     std::array<unsigned char, 60> written{};
-    for (std::size_t i = 0; i < written.size(); ++i) written[i] = static_cast<unsigned char>(0x80 + i);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<unsigned char>(0x80 + i);
     ASSERT_EQ(KVNet20_PodajeHaslo(kCoordinator), 0);
     EXPECT_EQ(KVNet20_ZapWeWy(kCoordinator, 0x0200, 60, written.data()), 0);
 
     std::array<unsigned char, 63> read{};
     EXPECT_EQ(KVNet20_PodWeWy(kCoordinator, 0x0200, 63, read.data()), 0);
     EXPECT_TRUE(std::equal(written.begin(), written.end(), read.begin()));
-    EXPECT_EQ(read[60], 60);   // the table's own values behind the block
+    EXPECT_EQ(read[60], 60);  // the table's own values behind the block
     EXPECT_EQ(read[62], 62);
 }
 
@@ -83,7 +86,8 @@ TEST_F(AgainstTheSimulator, FirmwareBlockGoesThroughTheLoaderIntoFlash) {
     SimulatedInstrument sim(QuietCoordinator(kCoordinator));
     OpenLinkTo(sim.Peer());
     std::array<unsigned char, 265> image{};
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7 + 1);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>(i * 7 + 1);
 
     EXPECT_EQ(KVNet20_UruchomUpgradeLoaderL2(kCoordinator), 0x14) << "the loader is not running";
     EXPECT_EQ(KVNet20_UruchomUpgradeLoader(kCoordinator), 0);
@@ -96,7 +100,8 @@ TEST_F(AgainstTheSimulator, FirmwareBlockGoesThroughTheLoaderIntoFlash) {
 
     sim.With([&](gkm724sim::Responder &r) {
         const gkm724sim::UpgradeLoader &loader = r.coordinator().loader();
-        for (std::size_t i = 0; i < image.size(); ++i) EXPECT_EQ(loader.flash_at(0x1000 + i), image[i]) << i;
+        for (std::size_t i = 0; i < image.size(); ++i)
+            EXPECT_EQ(loader.flash_at(0x1000 + i), image[i]) << i;
         EXPECT_EQ(loader.flash_at(0x1000 + image.size()), 0xFF);
         return 0;
     });

@@ -26,7 +26,8 @@ constexpr auto kTurnaround = std::chrono::milliseconds(100);
 // Bytes given by their values.
 inline std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
-    for (const int value : values) bytes += static_cast<char>(value);
+    for (const int value : values)
+        bytes += static_cast<char>(value);
     return bytes;
 }
 
@@ -60,7 +61,7 @@ private:
     bool echo_;
     std::size_t heard_ = 0;
     bool answered_ = false;
-    PtyPeer peer_;   // last: its thread starts once everything above is ready
+    PtyPeer peer_;  // last: its thread starts once everything above is ready
 };
 
 // A direct link on a peer's port, without the echo probe; the service password at its default

@@ -23,21 +23,22 @@ struct Outputs {
 struct CommandCase {
     const char *what;
     int (*call)(Outputs &);
-    const char *destination;    // the address the request must go to
-    const char *requestTail;    // command code and request data, as they must be on the line
-    const char *replyBody;      // status and reply data the instrument answers with
+    const char *destination;  // the address the request must go to
+    const char *requestTail;  // command code and request data, as they must be on the line
+    const char *replyBody;    // status and reply data the instrument answers with
     void (*check)(const Outputs &);
 };
 
-void PrintTo(const CommandCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const CommandCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class StandardCommands : public FrameTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(StandardCommands, SendTheirFieldsAndStoreTheReply) {
     const CommandCase &c = GetParam();
-    ScriptedInstrument instrument([&](const std::string &text) {
-        return Frame(ReplyText(text, c.replyBody));
-    });
+    ScriptedInstrument instrument(
+        [&](const std::string &text) { return Frame(ReplyText(text, c.replyBody)); });
     OpenLinkTo(instrument);
 
     Outputs out;
@@ -56,17 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"read ID at address 0", [](Outputs &o) { return KVNet20_PodNrId(&o.byte1); },
                     "00", "01", "002A", [](const Outputs &o) { EXPECT_EQ(o.byte1, 0x2A); }},
-        CommandCase{"write ID", [](Outputs &) { return KVNet20_ZapNrId(0x28, 0x2A); }, "28",
-                    "022A", "00", [](const Outputs &) {}},
-        CommandCase{"type code",
-                    [](Outputs &o) { return KVNet20_PrzedstawSie(0x28, &o.word1); }, "28", "03",
-                    "000179", [](const Outputs &o) { EXPECT_EQ(o.word1, 377); }},
+        CommandCase{"write ID", [](Outputs &) { return KVNet20_ZapNrId(0x28, 0x2A); }, "28", "022A",
+                    "00", [](const Outputs &) {}},
+        CommandCase{"type code", [](Outputs &o) { return KVNet20_PrzedstawSie(0x28, &o.word1); },
+                    "28", "03", "000179", [](const Outputs &o) { EXPECT_EQ(o.word1, 377); }},
         CommandCase{"read basic value 1.0",
-                    [](Outputs &o) { return KVNet20_PodWartPodstawowa(0x28, &o.real); }, "28",
-                    "04", "003F800000", [](const Outputs &o) { EXPECT_EQ(o.real, 1.0); }},
+                    [](Outputs &o) { return KVNet20_PodWartPodstawowa(0x28, &o.real); }, "28", "04",
+                    "003F800000", [](const Outputs &o) { EXPECT_EQ(o.real, 1.0); }},
         CommandCase{"read basic value, lower case",
-                    [](Outputs &o) { return KVNet20_PodWartPodstawowa(0x28, &o.real); }, "28",
-                    "04", "0041a40000", [](const Outputs &o) { EXPECT_EQ(o.real, 20.5); }},
+                    [](Outputs &o) { return KVNet20_PodWartPodstawowa(0x28, &o.real); }, "28", "04",
+                    "0041a40000", [](const Outputs &o) { EXPECT_EQ(o.real, 20.5); }},
         CommandCase{"write basic value 1.0",
                     [](Outputs &) { return KVNet20_ZapWartPodstawowa(0x28, 1.0); }, "28",
                     "053F800000", "00", [](const Outputs &) {}},
@@ -93,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "0014-12-24 08:05:09",
                     [](const Outputs &o) { EXPECT_STREQ(o.text, "14-12-24 08:05:09"); }},
         CommandCase{"write date and time",
-                    [](Outputs &) { return KVNet20_ZapCzasDate(0x28, "01-02-25 10:20:30"); },
-                    "28", "0A01-02-25 10:20:30", "00", [](const Outputs &) {}},
+                    [](Outputs &) { return KVNet20_ZapCzasDate(0x28, "01-02-25 10:20:30"); }, "28",
+                    "0A01-02-25 10:20:30", "00", [](const Outputs &) {}},
         CommandCase{"firmware version",
-                    [](Outputs &o) { return KVNet20_PodWerOprogWewn(0x28, &o.word1); }, "28",
-                    "0B", "000102", [](const Outputs &o) { EXPECT_EQ(o.word1, 0x0102); }},
+                    [](Outputs &o) { return KVNet20_PodWerOprogWewn(0x28, &o.word1); }, "28", "0B",
+                    "000102", [](const Outputs &o) { EXPECT_EQ(o.word1, 0x0102); }},
         CommandCase{"subordinate count",
                     [](Outputs &o) { return KVNet20_PodIleUrzadPodrzed(0x28, &o.word1); }, "28",
                     "0D", "00FF", [](const Outputs &o) { EXPECT_EQ(o.word1, 255); }},
@@ -121,29 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Arguments out of range are refused before anything goes on the line.
 TEST_F(FrameTest, ArgumentsOutOfRangeSendNothing) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "00"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "00")); });
     OpenLinkTo(instrument);
     Outputs o;
     EXPECT_EQ(KVNet20_ZapNrId(0x28, 0x28), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_PodIlnfoOUrzadPodrzed(0x28, 256, &o.byte1, &o.byte2, &o.word1, &o.word2,
-                                            o.text),
-              KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_PodIlnfoOUrzadPodrzed(0x28, -1, &o.byte1, &o.byte2, &o.word1, &o.word2,
-                                            o.text),
-              KVNet20_CmdBadArgument);
+    EXPECT_EQ(
+        KVNet20_PodIlnfoOUrzadPodrzed(0x28, 256, &o.byte1, &o.byte2, &o.word1, &o.word2, o.text),
+        KVNet20_CmdBadArgument);
+    EXPECT_EQ(
+        KVNet20_PodIlnfoOUrzadPodrzed(0x28, -1, &o.byte1, &o.byte2, &o.word1, &o.word2, o.text),
+        KVNet20_CmdBadArgument);
     EXPECT_EQ(KVNet20_PodNumerSeryjny(0x28, nullptr), KVNet20_CmdBadArgument);
-    EXPECT_EQ(KVNet20_ZapNumerSeryjny(0x28, "AB\x01" "CDEFG"), KVNet20_CmdBadArgument);
+    EXPECT_EQ(KVNet20_ZapNumerSeryjny(0x28, "AB\x01"
+                                            "CDEFG"),
+              KVNet20_CmdBadArgument);
     EXPECT_TRUE(instrument.Requests().empty());
-    EXPECT_EQ(KVNet20_ZapNrId(0x28, 0x29), KVNet20_CmdDone);   // the same instrument, reachable
+    EXPECT_EQ(KVNet20_ZapNrId(0x28, 0x29), KVNet20_CmdDone);  // the same instrument, reachable
 }
 
 // The read-ID reply must come from address 0, like its request.
 TEST_F(FrameTest, ReadIdAnsweredFromAnotherAddressGivesThree) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame("7128" + TagOf(text) + "0028");
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame("7128" + TagOf(text) + "0028"); });
     OpenLinkTo(instrument);
     unsigned char id = 0xEE;
     EXPECT_EQ(KVNet20_PodNrId(&id), KVNet20_CmdBadReply);
@@ -154,7 +154,7 @@ TEST_F(FrameTest, ReadIdAnsweredFromAnotherAddressGivesThree) {
 TEST_F(FrameTest, TextReplyWithBadChecksumGivesThree) {
     ScriptedInstrument instrument([](const std::string &text) {
         std::string frame = Frame(ReplyText(text, "00GK724001"));
-        frame[frame.size() - 4] = 'X';   // the last serial character, after the checksum was made
+        frame[frame.size() - 4] = 'X';  // the last serial character, after the checksum was made
         return frame;
     });
     OpenLinkTo(instrument);
@@ -188,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{0x05, 1, "Brown-Out, Power On Reset"},
         RestartCase{0x1F, 1, "JTAG, WatchDog, Brown-Out, External input, Power On Reset"},
         RestartCase{0xFF, 3, "JTAG, WatchDog, Brown-Out, External input, Power On Reset"},
-        RestartCase{0x08, 3, "WatchDog"},
-        RestartCase{0x00, 3, "przyczyna nieznana"},
+        RestartCase{0x08, 3, "WatchDog"}, RestartCase{0x00, 3, "przyczyna nieznana"},
         RestartCase{0xE0, 1, "przyczyna nieznana"},
         RestartCase{0x1F, 2, "funkcja jeszcze nie rozpisana"},
         RestartCase{0x01, 0, "nieznany typ procesora"},

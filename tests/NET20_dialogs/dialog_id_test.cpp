@@ -18,7 +18,8 @@ protected:
         return sim.With([](gkm724sim::Responder &r) { return r.counters().requests; });
     }
     static int Address(SimulatedInstrument &sim) {
-        return sim.With([](gkm724sim::Responder &r) { return static_cast<int>(r.coordinator().address()); });
+        return sim.With(
+            [](gkm724sim::Responder &r) { return static_cast<int>(r.coordinator().address()); });
     }
 };
 
@@ -31,38 +32,37 @@ TEST_F(IdAssignment, ColoursTellEachAssignmentAndTheIdReadIsShown) {
         SetCtrlVal(panel, EkrNadNrId_Nowy, newId);
         return SimulateCommit(panel, button);
     };
-    QueueSteps(
-        {[](int panel) { return SimulateCommit(panel, EkrNadNrId_Odczytaj); },
-         [&](int panel) {
-             EXPECT_EQ(ControlInt(panel, EkrNadNrId_Odczytany), 40);
-             before = Requests(sim);
-             return assign(panel, 40, 40, EkrNadNrId_NadajWgNr);
-         },
-         [&](int panel) {
-             EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0xFF0000) << "the same ID";
-             EXPECT_EQ(Requests(sim), before) << "nothing went on the line";
-             return assign(panel, 40, 41, EkrNadNrId_NadajWgNr);
-         },
-         [&](int panel) {
-             EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0x000000);
-             EXPECT_EQ(Address(sim), 41);
-             return assign(panel, 99, 50, EkrNadNrId_NadajWgNr);
-         },
-         [&](int panel) {
-             EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0xFF0000) << "nobody at 99";
-             EXPECT_EQ(Address(sim), 41);
-             return assign(panel, 0, 42, EkrNadNrId_NadajKazdemu);
-         },
-         [&](int panel) {
-             EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0x000000) << "through address 0";
-             EXPECT_EQ(Address(sim), 42);
-             return SimulateCommit(panel, EkrNadNrId_Odczytaj);
-         },
-         [](int panel) {
-             EXPECT_EQ(ControlInt(panel, EkrNadNrId_Odczytany), 42);
-             return SimulateCommit(panel, EkrNadNrId_Zamknij);
-         }},
-        EkrNadNrId_Zamknij);
+    QueueSteps({[](int panel) { return SimulateCommit(panel, EkrNadNrId_Odczytaj); },
+                [&](int panel) {
+                    EXPECT_EQ(ControlInt(panel, EkrNadNrId_Odczytany), 40);
+                    before = Requests(sim);
+                    return assign(panel, 40, 40, EkrNadNrId_NadajWgNr);
+                },
+                [&](int panel) {
+                    EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0xFF0000) << "the same ID";
+                    EXPECT_EQ(Requests(sim), before) << "nothing went on the line";
+                    return assign(panel, 40, 41, EkrNadNrId_NadajWgNr);
+                },
+                [&](int panel) {
+                    EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0x000000);
+                    EXPECT_EQ(Address(sim), 41);
+                    return assign(panel, 99, 50, EkrNadNrId_NadajWgNr);
+                },
+                [&](int panel) {
+                    EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0xFF0000) << "nobody at 99";
+                    EXPECT_EQ(Address(sim), 41);
+                    return assign(panel, 0, 42, EkrNadNrId_NadajKazdemu);
+                },
+                [&](int panel) {
+                    EXPECT_EQ(TextColour(panel, EkrNadNrId_Nowy), 0x000000) << "through address 0";
+                    EXPECT_EQ(Address(sim), 42);
+                    return SimulateCommit(panel, EkrNadNrId_Odczytaj);
+                },
+                [](int panel) {
+                    EXPECT_EQ(ControlInt(panel, EkrNadNrId_Odczytany), 42);
+                    return SimulateCommit(panel, EkrNadNrId_Zamknij);
+                }},
+               EkrNadNrId_Zamknij);
     EXPECT_EQ(KVNet20_NadNrId(), 0);
     EXPECT_EQ(PendingUserActions(), 0);
     EXPECT_EQ(ActivePopupPanel(), 0);

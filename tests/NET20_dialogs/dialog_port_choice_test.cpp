@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::array<int, 4> kButtons = {EkrWybZl_COM1, EkrWybZl_COM2, EkrWybZl_COM3, EkrWybZl_COM4};
+constexpr std::array<int, 4> kButtons = {EkrWybZl_COM1, EkrWybZl_COM2, EkrWybZl_COM3,
+                                         EkrWybZl_COM4};
 constexpr std::array<int, 4> kStates = {EkrWybZl_StanCOM1, EkrWybZl_StanCOM2, EkrWybZl_StanCOM3,
                                         EkrWybZl_StanCOM4};
 
@@ -19,7 +20,8 @@ protected:
     void SetDevices(std::array<std::string, 4> devices) {
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const std::string device =
-                devices[i].empty() ? (Scratch() / ("missing" + std::to_string(i + 1))).string() : devices[i];
+                devices[i].empty() ? (Scratch() / ("missing" + std::to_string(i + 1))).string()
+                                   : devices[i];
             setenv(("KVNET_COM" + std::to_string(i + 1)).c_str(), device.c_str(), 1);
         }
     }
@@ -27,7 +29,8 @@ protected:
     // The buttons switched on, as a text of four digits ("0010": COM3).
     static std::string Switched(int panel) {
         std::string on;
-        for (const int button : kButtons) on += std::to_string(ControlInt(panel, button));
+        for (const int button : kButtons)
+            on += std::to_string(ControlInt(panel, button));
         return on;
     }
 
@@ -43,7 +46,8 @@ TEST_F(PortChoice, WithNoPortAvailableOnlyCancelEndsIt) {
     SetDevices({});
     KVNet20_StanLacza.NrZlaczaRS = 7;
     QueueSteps({[](int panel) {
-                    for (int port = 1; port <= 4; ++port) ExpectState(panel, port, "niedostępny", 0x0000FF, true);
+                    for (int port = 1; port <= 4; ++port)
+                        ExpectState(panel, port, "niedostępny", 0x0000FF, true);
                     EXPECT_EQ(Switched(panel), "0000") << "port 7 is none of these";
                     return SimulateCommit(panel, EkrWybZl_OK);
                 },
@@ -73,7 +77,7 @@ TEST_F(PortChoice, FreePortIsChosenAndSetAsTheLinkPort) {
     PtyPeer held(PtyPeer::Silent);
     PtyPeer free(PtyPeer::Silent);
     SetDevices({held.SlaveName(), "", free.SlaveName(), ""});
-    ASSERT_EQ(OpenComConfig(1, "", 38400, PARITY_NONE, 8, 1, 1024, 1024), 0);   // now busy
+    ASSERT_EQ(OpenComConfig(1, "", 38400, PARITY_NONE, 8, 1, 1024, 1024), 0);  // now busy
     KVNet20_StanLacza.NrZlaczaRS = 7;
     QueueSteps({[](int panel) {
                     ExpectState(panel, 1, "zajęty", 0xFF0000, false);

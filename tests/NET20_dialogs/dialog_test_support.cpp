@@ -40,10 +40,12 @@ void DialogTest::SetUp() {
 }
 
 void DialogTest::TearDown() {
-    while (ActivePopupPanel() != 0) RemovePopup(0);
+    while (ActivePopupPanel() != 0)
+        RemovePopup(0);
     ClearUserActions();
     ProcessEventsFor(0);
-    for (int port = 1; port <= 4; ++port) CloseCom(port);
+    for (int port = 1; port <= 4; ++port)
+        CloseCom(port);
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     std::filesystem::current_path(previousDirectory_);
     std::error_code ignored;

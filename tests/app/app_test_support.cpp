@@ -12,8 +12,7 @@
 
 namespace apptest {
 
-void StartUserInterface()
-{
+void StartUserInterface() {
     static const bool started = [] {
         char name[] = "app_tests";
         char *argv[] = {name, nullptr};
@@ -24,8 +23,7 @@ void StartUserInterface()
     ClearPopupLog();
 }
 
-void ResetProgramState()
-{
+void ResetProgramState() {
     PollingInterval = 1.0;
     OutputDataFileLastName[0] = '\0';
     DisplayRange_UpperValue = 5000.0;
@@ -34,8 +32,7 @@ void ResetProgramState()
     SerialAssociatesCount = 0;
 }
 
-void ScratchTest::SetUp()
-{
+void ScratchTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "gkm72-app-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     scratch_ = pattern;
@@ -49,8 +46,7 @@ void ScratchTest::SetUp()
     ResetProgramState();
 }
 
-void ScratchTest::TearDown()
-{
+void ScratchTest::TearDown() {
     if (hadDrives_) {
         ::setenv("KVNET_DRIVES", previousDrives_.c_str(), 1);
     } else {
@@ -63,39 +59,35 @@ void ScratchTest::TearDown()
     std::filesystem::remove_all(scratch_, ignored);
 }
 
-std::filesystem::path ScratchTest::Scratch(const std::string &relative) const
-{
+std::filesystem::path ScratchTest::Scratch(const std::string &relative) const {
     return relative.empty() ? scratch_ : scratch_ / relative;
 }
 
-std::filesystem::path ScratchTest::DriveC(const std::string &relative) const
-{
+std::filesystem::path ScratchTest::DriveC(const std::string &relative) const {
     const std::filesystem::path root = scratch_ / "drives" / "c";
     return relative.empty() ? root : root / relative;
 }
 
-std::filesystem::path ScratchTest::DataFolder() const
-{
+std::filesystem::path ScratchTest::DataFolder() const {
     return DriveC("ProgramData/KALVERO SoftWare Data");
 }
 
-void ScratchTest::SetWindowsVersion(const char *version) { ::setenv("KVNET_WINVER", version, 1); }
+void ScratchTest::SetWindowsVersion(const char *version) {
+    ::setenv("KVNET_WINVER", version, 1);
+}
 
-std::string ReadBytes(const std::filesystem::path &path)
-{
+std::string ReadBytes(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteBytes(const std::filesystem::path &path, const std::string &bytes)
-{
+void WriteBytes(const std::filesystem::path &path, const std::string &bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::vector<std::string> SplitLines(const std::string &text)
-{
+std::vector<std::string> SplitLines(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {

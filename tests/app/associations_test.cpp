@@ -20,8 +20,7 @@ struct Entry {
     std::string fullComment;
 };
 
-Entry EntryAt(int i)
-{
+Entry EntryAt(int i) {
     char shortComment[kKVNarzedShortCommentLength + 1] = {};
     char fullComment[kKVNarzedFullCommentLength + 1] = {};
     EXPECT_EQ(KVNarzed_GetShortCommentFromIndex(i, shortComment), 0);
@@ -31,25 +30,21 @@ Entry EntryAt(int i)
 
 class Associations : public ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         std::strcpy(SciezkaSerialAssociates,
                     "C:\\ProgramData\\KALVERO SoftWare Data\\serial number associates.txt");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SerialAssociatesCount = 0;
         ScratchTest::TearDown();
     }
-    void WriteFile(const std::string &text)
-    {
+    void WriteFile(const std::string &text) {
         WriteBytes(DataFolder() / "serial number associates.txt", text);
     }
 };
 
-TEST_F(Associations, EachHashLineGivesAKeyAndTwoCommentsTheFirstLineForAKeyWinning)
-{
+TEST_F(Associations, EachHashLineGivesAKeyAndTwoCommentsTheFirstLineForAKeyWinning) {
     WriteFile("Serial numbers and names of the meters\n"
               "2D1C0F8B \"not a setting\" \"no hash\"\n"
               "#2D1C0F8A \"Hall A/3\" \"Meter 3 in hall A, north wall\"\n"
@@ -90,41 +85,37 @@ TEST_F(Associations, EachHashLineGivesAKeyAndTwoCommentsTheFirstLineForAKeyWinni
     EXPECT_EQ(KVNarzed_FindIndexForSerialNumber(""), -1);
 }
 
-TEST_F(Associations, TheTableHolds63KeysAndDropsTheRest)
-{
+TEST_F(Associations, TheTableHolds63KeysAndDropsTheRest) {
     std::string text;
     for (int i = 0; i < 70; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "%08X", 0x10000000 + i);
-        text += std::string("#") + key + " \"s" + std::to_string(i) + "\" \"f" +
-                std::to_string(i) + "\"\n";
+        text += std::string("#") + key + " \"s" + std::to_string(i) + "\" \"f" + std::to_string(i) +
+                "\"\n";
     }
     WriteFile(text);
     ASSERT_EQ(KVNarzed_ReadSerialAssociatesFile(), 0);
     EXPECT_EQ(SerialAssociatesCount, 63);
     EXPECT_EQ(KVNarzed_FindIndexForSerialNumber("1000003E"), 62);
     EXPECT_EQ(EntryAt(62).fullComment, "f62");
-    EXPECT_EQ(KVNarzed_FindIndexForSerialNumber("1000003F"), -1);   // the 64th
+    EXPECT_EQ(KVNarzed_FindIndexForSerialNumber("1000003F"), -1);  // the 64th
 
     EXPECT_EQ(KVNarzed_AddSerialNumberAssociation("FFFFFFFF", "s", "f"), -1);
     EXPECT_EQ(SerialAssociatesCount, 63);
 }
 
-TEST_F(Associations, TextsAreCutToTheirFields)
-{
+TEST_F(Associations, TextsAreCutToTheirFields) {
     const std::string longShort(40, 's');
     const std::string longFull(300, 'f');
-    ASSERT_EQ(KVNarzed_AddSerialNumberAssociation("0123456789", longShort.c_str(),
-                                                  longFull.c_str()),
-              0);
+    ASSERT_EQ(
+        KVNarzed_AddSerialNumberAssociation("0123456789", longShort.c_str(), longFull.c_str()), 0);
     const Entry entry = EntryAt(0);
     EXPECT_EQ(entry.key, "01234567");
     EXPECT_EQ(entry.shortComment, longShort.substr(0, 32));
     EXPECT_EQ(entry.fullComment, longFull.substr(0, 256));
 }
 
-TEST_F(Associations, AnIndexOutsideTheTableGivesAnEmptyText)
-{
+TEST_F(Associations, AnIndexOutsideTheTableGivesAnEmptyText) {
     KVNarzed_AddSerialNumberAssociation("2D1C0F8A", "s", "f");
     char text[kKVNarzedFullCommentLength + 1] = "untouched";
     EXPECT_EQ(KVNarzed_GetFullCommentFromIndex(1, text), -1);
@@ -134,22 +125,20 @@ TEST_F(Associations, AnIndexOutsideTheTableGivesAnEmptyText)
     EXPECT_STREQ(text, "");
 }
 
-TEST_F(Associations, AFileThatCannotBeOpenedLeavesTheTableAsItWas)
-{
+TEST_F(Associations, AFileThatCannotBeOpenedLeavesTheTableAsItWas) {
     KVNarzed_AddSerialNumberAssociation("2D1C0F8A", "s", "f");
     EXPECT_EQ(KVNarzed_ReadSerialAssociatesFile(), 2);
     EXPECT_EQ(SerialAssociatesCount, 1);
     // Read only: a missing file is not created as a side effect.
     EXPECT_FALSE(std::filesystem::exists(DataFolder() / "serial number associates.txt"));
 
-    SciezkaSerialAssociates[0] = '\0';   // a Windows version without the file
+    SciezkaSerialAssociates[0] = '\0';  // a Windows version without the file
     EXPECT_EQ(KVNarzed_ReadSerialAssociatesFile(), 2);
     EXPECT_EQ(SerialAssociatesCount, 1);
 }
 
 // Binary bytes, lines far beyond 600 characters, a quote never closed, a thousand keys.
-TEST_F(Associations, GarbageFillsTheTableWithoutOverflow)
-{
+TEST_F(Associations, GarbageFillsTheTableWithoutOverflow) {
     std::string text;
     for (int i = 0; i < 256; ++i) {
         text += static_cast<char>(i);
@@ -163,17 +152,18 @@ TEST_F(Associations, GarbageFillsTheTableWithoutOverflow)
     ASSERT_EQ(KVNarzed_ReadSerialAssociatesFile(), 0);
     EXPECT_EQ(SerialAssociatesCount, 63);
     EXPECT_EQ(EntryAt(0).key, "KKKKKKKK");
-    EXPECT_EQ(EntryAt(0).shortComment, "");   // the quote lies beyond the 600 characters read
+    EXPECT_EQ(EntryAt(0).shortComment, "");  // the quote lies beyond the 600 characters read
     EXPECT_EQ(EntryAt(1).shortComment, std::string(32, 'q'));
     EXPECT_EQ(EntryAt(1).fullComment, std::string(256, 'f'));
 }
 
 // The file is Windows-1250, as the maker's other programs write it; a panel shows its Polish
 // letters as they are meant.
-TEST_F(Associations, PolishCommentsShowCorrectlyOnAPanel)
-{
+TEST_F(Associations, PolishCommentsShowCorrectlyOnAPanel) {
     apptest::StartUserInterface();
-    WriteFile("#2D1C0F8A \"\xA3\xF3""d\x9F\" \"Licznik p\xF3\xB3nocny, \x9C""ciana\"\n");
+    WriteFile("#2D1C0F8A \"\xA3\xF3"
+              "d\x9F\" \"Licznik p\xF3\xB3nocny, \x9C"
+              "ciana\"\n");
     ASSERT_EQ(KVNarzed_ReadSerialAssociatesFile(), 0);
     const Entry entry = EntryAt(0);
 

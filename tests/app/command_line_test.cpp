@@ -14,18 +14,19 @@ namespace {
 
 struct WordsCase {
     const char *name;
-    std::vector<std::string> words;   // after the program's own name
+    std::vector<std::string> words;  // after the program's own name
     int portGiven;
     int portNumber;
     int associate;
 };
 
-void PrintTo(const WordsCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const WordsCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class CommandLine : public ::testing::TestWithParam<WordsCase> {};
 
-TEST_P(CommandLine, ScansEachWordOnItsOwn)
-{
+TEST_P(CommandLine, ScansEachWordOnItsOwn) {
     std::vector<std::string> words = {"gkm72"};
     words.insert(words.end(), GetParam().words.begin(), GetParam().words.end());
     std::vector<char *> argv;
@@ -45,26 +46,24 @@ TEST_P(CommandLine, ScansEachWordOnItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLine,
-    ::testing::Values(
-        WordsCase{"nothing", {}, 0, 0, 0},
-        WordsCase{"lowerCasePort", {"port:5"}, 1, 5, 0},
-        WordsCase{"upperCasePort", {"PORT:5"}, 1, 5, 0},
-        WordsCase{"portWordMustBeginTheWord", {"myport:5"}, 0, 0, 0},
-        WordsCase{"portWithoutNumber", {"port:x"}, 0, 0, 0},
-        WordsCase{"portWithNothingAfter", {"port:"}, 0, 0, 0},
-        WordsCase{"numberFollowedByText", {"port:12abc"}, 1, 12, 0},
-        WordsCase{"numberTooLargeForAnInt", {"port:99999999999999"}, 0, 0, 0},
-        WordsCase{"laterValidPortWins", {"port:3", "port:x", "port:7"}, 1, 7, 0},
-        WordsCase{"slashAssociate", {"/Associate"}, 0, 0, 1},
-        WordsCase{"associateInsideAWord", {"reassociate"}, 0, 0, 1},
-        WordsCase{"upperCaseAssociate", {"ASSOCIATE"}, 0, 0, 1},
-        WordsCase{"portAndAssociate", {"port:2", "associate"}, 1, 2, 1},
-        WordsCase{"otherWordsIgnored", {"-v", "--help", "assoc"}, 0, 0, 0}),
+    ::testing::Values(WordsCase{"nothing", {}, 0, 0, 0},
+                      WordsCase{"lowerCasePort", {"port:5"}, 1, 5, 0},
+                      WordsCase{"upperCasePort", {"PORT:5"}, 1, 5, 0},
+                      WordsCase{"portWordMustBeginTheWord", {"myport:5"}, 0, 0, 0},
+                      WordsCase{"portWithoutNumber", {"port:x"}, 0, 0, 0},
+                      WordsCase{"portWithNothingAfter", {"port:"}, 0, 0, 0},
+                      WordsCase{"numberFollowedByText", {"port:12abc"}, 1, 12, 0},
+                      WordsCase{"numberTooLargeForAnInt", {"port:99999999999999"}, 0, 0, 0},
+                      WordsCase{"laterValidPortWins", {"port:3", "port:x", "port:7"}, 1, 7, 0},
+                      WordsCase{"slashAssociate", {"/Associate"}, 0, 0, 1},
+                      WordsCase{"associateInsideAWord", {"reassociate"}, 0, 0, 1},
+                      WordsCase{"upperCaseAssociate", {"ASSOCIATE"}, 0, 0, 1},
+                      WordsCase{"portAndAssociate", {"port:2", "associate"}, 1, 2, 1},
+                      WordsCase{"otherWordsIgnored", {"-v", "--help", "assoc"}, 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The program's own name is the first word: "port:9" there selects nothing.
-TEST(CommandLineFirstWord, IsTheProgramAndNeverAPortOrAssociateWord)
-{
+TEST(CommandLineFirstWord, IsTheProgramAndNeverAPortOrAssociateWord) {
     char name[] = "port:9associate";
     char *argv[] = {name, nullptr};
     CommandLineWords found{};
@@ -80,18 +79,19 @@ struct PortWordCase {
     const char *word;
     int port;
     const char *device;
-    std::string problem;   // "" when nothing is wrong
+    std::string problem;  // "" when nothing is wrong
 };
 
-void PrintTo(const PortWordCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PortWordCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 constexpr const char *kMissingDevice = "/nonexistent/gkm72-test/tty";
 constexpr const char *kExistingDevice = "/dev/null";
 
 class PortWordProblem : public ::testing::TestWithParam<PortWordCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam().port > 0) {
             variable_ = "KVNET_COM" + std::to_string(GetParam().port);
             if (GetParam().device != nullptr) {
@@ -101,8 +101,7 @@ protected:
             }
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (!variable_.empty()) {
             ::unsetenv(variable_.c_str());
         }
@@ -112,8 +111,7 @@ private:
     std::string variable_;
 };
 
-TEST_P(PortWordProblem, NamesTheWordAndWhatIsWrong)
-{
+TEST_P(PortWordProblem, NamesTheWordAndWhatIsWrong) {
     EXPECT_EQ(Fun_PortWordProblem(GetParam().word), GetParam().problem);
 }
 
@@ -143,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Without $KVNET_COM<n> the port is the machine's serial line n-1, named in the line.
-TEST(PortWordDefaultDevice, IsNamedWhenItIsMissing)
-{
+TEST(PortWordDefaultDevice, IsNamedWhenItIsMissing) {
     ::unsetenv("KVNET_COM99");
     if (std::filesystem::exists("/dev/ttyS98")) {
         GTEST_SKIP() << "this machine has /dev/ttyS98";

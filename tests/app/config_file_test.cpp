@@ -30,14 +30,12 @@ struct Settings {
     int timeSource = 0;
 };
 
-Settings CurrentSettings()
-{
+Settings CurrentSettings() {
     return {PollingInterval, OutputDataFileLastName, DisplayRange_UpperValue,
             DisplayRange_LowerValue, TimeSource};
 }
 
-void ExpectSettings(const Settings &expected)
-{
+void ExpectSettings(const Settings &expected) {
     EXPECT_DOUBLE_EQ(PollingInterval, expected.pollingInterval);
     EXPECT_EQ(std::string(OutputDataFileLastName), expected.fileName);
     EXPECT_DOUBLE_EQ(DisplayRange_UpperValue, expected.upper);
@@ -50,8 +48,7 @@ protected:
     std::string ConfigPath() const { return Scratch("GKM72.kfg").string(); }
 
     // Writes the configuration with the data folder in the scratch folder.
-    int Write()
-    {
+    int Write() {
         std::strcpy(KatalogDanych, Scratch().c_str());
         return ZapiszZbiorKonfiguracyjny(ConfigPath().c_str());
     }
@@ -65,19 +62,19 @@ struct ReadCase {
     Settings expected;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ReadCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ConfigRead : public ConfigFile, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(ConfigRead, TakesWhatTheLinesAllow)
-{
+TEST_P(ConfigRead, TakesWhatTheLinesAllow) {
     WriteBytes(ConfigPath(), GetParam().text);
     EXPECT_EQ(OdczytanieZbioruKonfiguracyjnego(ConfigPath().c_str()), 0);
     ExpectSettings(GetParam().expected);
 }
 
-Settings With(double polling, const char *name, double upper, double lower, int timeSource)
-{
+Settings With(double polling, const char *name, double upper, double lower, int timeSource) {
     return {polling, name, upper, lower, timeSource};
 }
 
@@ -129,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  With(5, "", 99, 1.5, 1)}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ConfigFile, AMissingFileLeavesTheSettingsButResetsThePollingInterval)
-{
+TEST_F(ConfigFile, AMissingFileLeavesTheSettingsButResetsThePollingInterval) {
     PollingInterval = 7.0;
     DisplayRange_UpperValue = 42.0;
     TimeSource = TIME_SOURCE_MODULE;
@@ -138,8 +134,7 @@ TEST_F(ConfigFile, AMissingFileLeavesTheSettingsButResetsThePollingInterval)
     ExpectSettings(With(1.0, "", 42.0, 0.0, 1));
 }
 
-TEST_F(ConfigFile, AFileNameIsCutTo260Characters)
-{
+TEST_F(ConfigFile, AFileNameIsCutTo260Characters) {
     const std::string longName(300, 'n');
     WriteBytes(ConfigPath(), "# OutputDataFileLastName \"" + longName + "\"\n");
     OdczytanieZbioruKonfiguracyjnego(ConfigPath().c_str());
@@ -148,13 +143,12 @@ TEST_F(ConfigFile, AFileNameIsCutTo260Characters)
 
 // Binary bytes, a line far beyond 600 characters, a quote never closed and a thousand keys:
 // each line is judged by its own first 600 characters and nothing overflows.
-TEST_F(ConfigFile, GarbageGivesTheValuesTheLinesAllowAndNoOverflow)
-{
+TEST_F(ConfigFile, GarbageGivesTheValuesTheLinesAllowAndNoOverflow) {
     std::string text;
     for (int i = 0; i < 256; ++i) {
         text += static_cast<char>(i);
     }
-    text += "\n#\0PollingInterval 3\n"s;   // the key begins with a NUL: no key of ours
+    text += "\n#\0PollingInterval 3\n"s;  // the key begins with a NUL: no key of ours
     text.append("# PollingInterval 4");
     text.push_back('\0');
     text += "garbage\n";
@@ -164,7 +158,7 @@ TEST_F(ConfigFile, GarbageGivesTheValuesTheLinesAllowAndNoOverflow)
         text += "#Key" + std::to_string(i) + " " + std::to_string(i) + "\n";
         text += "# DisplayRange_LowerValue " + std::to_string(i) + "\n";
     }
-    text += "# TimeSource \"module";   // last line, no line end
+    text += "# TimeSource \"module";  // last line, no line end
     WriteBytes(ConfigPath(), text);
 
     EXPECT_EQ(OdczytanieZbioruKonfiguracyjnego(ConfigPath().c_str()), 0);
@@ -182,8 +176,7 @@ TEST_F(ConfigFile, GarbageGivesTheValuesTheLinesAllowAndNoOverflow)
 
 // Puts the date and time that the writer wrote into the fixture's placeholders, after checking
 // that they have the run-time's form.
-std::string ExpectedFromFixture(const std::string &fixtureName, const std::string &written)
-{
+std::string ExpectedFromFixture(const std::string &fixtureName, const std::string &written) {
     std::string expected = ReadBytes(std::string(GKM72_TEST_DATA_DIR) + "/data/" + fixtureName);
     const std::vector<std::string> lines = SplitLines(written);
     if (lines.size() < 7) {
@@ -197,24 +190,23 @@ std::string ExpectedFromFixture(const std::string &fixtureName, const std::strin
     return expected;
 }
 
-TEST_F(ConfigFile, DefaultsAreWrittenByteForByte)
-{
+TEST_F(ConfigFile, DefaultsAreWrittenByteForByte) {
     const std::string today = DateStr();
     ASSERT_EQ(Write(), 0);
     const std::string written = ReadBytes(ConfigPath());
     EXPECT_EQ(written, ExpectedFromFixture("config_defaults.kfg", written));
     EXPECT_EQ(SplitLines(written).size(), 22u);
-    if (today == DateStr()) {   // not across midnight
+    if (today == DateStr()) {  // not across midnight
         EXPECT_EQ(SplitLines(written)[4], "# Date " + today);
     }
 }
 
 // Settings from a file that held only some of them, one of them 0.33 s: all five are written,
 // the interval with one digit after the point.
-TEST_F(ConfigFile, AllFiveSettingsAreWrittenWithOneDigitAfterThePoint)
-{
-    WriteBytes(ConfigPath(), "#PollingInterval 0.33\n"
-                             "# OutputDataFileLastName \"C:\\Program Files\\Gas data\\run 1.txt\"\n");
+TEST_F(ConfigFile, AllFiveSettingsAreWrittenWithOneDigitAfterThePoint) {
+    WriteBytes(ConfigPath(),
+               "#PollingInterval 0.33\n"
+               "# OutputDataFileLastName \"C:\\Program Files\\Gas data\\run 1.txt\"\n");
     OdczytanieZbioruKonfiguracyjnego(ConfigPath().c_str());
     DisplayRange_UpperValue = 12.46;
     DisplayRange_LowerValue = -2.04;
@@ -223,11 +215,10 @@ TEST_F(ConfigFile, AllFiveSettingsAreWrittenWithOneDigitAfterThePoint)
 
     const std::string written = ReadBytes(ConfigPath());
     EXPECT_EQ(written, ExpectedFromFixture("config_settings.kfg", written));
-    EXPECT_DOUBLE_EQ(PollingInterval, 0.33);   // the run went on with what the file said
+    EXPECT_DOUBLE_EQ(PollingInterval, 0.33);  // the run went on with what the file said
 }
 
-TEST_F(ConfigFile, WhatIsWrittenReadsBackAsTheSameSettings)
-{
+TEST_F(ConfigFile, WhatIsWrittenReadsBackAsTheSameSettings) {
     std::strcpy(OutputDataFileLastName, "C:\\Data\\mixed Case name.txt");
     PollingInterval = 12.5;
     DisplayRange_UpperValue = 250.5;
@@ -244,8 +235,7 @@ TEST_F(ConfigFile, WhatIsWrittenReadsBackAsTheSameSettings)
 // The new file is made beside the old one and renamed over it, so nothing is left beside it
 // afterwards, a leftover of a run that died while writing does not matter, and an old file is
 // never replaced by less than a whole new one.
-TEST_F(ConfigFile, TheNewFileReplacesTheOldOneWhole)
-{
+TEST_F(ConfigFile, TheNewFileReplacesTheOldOneWhole) {
     WriteBytes(ConfigPath(), "# PollingInterval 3\n");
     WriteBytes(ConfigPath() + ".new", "half a file from a run that died");
     ASSERT_EQ(Write(), 0);
@@ -253,25 +243,22 @@ TEST_F(ConfigFile, TheNewFileReplacesTheOldOneWhole)
     EXPECT_FALSE(std::filesystem::exists(ConfigPath() + ".new"));
 }
 
-TEST_F(ConfigFile, WhenNoNewFileCanBeMadeTheOldOneStaysAsItWas)
-{
+TEST_F(ConfigFile, WhenNoNewFileCanBeMadeTheOldOneStaysAsItWas) {
     const std::string old = "# PollingInterval 3\n";
     WriteBytes(ConfigPath(), old);
-    std::filesystem::create_directory(ConfigPath() + ".new");   // in the way of the new file
+    std::filesystem::create_directory(ConfigPath() + ".new");  // in the way of the new file
     EXPECT_EQ(Write(), -1);
     EXPECT_EQ(ReadBytes(ConfigPath()), old);
 }
 
-TEST_F(ConfigFile, AFolderInPlaceOfTheFileIsLeftAndNothingIsLeftBeside)
-{
+TEST_F(ConfigFile, AFolderInPlaceOfTheFileIsLeftAndNothingIsLeftBeside) {
     std::filesystem::create_directory(ConfigPath());
     EXPECT_EQ(Write(), -1);
     EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
     EXPECT_FALSE(std::filesystem::exists(ConfigPath() + ".new"));
 }
 
-TEST_F(ConfigFile, AReadOnlyFileIsLeftAsItIs)
-{
+TEST_F(ConfigFile, AReadOnlyFileIsLeftAsItIs) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes read-only files anyway";
     }
@@ -283,8 +270,7 @@ TEST_F(ConfigFile, AReadOnlyFileIsLeftAsItIs)
 }
 
 // The data folder is created when missing, one level only.
-TEST_F(ConfigFile, TheDataFolderIsCreatedOneLevelDeep)
-{
+TEST_F(ConfigFile, TheDataFolderIsCreatedOneLevelDeep) {
     std::strcpy(KatalogDanych, "C:\\ProgramData\\KALVERO SoftWare Data");
     const std::string path = "C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg";
     EXPECT_EQ(ZapiszZbiorKonfiguracyjny(path.c_str()), 0);

@@ -19,8 +19,7 @@ using apptest::WriteBytes;
 
 class EventLog : public apptest::ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         ASSERT_EQ(KVNarzed_ZbierzInfoOSystemie("GKM72"), 0);
         Fun_OpenEventLog();
@@ -28,10 +27,8 @@ protected:
     std::filesystem::path LogFile() const { return DataFolder() / "GKM72 events.log"; }
 };
 
-TEST_F(EventLog, EachLineGoesToStderrAndWithItsTimeToTheFile)
-{
-    EXPECT_EQ(Fun_EventLogPath(),
-              "C:\\ProgramData\\KALVERO SoftWare Data\\GKM72 events.log");
+TEST_F(EventLog, EachLineGoesToStderrAndWithItsTimeToTheFile) {
+    EXPECT_EQ(Fun_EventLogPath(), "C:\\ProgramData\\KALVERO SoftWare Data\\GKM72 events.log");
     testing::internal::CaptureStderr();
     Fun_LogEvent("line lost: %s", "/dev/ttyUSB0");
     Fun_LogEvent("line restored after %d attempts", 3);
@@ -47,8 +44,7 @@ TEST_F(EventLog, EachLineGoesToStderrAndWithItsTimeToTheFile)
     EXPECT_EQ(match[1], "line restored after 3 attempts");
 }
 
-TEST_F(EventLog, AFullFileMakesWayForANewOneAndIsKeptOnce)
-{
+TEST_F(EventLog, AFullFileMakesWayForANewOneAndIsKeptOnce) {
     const std::string full(1 << 20, 'x');
     WriteBytes(LogFile().string() + ".1", "the oldest\n");
     WriteBytes(LogFile(), full);

@@ -3,8 +3,8 @@
 // given or chosen in the port choice is used again at the next start.
 #include "program_process_support.h"
 
-#include "app/app.h"
 #include "NET20/KVNet20.h"
+#include "app/app.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -36,8 +36,7 @@ constexpr const char *kLinkFailedPopup =
 constexpr const char *kDirectLinkOnPort7 =
     "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 7\n#CzyPytacOPolaczenie NIE\n";
 
-std::string OwnProcessName()
-{
+std::string OwnProcessName() {
     std::string name;
     std::getline(std::ifstream("/proc/self/comm"), name);
     return name;
@@ -47,14 +46,12 @@ std::string OwnProcessName()
 // adapter gets, linked to pseudo-terminals.
 class DeviceFolder {
 public:
-    explicit DeviceFolder(fs::path root) : root_(std::move(root))
-    {
+    explicit DeviceFolder(fs::path root) : root_(std::move(root)) {
         fs::create_directories(root_ / "serial" / "by-id");
     }
     const fs::path &Root() const { return root_; }
     // Links `name` (relative to the folder) to `device`; the link's path.
-    std::string Link(const std::string &name, const std::string &device) const
-    {
+    std::string Link(const std::string &name, const std::string &device) const {
         fs::create_symlink(device, root_ / name);
         return (root_ / name).string();
     }
@@ -66,8 +63,7 @@ private:
 class FirstContact : public apptest::ProgramProcessTest {
 protected:
     fs::path StationFile() const { return DataFolder() / "GKM72 station.kfg"; }
-    std::string KeptDevice() const
-    {
+    std::string KeptDevice() const {
         const std::string text = ReadBytes(StationFile());
         const std::string key = "# SerialDevice \"";
         const std::size_t at = text.find(key);
@@ -79,15 +75,14 @@ protected:
     }
     // Runs gkm72 with `arguments` until its event loop runs, then ends it: the report's lines.
     std::vector<std::string> RunUntilRunningThenEnd(const std::vector<std::string> &arguments,
-                                                    std::map<std::string, std::string> extra = {})
-    {
+                                                    std::map<std::string, std::string> extra = {}) {
         std::map<std::string, std::string> environment = Environment(0, "");
         environment.insert(extra.begin(), extra.end());
-        fs::remove(Report());   // "running" is to come from this run
+        fs::remove(Report());  // "running" is to come from this run
         ChildProcess program;
-        EXPECT_TRUE(program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", arguments,
-                                  {.environment = environment,
-                                   .stderrPath = Scratch("gkm72.log").string()}));
+        EXPECT_TRUE(program.Start(
+            std::string(GKM72_BIN_DIR) + "/gkm72", arguments,
+            {.environment = environment, .stderrPath = Scratch("gkm72.log").string()}));
         EXPECT_TRUE(WaitUntilRunning(program)) << Log();
         program.Signal(SIGTERM);
         EXPECT_EQ(program.WaitForExit(), 0) << Log();
@@ -98,7 +93,12 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // A port that cannot be opened
 
-enum class Fault { Missing, NotADevice, Held, NoPermission };
+enum class Fault {
+    Missing,
+    NotADevice,
+    Held,
+    NoPermission
+};
 
 struct FaultCase {
     Fault fault;
@@ -109,8 +109,7 @@ class PortThatCannotBeOpened : public FirstContact,
                                public ::testing::WithParamInterface<FaultCase> {};
 
 // The popup stays word for word; one line on stderr names the device and why.
-TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup)
-{
+TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup) {
     const DeviceFolder devices(Scratch("dev"));
     SilentLine present;
     const std::string presentName =
@@ -139,11 +138,12 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup)
         if (::geteuid() == 0) {
             // Root opens anything: the program runs as nobody, whom the pseudo-terminal (the
             // test's, mode 0620) refuses. The scratch folder must let nobody write.
-            for (const fs::path &folder : {Scratch(), Scratch("drives"), DriveC(), DriveC("ProgramData")}) {
+            for (const fs::path &folder :
+                 {Scratch(), Scratch("drives"), DriveC(), DriveC("ProgramData")}) {
                 fs::permissions(folder, fs::perms::all, fs::perm_options::add);
             }
-            launch = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                      launch[0], launch[1]};
+            launch = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                      "--clear-groups",   launch[0],       launch[1]};
         } else {
             ASSERT_EQ(::chmod(device.c_str(), 0), 0);
         }
@@ -153,9 +153,9 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup)
     std::map<std::string, std::string> environment = Environment(4, device);
     environment["KVNET_DEVICE_DIR"] = devices.Root().string();
     ChildProcess program;
-    ASSERT_TRUE(program.Start(launch[0], {launch.begin() + 1, launch.end()},
-                              {.environment = environment,
-                               .stderrPath = Scratch("gkm72.log").string()}));
+    ASSERT_TRUE(
+        program.Start(launch[0], {launch.begin() + 1, launch.end()},
+                      {.environment = environment, .stderrPath = Scratch("gkm72.log").string()}));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
     EXPECT_EQ(ReportLines(), std::vector<std::string>{kLinkFailedPopup});
     const std::string expected = "gkm72: port 4 cannot be opened: " + device + ": " + reason;
@@ -183,8 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, PortThatCannotBeOpened,
 
 // The mappings first, then the stable names with what they point to, then the adapters; nothing
 // needs a display.
-TEST_F(FirstContact, ListPortsPrintsTheMappingsAndTheDevicesPresent)
-{
+TEST_F(FirstContact, ListPortsPrintsTheMappingsAndTheDevicesPresent) {
     const DeviceFolder devices(Scratch("dev"));
     SilentLine adapter;
     SilentLine usb;
@@ -207,8 +206,7 @@ TEST_F(FirstContact, ListPortsPrintsTheMappingsAndTheDevicesPresent)
 
 // --port opens the device by its path and polls; without any port the next start goes back to
 // it, although the link configuration names a port whose device is not there.
-TEST_F(FirstContact, APortGivenByItsDeviceIsPolledAndKeptForTheNextStart)
-{
+TEST_F(FirstContact, APortGivenByItsDeviceIsPolledAndKeptForTheNextStart) {
     WriteBytes(DriveC("KVNet20.Kfg"), kDirectLinkOnPort7);
     ChildProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator));
@@ -232,8 +230,7 @@ TEST_F(FirstContact, APortGivenByItsDeviceIsPolledAndKeptForTheNextStart)
 
 class PortChoiceAtStart : public apptest::ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         apptest::StartUserInterface();
         ASSERT_EQ(KVNarzed_ZbierzInfoOSystemie("GKM72"), 0);
@@ -246,8 +243,7 @@ protected:
                                               "/KVNet20G.Uir\n");
         Station = StationSettings{};
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         KVNet20_ZamZlacze();
         KVNet20_StanLacza = KVNet20_TypStanuLacza{};
         for (int port = 1; port <= 99; ++port) {
@@ -260,8 +256,7 @@ protected:
     }
 
     // When the dialog waits: a click on `button`, then on OK (or on cancel for 0).
-    static void ChooseInTheDialog(int button)
-    {
+    static void ChooseInTheDialog(int button) {
         if (button != 0) {
             PushUserAction([button] { SimulateCommit(ActivePopupPanel(), button); });
         }
@@ -275,8 +270,7 @@ protected:
     std::optional<DeviceFolder> devices_;
 };
 
-TEST_F(PortChoiceAtStart, TheDeviceChosenAmongThosePresentIsOpenedAndKept)
-{
+TEST_F(PortChoiceAtStart, TheDeviceChosenAmongThosePresentIsOpenedAndKept) {
     SilentLine first;
     SilentLine second;
     devices_->Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", first.Name());
@@ -294,8 +288,7 @@ TEST_F(PortChoiceAtStart, TheDeviceChosenAmongThosePresentIsOpenedAndKept)
 }
 
 // Cancelled, the start fails as it did without the choice, on the configured port.
-TEST_F(PortChoiceAtStart, ACancelledChoiceLeavesTheConfiguredPortAndKeepsNothing)
-{
+TEST_F(PortChoiceAtStart, ACancelledChoiceLeavesTheConfiguredPortAndKeepsNothing) {
     SilentLine present;
     devices_->Link("ttyUSB0", present.Name());
     ChooseInTheDialog(0);
@@ -309,8 +302,7 @@ TEST_F(PortChoiceAtStart, ACancelledChoiceLeavesTheConfiguredPortAndKeepsNothing
 }
 
 // With no device present there is nothing to choose from: no dialog.
-TEST_F(PortChoiceAtStart, WithNoDevicePresentNoDialogIsShown)
-{
+TEST_F(PortChoiceAtStart, WithNoDevicePresentNoDialogIsShown) {
     ChooseInTheDialog(0);
     EXPECT_EQ(Fun_OpenCoordinatorLink({}, {}), -1);
     EXPECT_EQ(PendingUserActions(), 1) << "no dialog took the action";

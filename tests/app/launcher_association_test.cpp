@@ -24,8 +24,7 @@ constexpr const char *kRecord =
 
 class LauncherAssociation : public ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         apptest::StartUserInterface();
         std::strcpy(SciezkaProgramu, "/opt/gkm72/bin\\gkm72");
@@ -33,14 +32,12 @@ protected:
         std::filesystem::create_directories(XpFolder());
         std::filesystem::create_directories(DataFolder());
     }
-    std::filesystem::path XpFolder() const
-    {
+    std::filesystem::path XpFolder() const {
         return DriveC("Documents and Settings/KALVERO SoftWare Data");
     }
     static constexpr const char *kFileName = "KVNet20 Programs Associates.kfg";
 
-    void ExpectRefused()
-    {
+    void ExpectRefused() {
         EXPECT_EQ(Fun_WriteAssociation(), 1);
         ASSERT_EQ(PopupLog().size(), 1u);
         EXPECT_EQ(PopupLog()[0].title, "An error occurred");
@@ -49,16 +46,14 @@ protected:
     }
 };
 
-TEST_F(LauncherAssociation, EveryRunAppendsTheSameRecordByteForByte)
-{
+TEST_F(LauncherAssociation, EveryRunAppendsTheSameRecordByteForByte) {
     EXPECT_EQ(Fun_WriteAssociation(), 0);
     EXPECT_EQ(Fun_WriteAssociation(), 0);
     EXPECT_EQ(ReadBytes(DataFolder() / kFileName), std::string(kRecord) + kRecord);
     EXPECT_TRUE(PopupLog().empty());
 }
 
-TEST_F(LauncherAssociation, ARecordAfterALastLineWithoutItsEndStandsOnItsOwnLine)
-{
+TEST_F(LauncherAssociation, ARecordAfterALastLineWithoutItsEndStandsOnItsOwnLine) {
     const std::string earlier = "# 0123\tGUID:{other}\tProgram:\"x\"";
     WriteBytes(DataFolder() / kFileName, earlier);
     EXPECT_EQ(Fun_WriteAssociation(), 0);
@@ -67,16 +62,17 @@ TEST_F(LauncherAssociation, ARecordAfterALastLineWithoutItsEndStandsOnItsOwnLine
 
 struct VersionCase {
     const char *version;
-    const char *folder;   // "xp", "vista" or nullptr for a refusal
+    const char *folder;  // "xp", "vista" or nullptr for a refusal
 };
 
-void PrintTo(const VersionCase &c, std::ostream *out) { *out << c.version; }
+void PrintTo(const VersionCase &c, std::ostream *out) {
+    *out << c.version;
+}
 
 class LauncherByVersion : public LauncherAssociation,
                           public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(LauncherByVersion, GoesToTheVersionsSharedFolderOrIsRefused)
-{
+TEST_P(LauncherByVersion, GoesToTheVersionsSharedFolderOrIsRefused) {
     SetWindowsVersion(GetParam().version);
     const std::filesystem::path xp = XpFolder() / kFileName;
     const std::filesystem::path vista = DataFolder() / kFileName;
@@ -94,10 +90,8 @@ TEST_P(LauncherByVersion, GoesToTheVersionsSharedFolderOrIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Windows, LauncherByVersion,
                          ::testing::Values(VersionCase{"5.0", "xp"}, VersionCase{"5.1", "xp"},
-                                           VersionCase{"5.2", nullptr},
-                                           VersionCase{"6.0", "vista"},
-                                           VersionCase{"6.1", "vista"},
-                                           VersionCase{"6.3", nullptr},
+                                           VersionCase{"5.2", nullptr}, VersionCase{"6.0", "vista"},
+                                           VersionCase{"6.1", "vista"}, VersionCase{"6.3", nullptr},
                                            VersionCase{"10.0", nullptr}),
                          [](const auto &info) {
                              std::string name = std::string("Windows") + info.param.version;
@@ -105,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, LauncherByVersion,
                              return name;
                          });
 
-TEST_F(LauncherAssociation, WithoutTheLaunchersFolderTheUserIsToldToReinstall)
-{
+TEST_F(LauncherAssociation, WithoutTheLaunchersFolderTheUserIsToldToReinstall) {
     std::filesystem::remove_all(DataFolder());
     ExpectRefused();
     EXPECT_FALSE(std::filesystem::exists(DataFolder()));

@@ -25,8 +25,7 @@ constexpr unsigned long long kOtherMeter = 0x1122334455667788ull;  // short seri
 
 std::string RecordOf(unsigned long long serial, unsigned char flags, unsigned timeCode,
                      const std::array<float, 8> &values, unsigned short address = 0xBEEF,
-                     unsigned char level = 80)
-{
+                     unsigned char level = 80) {
     gkm724sim::Record record;
     record.serial_number = serial;
     record.short_address = address;
@@ -39,13 +38,12 @@ std::string RecordOf(unsigned long long serial, unsigned char flags, unsigned ti
     return gkm724sim::encode_record(record);
 }
 
-constexpr std::array<float, 8> kValues = {400, 410, 420, 430, 440, 450, 460, 470};   // mean 435
+constexpr std::array<float, 8> kValues = {400, 410, 420, 430, 440, 450, 460, 470};  // mean 435
 constexpr unsigned char kMeasuringCO2 = 0x01;
 constexpr unsigned char kMeasuringN2O = 0x05;
 
 // A displayed top-level window with this title (a preview's title is its meter's label).
-bool WindowShown(const std::string &title)
-{
+bool WindowShown(const std::string &title) {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && window->windowTitle().toStdString() == title) {
             return true;
@@ -56,28 +54,26 @@ bool WindowShown(const std::string &title)
 
 class MeterPreviews : public ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(StartWithoutCoordinator());
     }
-    static int Preview(int index) { return DeviceList[static_cast<std::size_t>(index)].PrevScrPanel; }
-    static double Number(int panel, int control)
-    {
+    static int Preview(int index) {
+        return DeviceList[static_cast<std::size_t>(index)].PrevScrPanel;
+    }
+    static double Number(int panel, int control) {
         double value = -1.0;
         GetCtrlVal(panel, control, &value);
         return value;
     }
-    static int Integer(int panel, int control)
-    {
+    static int Integer(int panel, int control) {
         int value = -1;
         GetCtrlVal(panel, control, &value);
         return value;
     }
 };
 
-TEST_F(MeterPreviews, AMetersFirstRecordListsItUnderItsNameOrItsDefaultLabel)
-{
+TEST_F(MeterPreviews, AMetersFirstRecordListsItUnderItsNameOrItsDefaultLabel) {
     KVNarzed_AddSerialNumberAssociation("2d1c0f8a", "Hall A/3", "Meter 3 in hall A, north wall");
     Serve(RecordOf(kOtherMeter, kMeasuringCO2, 100, kValues));
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
@@ -99,16 +95,15 @@ TEST_F(MeterPreviews, AMetersFirstRecordListsItUnderItsNameOrItsDefaultLabel)
     EXPECT_EQ(Text(Preview(0), PREVSCR_COMMENT), "-");
     EXPECT_EQ(Text(Preview(1), PREVSCR_LABEL), "Meter 3 in hall A, north wall");
     EXPECT_EQ(Text(Preview(1), PREVSCR_COMMENT), "Hall A/3");
-    EXPECT_FALSE(WindowShown("GKM72 SN.:44332211"));   // shown only once its item is checked
+    EXPECT_FALSE(WindowShown("GKM72 SN.:44332211"));  // shown only once its item is checked
     EXPECT_EQ(Fun_FindFirstFreePositionOnDeviceList(), 2);
 }
 
-TEST_F(MeterPreviews, ANewRecordShowsItsValuesOnThePreview)
-{
+TEST_F(MeterPreviews, ANewRecordShowsItsValuesOnThePreview) {
     Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues, 0xABCD, 250));
     const int preview = Preview(0);
     EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0xABCD);
-    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 100.0);   // 250 is shown as 100
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 100.0);  // 250 is shown as 100
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
     EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
     EXPECT_EQ(Integer(preview, PREVSCR_POWER), 1);
@@ -121,9 +116,8 @@ TEST_F(MeterPreviews, ANewRecordShowsItsValuesOnThePreview)
     EXPECT_EQ(DeviceList[0].LastTimeDataCode, 100u);
 }
 
-TEST_F(MeterPreviews, TheThreeChartsHoldAMinuteTenMinutesAndAnHourOfValues)
-{
-    for (unsigned code = 1; code <= 1800; ++code) {   // an hour of records every two seconds
+TEST_F(MeterPreviews, TheThreeChartsHoldAMinuteTenMinutesAndAnHourOfValues) {
+    for (unsigned code = 1; code <= 1800; ++code) {  // an hour of records every two seconds
         Serve(RecordOf(kHallMeter, kMeasuringCO2, code, kValues));
     }
     EXPECT_EQ(ChartPoints(0, 0).size(), 240u);
@@ -131,8 +125,7 @@ TEST_F(MeterPreviews, TheThreeChartsHoldAMinuteTenMinutesAndAnHourOfValues)
     EXPECT_EQ(ChartPoints(0, 2).size(), 14400u);
 }
 
-TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAverage)
-{
+TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAverage) {
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     std::array<float, 8> others{};
     others.fill(1000.0f);
@@ -145,10 +138,9 @@ TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAv
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
 }
 
-TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas)
-{
+TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas) {
     Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues));
-    Serve(RecordOf(kHallMeter, 0x0C, 101, {}));   // off, gas bits 3
+    Serve(RecordOf(kHallMeter, 0x0C, 101, {}));  // off, gas bits 3
     const int preview = Preview(0);
     EXPECT_EQ(Integer(preview, PREVSCR_POWER), 0);
     EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 1);
@@ -167,36 +159,33 @@ TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas
     EXPECT_EQ(ChartPoints(0).size(), 16u);
 }
 
-TEST_F(MeterPreviews, TheGasComesFromBitsTwoAndThreeOfTheFlags)
-{
+TEST_F(MeterPreviews, TheGasComesFromBitsTwoAndThreeOfTheFlags) {
     const std::array<std::string, 4> gases = {"CO2", "N2O", "unknown", "unknown"};
     for (unsigned gas = 0; gas < 4; ++gas) {
-        Serve(RecordOf(kHallMeter, static_cast<unsigned char>(0x01 | (gas << 2) | 0xF0),
-                       200 + gas, kValues));
+        Serve(RecordOf(kHallMeter, static_cast<unsigned char>(0x01 | (gas << 2) | 0xF0), 200 + gas,
+                       kValues));
         EXPECT_EQ(Text(Preview(0), PREVSCR_GAS), gases[gas]) << gas;
     }
 }
 
-TEST_F(MeterPreviews, RecordsDoNotMoveTheSwitchWhileTheUserIsAtIt)
-{
+TEST_F(MeterPreviews, RecordsDoNotMoveTheSwitchWhileTheUserIsAtIt) {
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     const int preview = Preview(0);
     ASSERT_EQ(SetActiveCtrl(preview, PREVSCR_POWER), 0);
     SetCtrlVal(preview, PREVSCR_POWER, 0);
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 101, kValues));
     EXPECT_EQ(Integer(preview, PREVSCR_POWER), 0);
-    EXPECT_EQ(ChartPoints(0).size(), 16u);   // the rest of the record is shown
+    EXPECT_EQ(ChartPoints(0).size(), 16u);  // the rest of the record is shown
 
     ASSERT_EQ(SetActiveCtrl(preview, PREVSCR_COMMENT), 0);
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues));
     EXPECT_EQ(Integer(preview, PREVSCR_POWER), 1);
 }
 
-TEST_F(MeterPreviews, ARecordThatIsNotHexadecimalChangesNothing)
-{
+TEST_F(MeterPreviews, ARecordThatIsNotHexadecimalChangesNothing) {
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     std::string bad = RecordOf(kHallMeter, kMeasuringN2O, 101, kValues, 0x1111, 20);
-    bad[75] = 'X';   // in the value of sample 0
+    bad[75] = 'X';  // in the value of sample 0
     Serve(bad);
     std::string badSerial = RecordOf(kOtherMeter, kMeasuringCO2, 101, kValues);
     badSerial[10] = 'h';
@@ -210,8 +199,7 @@ TEST_F(MeterPreviews, ARecordThatIsNotHexadecimalChangesNothing)
     EXPECT_EQ(DeviceList[0].LastTimeDataCode, 100u);
 }
 
-TEST_F(MeterPreviews, ACheckMarkShowsThePreviewAndItsHideControlHidesItAndClearsTheMark)
-{
+TEST_F(MeterPreviews, ACheckMarkShowsThePreviewAndItsHideControlHidesItAndClearsTheMark) {
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     Serve(RecordOf(kOtherMeter, kMeasuringCO2, 100, kValues));
     const std::string hall = "GKM72 SN.:2D1C0F8A";
@@ -241,8 +229,7 @@ TEST_F(MeterPreviews, ACheckMarkShowsThePreviewAndItsHideControlHidesItAndClears
     EXPECT_EQ(checked, 0);
 }
 
-TEST_F(MeterPreviews, TheDisplayRangeAppliesToPreviewsCreatedAfterwards)
-{
+TEST_F(MeterPreviews, TheDisplayRangeAppliesToPreviewsCreatedAfterwards) {
     Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_RANGEUPPER, 1200.0), 0);
     ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_RANGELOWER, -20.0), 0);
@@ -265,8 +252,7 @@ TEST_F(MeterPreviews, TheDisplayRangeAppliesToPreviewsCreatedAfterwards)
     }
 }
 
-TEST_F(MeterPreviews, TheTimeSourceSwitchSetsWhereTimeStampsComeFrom)
-{
+TEST_F(MeterPreviews, TheTimeSourceSwitchSetsWhereTimeStampsComeFrom) {
     ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_TIMESOURCE, 1.0), 0);
     EXPECT_EQ(TimeSource, TIME_SOURCE_MODULE);
     ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_TIMESOURCE, 0.0), 0);

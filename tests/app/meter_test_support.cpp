@@ -1,8 +1,8 @@
 #include "meter_test_support.h"
 
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "NET20/KVNet20.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -19,15 +19,14 @@ SimulatedCoordinator::SimulatedCoordinator(const gkm724sim::ResponderConfig &con
     : sim_(config), peer_([this](std::string_view bytes) {
           std::lock_guard lock(mutex_);
           return sim_.receive(bytes, now_.load());
-      })
-{
-}
+      }) {}
 
-int SimulatedCoordinator::Requests(const char *code)
-{
+int SimulatedCoordinator::Requests(const char *code) {
     // A request from the program (113, 0x71) to the coordinator (40, 0x28): the start byte,
     // "2871", the tag, the command.
-    const std::string start("\0" "2871", 5);
+    const std::string start("\0"
+                            "2871",
+                            5);
     const std::string bytes = peer_.Received();
     int count = 0;
     for (std::size_t at = bytes.find(start); at != std::string::npos;
@@ -39,32 +38,28 @@ int SimulatedCoordinator::Requests(const char *code)
     return count;
 }
 
-gkm724sim::LineCounters SimulatedCoordinator::Counters()
-{
+gkm724sim::LineCounters SimulatedCoordinator::Counters() {
     std::lock_guard lock(mutex_);
     return sim_.counters();
 }
 
-gkm724sim::QueueCounters SimulatedCoordinator::QueueCounts()
-{
+gkm724sim::QueueCounters SimulatedCoordinator::QueueCounts() {
     std::lock_guard lock(mutex_);
     return sim_.coordinator().counters();
 }
 
-gkm724sim::MeterIdentity KnownMeter(unsigned long long serialNumber, unsigned shortAddress)
-{
+gkm724sim::MeterIdentity KnownMeter(unsigned long long serialNumber, unsigned shortAddress) {
     gkm724sim::MeterIdentity meter;
     meter.serial_number = serialNumber;
     meter.short_address = static_cast<std::uint16_t>(shortAddress);
     return meter;
 }
 
-std::vector<std::string> RecordsInDataFile(const std::string &text)
-{
+std::vector<std::string> RecordsInDataFile(const std::string &text) {
     std::vector<std::string> records;
     const std::vector<std::string> lines = SplitLines(text);
     EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(lines.empty() ? "?" : lines[0], "");   // the file begins with its line feed
+    EXPECT_EQ(lines.empty() ? "?" : lines[0], "");  // the file begins with its line feed
     EXPECT_EQ((lines.size() - 1) % 8, 0u);
     for (std::size_t at = 1; at + 8 <= lines.size(); at += 8) {
         const std::string time = lines[at].substr(0, lines[at].find(" \t"));
@@ -78,10 +73,11 @@ std::vector<std::string> RecordsInDataFile(const std::string &text)
     return records;
 }
 
-std::string PanelFile() { return std::string(GKM72_PANELS_DIR) + "/GKM72_G.uir"; }
+std::string PanelFile() {
+    return std::string(GKM72_PANELS_DIR) + "/GKM72_G.uir";
+}
 
-void ProgramTest::SetUp()
-{
+void ProgramTest::SetUp() {
     ScratchTest::SetUp();
     StartUserInterface();
     Fun_RegisterCallbacks();
@@ -90,8 +86,7 @@ void ProgramTest::SetUp()
     std::strncpy(SciezkaGrafiki, PanelFile().c_str(), kKVNarzedPathSize - 1);
 }
 
-void ProgramTest::TearDown()
-{
+void ProgramTest::TearDown() {
     // The program keeps its meters to the end of the process; a test gives them back.
     for (DeviceListItem &entry : DeviceList) {
         if (entry.DataFile != -1) {
@@ -114,8 +109,7 @@ void ProgramTest::TearDown()
     ScratchTest::TearDown();
 }
 
-void ProgramTest::StartWithCoordinator(const gkm724sim::ResponderConfig &config)
-{
+void ProgramTest::StartWithCoordinator(const gkm724sim::ResponderConfig &config) {
     coordinator_ = std::make_unique<SimulatedCoordinator>(config);
     ::setenv(("KVNET_COM" + std::to_string(kCoordinatorPort)).c_str(),
              coordinator_->LineName().c_str(), 1);
@@ -127,23 +121,24 @@ void ProgramTest::StartWithCoordinator(const gkm724sim::ResponderConfig &config)
     ASSERT_EQ(WyswietlGrafikeEkrGl(PanelFile().c_str()), 0);
 }
 
-void ProgramTest::StartWithoutCoordinator()
-{
+void ProgramTest::StartWithoutCoordinator() {
     ASSERT_EQ(WyswietlGrafikeEkrGl(PanelFile().c_str()), 0);
 }
 
-bool ProgramTest::Tick() { return SimulateTimerTick(PanelEkrGl, EKRGL_MAINTIMER) == 1; }
+bool ProgramTest::Tick() {
+    return SimulateTimerTick(PanelEkrGl, EKRGL_MAINTIMER) == 1;
+}
 
-void ProgramTest::Press(int control) { ASSERT_EQ(SimulateCommit(PanelEkrGl, control), 0); }
+void ProgramTest::Press(int control) {
+    ASSERT_EQ(SimulateCommit(PanelEkrGl, control), 0);
+}
 
-void ProgramTest::Serve(const std::string &record)
-{
+void ProgramTest::Serve(const std::string &record) {
     std::string copy = record;
     Fun_RecivedRecordService(copy.data());
 }
 
-std::vector<std::string> ProgramTest::ListedMeters()
-{
+std::vector<std::string> ProgramTest::ListedMeters() {
     int count = 0;
     GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &count);
     std::vector<std::string> labels;
@@ -156,22 +151,19 @@ std::vector<std::string> ProgramTest::ListedMeters()
     return labels;
 }
 
-std::string ProgramTest::Text(int panel, int control)
-{
+std::string ProgramTest::Text(int panel, int control) {
     std::array<char, 512> text{};
     GetCtrlVal(panel, control, text.data(), static_cast<int>(text.size()));
     return text.data();
 }
 
-int ProgramTest::Dimmed(int panel, int control)
-{
+int ProgramTest::Dimmed(int panel, int control) {
     int dimmed = -1;
     GetCtrlAttribute(panel, control, ATTR_DIMMED, &dimmed);
     return dimmed;
 }
 
-std::vector<double> ProgramTest::ChartPoints(int index, int page)
-{
+std::vector<double> ProgramTest::ChartPoints(int index, int page) {
     const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
     std::vector<double> points(20000);
     const int count = GetStripChartPoints(entry.TabPagePanel[page], PAGE_CHART, points.data(),
@@ -180,8 +172,7 @@ std::vector<double> ProgramTest::ChartPoints(int index, int page)
     return points;
 }
 
-std::string ProgramTest::DeviceListNote()
-{
+std::string ProgramTest::DeviceListNote() {
     for (QWidget *widget : QApplication::allWidgets()) {
         // A main panel discarded by an earlier test is hidden until Qt deletes it.
         if (widget->objectName() == "deviceListLabel" && widget->window()->isVisible()) {

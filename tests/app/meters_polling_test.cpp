@@ -28,8 +28,7 @@ constexpr const char *kRecord = "82";
 constexpr const char *kPower = "83";
 
 // A coordinator whose meters report a record a second each.
-gkm724sim::ResponderConfig CoordinatorWith(std::vector<gkm724sim::MeterIdentity> meters)
-{
+gkm724sim::ResponderConfig CoordinatorWith(std::vector<gkm724sim::MeterIdentity> meters) {
     gkm724sim::ResponderConfig config;
     config.coordinator.meters = std::move(meters);
     config.coordinator.records_per_second = 1.0;
@@ -37,8 +36,7 @@ gkm724sim::ResponderConfig CoordinatorWith(std::vector<gkm724sim::MeterIdentity>
 }
 
 // `count` meters whose short serial numbers are 00000001, 00000002, ...
-std::vector<gkm724sim::MeterIdentity> NumberedMeters(int count)
-{
+std::vector<gkm724sim::MeterIdentity> NumberedMeters(int count) {
     std::vector<gkm724sim::MeterIdentity> meters;
     for (int n = 1; n <= count; ++n) {
         meters.push_back(KnownMeter(static_cast<unsigned long long>(n) << 56 | 0xABCDu,
@@ -49,8 +47,7 @@ std::vector<gkm724sim::MeterIdentity> NumberedMeters(int count)
 
 using Polling = ProgramTest;
 
-TEST_F(Polling, MetersAppearInTheOrderTheyReportUnderTheirNames)
-{
+TEST_F(Polling, MetersAppearInTheOrderTheyReportUnderTheirNames) {
     std::strcpy(SciezkaSerialAssociates, GKM72_TEST_DATA_DIR "/data/meter_names.txt");
     ASSERT_EQ(KVNarzed_ReadSerialAssociatesFile(), 0);
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith({
@@ -59,19 +56,19 @@ TEST_F(Polling, MetersAppearInTheOrderTheyReportUnderTheirNames)
         KnownMeter(0x0100000000000001ull, 0x0011),
     })));
 
-    ASSERT_TRUE(Tick());   // nothing reported yet
+    ASSERT_TRUE(Tick());  // nothing reported yet
     EXPECT_TRUE(ListedMeters().empty());
     EXPECT_EQ(Coordinator().Requests(kRecord), 0);
 
-    Coordinator().SetClock(1.0);   // each meter reports once, in turn
+    Coordinator().SetClock(1.0);  // each meter reports once, in turn
     ASSERT_TRUE(Tick());
-    const std::vector<std::string> names = {"Meter 3, boiler room, east wall",
-                                            "GKM72 SN.:00000009", "Meter 1 in hall A"};
+    const std::vector<std::string> names = {"Meter 3, boiler room, east wall", "GKM72 SN.:00000009",
+                                            "Meter 1 in hall A"};
     EXPECT_EQ(ListedMeters(), names);
     EXPECT_EQ(Text(DeviceList[0].PrevScrPanel, PREVSCR_COMMENT), "Boiler room");
     EXPECT_EQ(Text(DeviceList[1].PrevScrPanel, PREVSCR_COMMENT), "-");
 
-    Coordinator().SetClock(3.0);   // two more records each
+    Coordinator().SetClock(3.0);  // two more records each
     ASSERT_TRUE(Tick());
     EXPECT_EQ(ListedMeters(), names);
     for (int index = 0; index < 3; ++index) {
@@ -93,8 +90,7 @@ struct TypeCase {
 
 class PollingByType : public ProgramTest, public ::testing::WithParamInterface<TypeCase> {};
 
-TEST_P(PollingByType, OnlyACoordinatorOfTheExpectedTypeIsAskedForRecords)
-{
+TEST_P(PollingByType, OnlyACoordinatorOfTheExpectedTypeIsAskedForRecords) {
     gkm724sim::ResponderConfig config = CoordinatorWith(NumberedMeters(2));
     config.coordinator.type_code = static_cast<std::uint16_t>(GetParam().typeCode);
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(config));
@@ -115,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(TypeCodes, PollingByType,
                              return std::string(name);
                          });
 
-TEST_F(Polling, AnEmptyQueueGetsNoRecordRequest)
-{
+TEST_F(Polling, AnEmptyQueueGetsNoRecordRequest) {
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith(NumberedMeters(3))));
     ASSERT_TRUE(Tick());
     ASSERT_TRUE(Tick());
@@ -125,8 +120,7 @@ TEST_F(Polling, AnEmptyQueueGetsNoRecordRequest)
 }
 
 // Nobody answers at the coordinator's address: five identification requests, nothing else.
-TEST_F(Polling, AnUnansweredIdentificationEndsTheTickAfterFiveAttempts)
-{
+TEST_F(Polling, AnUnansweredIdentificationEndsTheTickAfterFiveAttempts) {
     gkm724sim::ResponderConfig config = CoordinatorWith(NumberedMeters(1));
     config.coordinator.address = 41;
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(config));
@@ -136,8 +130,7 @@ TEST_F(Polling, AnUnansweredIdentificationEndsTheTickAfterFiveAttempts)
     EXPECT_EQ(Coordinator().Requests(kQueueLength), 0);
 }
 
-TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims)
-{
+TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims) {
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith(NumberedMeters(2))));
     Coordinator().SetClock(1.0);
     ASSERT_TRUE(Tick());
@@ -145,7 +138,7 @@ TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims)
     const int preview = DeviceList[0].PrevScrPanel;
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "CO2");
 
-    ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, 0.0), 0);   // the user flips the switch
+    ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, 0.0), 0);  // the user flips the switch
     EXPECT_EQ(Coordinator().Requests(kPower), 1);
     EXPECT_TRUE(PopupLog().empty());
 
@@ -156,8 +149,8 @@ TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims)
     EXPECT_EQ(power, 0);
     EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 1);
     EXPECT_EQ(Dimmed(DeviceList[0].TabPagePanel[2], PAGE_CHART), 1);
-    EXPECT_EQ(ChartPoints(0).size(), 8u);    // nothing plotted while off
-    EXPECT_EQ(ChartPoints(1).size(), 16u);   // the other meter goes on
+    EXPECT_EQ(ChartPoints(0).size(), 8u);   // nothing plotted while off
+    EXPECT_EQ(ChartPoints(1).size(), 16u);  // the other meter goes on
     EXPECT_EQ(Dimmed(DeviceList[1].PrevScrPanel, PREVSCR_AVERAGE), 0);
 
     ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, 1.0), 0);
@@ -169,8 +162,8 @@ TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims)
 
 struct PowerFailure {
     const char *name;
-    double dropShare;        // of the coordinator's replies
-    int addressShown;        // -1: the meter's own
+    double dropShare;  // of the coordinator's replies
+    int addressShown;  // -1: the meter's own
     int commandsExpected;
 };
 
@@ -179,13 +172,12 @@ class PowerCommandFailure : public ProgramTest,
 
 // A reply that never comes is asked again, up to five commands in all; a refusal is final.
 // Either way the user is told.
-TEST_P(PowerCommandFailure, IsRetriedOnlyWhileTheReplyIsMissingAndThenReported)
-{
+TEST_P(PowerCommandFailure, IsRetriedOnlyWhileTheReplyIsMissingAndThenReported) {
     gkm724sim::ResponderConfig config = CoordinatorWith(NumberedMeters(1));
     config.faults.drop = GetParam().dropShare;
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(config));
-    Serve(gkm724sim::encode_record(gkm724sim::Record{
-        1, 0, 1ull << 56 | 0xABCDu, 0x0101, 3000, 80, 20, 0x01, 100, {}}));
+    Serve(gkm724sim::encode_record(
+        gkm724sim::Record{1, 0, 1ull << 56 | 0xABCDu, 0x0101, 3000, 80, 20, 0x01, 100, {}}));
     const int preview = DeviceList[0].PrevScrPanel;
     ASSERT_GT(preview, 0);
     if (GetParam().addressShown >= 0) {
@@ -204,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, PowerCommandFailure,
                                            PowerFailure{"UnknownMeter", 0.0, 0x9999, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Polling, OnAFaultyLineRetriesStillBringRecordsAndNoLineIsWrittenTwice)
-{
+TEST_F(Polling, OnAFaultyLineRetriesStillBringRecordsAndNoLineIsWrittenTwice) {
     gkm724sim::ResponderConfig config = CoordinatorWith(NumberedMeters(3));
     config.faults.drop = 0.15;
     config.faults.garble = 0.15;
@@ -233,8 +224,8 @@ TEST_F(Polling, OnAFaultyLineRetriesStillBringRecordsAndNoLineIsWrittenTwice)
     EXPECT_GT(line.garbled, 0u);
 
     for (int index = 0; index < 3; ++index) {
-        const std::string name = "line_" + std::string(DeviceList[index].ShortSerialNumber) +
-                                 ".Txt";
+        const std::string name =
+            "line_" + std::string(DeviceList[index].ShortSerialNumber) + ".Txt";
         const std::vector<std::string> records =
             apptest::RecordsInDataFile(apptest::ReadBytes(folder / name));
         // A record whose reply was garbled is gone from the queue; the rest arrive. At a
@@ -251,12 +242,11 @@ TEST_F(Polling, OnAFaultyLineRetriesStillBringRecordsAndNoLineIsWrittenTwice)
     }
 }
 
-TEST_F(Polling, TwentyTwoMetersFillTheTableAtTwentyAndTheTickGoesOn)
-{
+TEST_F(Polling, TwentyTwoMetersFillTheTableAtTwentyAndTheTickGoesOn) {
     // Meter n first reports at n/22 s, then every second.
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith(NumberedMeters(22))));
     EXPECT_EQ(DeviceListNote(), "Check a meter to show its preview.");
-    Coordinator().SetClock(20.5 / 22.0);   // the first twenty
+    Coordinator().SetClock(20.5 / 22.0);  // the first twenty
     ASSERT_TRUE(Tick());
     ASSERT_EQ(ListedMeters().size(), 20u);
     EXPECT_EQ(DeviceListFullNoted, 0);

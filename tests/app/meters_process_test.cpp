@@ -1,8 +1,8 @@
 // The real gkm72 against the real gkm724-sim on a line that loses and garbles replies: the
 // meters appear under their names, their previews move, and recording (started through the
 // program's test seam, as a user's clicks would) writes every record once.
-#include "tests/support/child_process.h"
 #include "meter_test_support.h"
+#include "tests/support/child_process.h"
 
 #include "app/app.h"
 #include "sim_core/meter.h"
@@ -19,11 +19,11 @@
 
 namespace {
 
-using testsupport::ChildProcess;
-using testsupport::kPatience;
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
+using testsupport::ChildProcess;
+using testsupport::kPatience;
 using namespace std::chrono_literals;
 
 constexpr int kMeters = 3;
@@ -31,8 +31,7 @@ constexpr std::uint64_t kSeed = 5;
 
 class MetersProcess : public apptest::ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
         std::filesystem::create_directories(DriveC("Gas data"));
@@ -40,8 +39,7 @@ protected:
 
     std::string Report() const { return Scratch("report.txt").string(); }
 
-    bool StartSimulator(ChildProcess &simulator, std::vector<std::string> arguments)
-    {
+    bool StartSimulator(ChildProcess &simulator, std::vector<std::string> arguments) {
         const std::string link = Scratch("coordinator").string();
         arguments.insert(arguments.end(), {"--pty", "--link", link, "--quiet"});
         return simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments,
@@ -49,8 +47,7 @@ protected:
                !simulator.ReadLine().empty() && std::filesystem::exists(link);
     }
 
-    bool StartProgram(ChildProcess &program, const std::string &showAndRecordAfter)
-    {
+    bool StartProgram(ChildProcess &program, const std::string &showAndRecordAfter) {
         std::map<std::string, std::string> environment = {
             {"KVNET_DRIVES", Scratch("drives").string()},
             {"KVNET_COM3", Scratch("coordinator").string()},
@@ -62,15 +59,14 @@ protected:
         if (std::getenv("ASAN_OPTIONS") == nullptr) {
             environment["ASAN_OPTIONS"] = "detect_leaks=0";
         }
-        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"port:3"},
-                             {.environment = environment,
-                              .stderrPath = Scratch("gkm72.log").string()});
+        return program.Start(
+            std::string(GKM72_BIN_DIR) + "/gkm72", {"port:3"},
+            {.environment = environment, .stderrPath = Scratch("gkm72.log").string()});
     }
 
     // Waits until every file holds at least `records` records (or the program ended).
     bool WaitForRecords(ChildProcess &program, const std::vector<std::filesystem::path> &files,
-                        std::size_t records) const
-    {
+                        std::size_t records) const {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline && program.Running()) {
             bool enough = true;
@@ -87,8 +83,7 @@ protected:
 };
 
 // The short serial numbers of the simulator's meters, as the program shows them.
-std::vector<std::string> SimulatedShortSerials()
-{
+std::vector<std::string> SimulatedShortSerials() {
     std::vector<std::string> serials;
     for (const auto &meter : gkm724sim::make_meter_identities(kMeters, kSeed)) {
         std::array<char, kShortSerialSize> text{};
@@ -98,8 +93,7 @@ std::vector<std::string> SimulatedShortSerials()
     return serials;
 }
 
-TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLine)
-{
+TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLine) {
     const std::vector<std::string> serials = SimulatedShortSerials();
     WriteBytes(DataFolder() / "serial number associates.txt",
                "#" + serials[1] + " \"Lab\" \"Second meter, laboratory\"\n");
@@ -107,8 +101,8 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
                                            "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
                                            "# TimeSource module\n");
     ChildProcess simulator;
-    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "5",
-                                           "--drop", "0.1", "--garble", "0.1"}));
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "5", "--drop",
+                                           "0.1", "--garble", "0.1"}));
     ChildProcess program;
     ASSERT_TRUE(StartProgram(program, "8"));
 
@@ -127,8 +121,7 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
     EXPECT_EQ(report[0], "running");
     const std::vector<std::string> meters = SplitLines(ReadBytes(Report() + ".meters"));
     ASSERT_EQ(meters.size(), 3u);
-    const std::vector<std::string> labels = {"GKM72 SN.:" + serials[0],
-                                             "Second meter, laboratory",
+    const std::vector<std::string> labels = {"GKM72 SN.:" + serials[0], "Second meter, laboratory",
                                              "GKM72 SN.:" + serials[2]};
     for (std::size_t i = 0; i < meters.size(); ++i) {
         const std::vector<std::string> fields = [&] {
@@ -143,9 +136,9 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
         }();
         ASSERT_EQ(fields.size(), 5u) << meters[i];
         EXPECT_EQ(fields[1], labels[i]);
-        EXPECT_EQ(fields[2], "1");                 // its preview shown
-        EXPECT_GE(std::stoi(fields[3]), 8 * 6);    // points plotted
-        EXPECT_EQ(fields[4], "0");                 // measuring
+        EXPECT_EQ(fields[2], "1");               // its preview shown
+        EXPECT_GE(std::stoi(fields[3]), 8 * 6);  // points plotted
+        EXPECT_EQ(fields[4], "0");               // measuring
         EXPECT_TRUE(std::filesystem::exists(Report() + ".meter" + std::to_string(i) + ".png"));
     }
 

@@ -2,9 +2,9 @@
 // list will use, a panel file that cannot give the main panel, and the icon beside them.
 #include "app_test_support.h"
 
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "NET20/KVNet20.h"
 #include "platform/platform.h"
 
 #include <QImageReader>
@@ -16,26 +16,25 @@ namespace {
 
 using apptest::ScratchTest;
 
-std::string PanelFile() { return std::string(GKM72_PANELS_DIR) + "/GKM72_G.uir"; }
+std::string PanelFile() {
+    return std::string(GKM72_PANELS_DIR) + "/GKM72_G.uir";
+}
 
 class Panels : public ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         apptest::StartUserInterface();
         InicjujZmienne();
-        KVNet20_StanLacza = KVNet20_TypStanuLacza{};   // no link open
+        KVNet20_StanLacza = KVNet20_TypStanuLacza{};  // no link open
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         WycofajGrafikeEkrGl();
         ScratchTest::TearDown();
     }
 };
 
-TEST_F(Panels, TheMainPanelShowsTheSettingsAndADimmedSerialNumberWithoutACoordinator)
-{
+TEST_F(Panels, TheMainPanelShowsTheSettingsAndADimmedSerialNumberWithoutACoordinator) {
     PollingInterval = 2.5;
     std::strcpy(OutputDataFileLastName, "C:\\Program Files\\Gas data\\run 1.txt");
     DisplayRange_UpperValue = 1200.5;
@@ -91,8 +90,7 @@ TEST_F(Panels, TheMainPanelShowsTheSettingsAndADimmedSerialNumberWithoutACoordin
     EXPECT_EQ(PanelEkrGl, 0);
 }
 
-TEST_F(Panels, APanelFileWithoutTheMainPanelIsReportedAndLeavesNoHandle)
-{
+TEST_F(Panels, APanelFileWithoutTheMainPanelIsReportedAndLeavesNoHandle) {
     const std::string onlyPreview = Scratch("only_preview.uir").string();
     std::string text = apptest::ReadBytes(PanelFile());
     const auto mainStart = text.find("<panel resource=\"1\"");
@@ -111,8 +109,7 @@ TEST_F(Panels, APanelFileWithoutTheMainPanelIsReportedAndLeavesNoHandle)
 }
 
 // The preview of one meter, with the controls the device list and the record service use.
-TEST_F(Panels, ThePreviewPanelHasItsControlsAndThreeChartPages)
-{
+TEST_F(Panels, ThePreviewPanelHasItsControlsAndThreeChartPages) {
     const int preview = LoadPanel(0, PanelFile().c_str(), kPreviewPanelResource);
     ASSERT_GT(preview, 0);
     EXPECT_EQ(SetCtrlVal(preview, PREVSCR_LABEL, "GKM72 SN.:2D1C0F8A"), 0);
@@ -134,9 +131,8 @@ TEST_F(Panels, ThePreviewPanelHasItsControlsAndThreeChartPages)
     for (int page = 0; page < kPreviewPages; ++page) {
         int pagePanel = 0;
         ASSERT_EQ(GetPanelHandleFromTabPage(preview, PREVSCR_TAB, page, &pagePanel), 0);
-        EXPECT_EQ(SetAxisRange(pagePanel, PAGE_CHART, VAL_NO_CHANGE, 0, 0, VAL_MANUAL, -20.0,
-                               1200.0),
-                  0);
+        EXPECT_EQ(
+            SetAxisRange(pagePanel, PAGE_CHART, VAL_NO_CHANGE, 0, 0, VAL_MANUAL, -20.0, 1200.0), 0);
         for (const double value : {100.0, 400.0, 900.0}) {
             EXPECT_EQ(PlotStripChartPoint(pagePanel, PAGE_CHART, value), 0);
         }
@@ -150,9 +146,8 @@ TEST_F(Panels, ThePreviewPanelHasItsControlsAndThreeChartPages)
     DiscardPanel(preview);
 }
 
-TEST(Icon, HoldsSmallAndLargeImages)
-{
-    apptest::StartUserInterface();   // image plugins need the application
+TEST(Icon, HoldsSmallAndLargeImages) {
+    apptest::StartUserInterface();  // image plugins need the application
     QImageReader reader(QString::fromUtf8(GKM72_PANELS_DIR "/GKM72.ico"));
     ASSERT_TRUE(reader.canRead()) << reader.errorString().toStdString();
     int images = 0;

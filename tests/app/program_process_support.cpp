@@ -17,8 +17,7 @@ using testsupport::ChildProcess;
 using testsupport::kPatience;
 using namespace std::chrono_literals;
 
-SilentLine::SilentLine()
-{
+SilentLine::SilentLine() {
     char name[256] = {};
     if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
         ::fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -27,14 +26,12 @@ SilentLine::SilentLine()
     }
 }
 
-SilentLine::~SilentLine()
-{
+SilentLine::~SilentLine() {
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
 }
 
-std::string SilentLine::Received() const
-{
+std::string SilentLine::Received() const {
     std::string bytes;
     pollfd readable{master_, POLLIN, 0};
     char buffer[512];
@@ -46,16 +43,14 @@ std::string SilentLine::Received() const
     return bytes;
 }
 
-void ProgramProcessTest::SetUp()
-{
+void ProgramProcessTest::SetUp() {
     ScratchTest::SetUp();
     // A link configuration that asks no question.
     WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
 }
 
 std::map<std::string, std::string> ProgramProcessTest::Environment(int port,
-                                                                   const std::string &line) const
-{
+                                                                   const std::string &line) const {
     std::map<std::string, std::string> environment = {
         {"KVNET_DRIVES", Scratch("drives").string()},
         {"QT_QPA_PLATFORM", "offscreen"},
@@ -73,15 +68,13 @@ std::map<std::string, std::string> ProgramProcessTest::Environment(int port,
 
 bool ProgramProcessTest::StartProgram(ChildProcess &program, std::vector<std::string> arguments,
                                       int port, const std::string &line,
-                                      const std::string &executable)
-{
-    return program.Start(executable, arguments,
-                         {.environment = Environment(port, line),
-                          .stderrPath = Scratch("gkm72.log").string()});
+                                      const std::string &executable) {
+    return program.Start(
+        executable, arguments,
+        {.environment = Environment(port, line), .stderrPath = Scratch("gkm72.log").string()});
 }
 
-bool ProgramProcessTest::StartSimulator(ChildProcess &simulator)
-{
+bool ProgramProcessTest::StartSimulator(ChildProcess &simulator) {
     const std::string link = Scratch("coordinator").string();
     if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
                          {"--pty", "--link", link, "--serial", kSimulatorSerial, "--quiet"},
@@ -92,8 +85,7 @@ bool ProgramProcessTest::StartSimulator(ChildProcess &simulator)
     return !simulator.ReadLine().empty() && std::filesystem::exists(link);
 }
 
-bool ProgramProcessTest::WaitUntilRunning(ChildProcess &program) const
-{
+bool ProgramProcessTest::WaitUntilRunning(ChildProcess &program) const {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (ReadBytes(Report()).find("running\n") != std::string::npos) {
@@ -107,8 +99,7 @@ bool ProgramProcessTest::WaitUntilRunning(ChildProcess &program) const
     return false;
 }
 
-int ProgramProcessTest::RunOnSimulatorThenEnd()
-{
+int ProgramProcessTest::RunOnSimulatorThenEnd() {
     ChildProcess simulator;
     ChildProcess program;
     if (!StartSimulator(simulator) ||
@@ -120,8 +111,7 @@ int ProgramProcessTest::RunOnSimulatorThenEnd()
     return program.WaitForExit();
 }
 
-std::vector<std::string> ProgramProcessTest::ProgramSaid() const
-{
+std::vector<std::string> ProgramProcessTest::ProgramSaid() const {
     std::vector<std::string> said;
     for (const std::string &line : SplitLines(Log())) {
         if (line.rfind("gkm72: ", 0) == 0) {
@@ -131,8 +121,7 @@ std::vector<std::string> ProgramProcessTest::ProgramSaid() const
     return said;
 }
 
-std::string ProgramProcessTest::LonelyProgram(const std::string &panelFile) const
-{
+std::string ProgramProcessTest::LonelyProgram(const std::string &panelFile) const {
     const std::filesystem::path folder = Scratch("lonely");
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::string(GKM72_BIN_DIR) + "/gkm72", folder / "gkm72");

@@ -18,22 +18,26 @@
 namespace {
 
 using apptest::kSimulatorSerial;
-using apptest::SilentLine;
-using testsupport::ChildProcess;
-using testsupport::kPatience;
 using apptest::ReadBytes;
 using apptest::ScratchTest;
+using apptest::SilentLine;
 using apptest::SplitLines;
 using apptest::WriteBytes;
+using testsupport::ChildProcess;
+using testsupport::kPatience;
 using namespace std::chrono_literals;
 
 // Serial-number requests (command 06) from the program (113) to the coordinator (40) in the
 // bytes of a line: "00" start byte, then "2871", the tag, "06".
-int SerialNumberRequests(const std::string &bytes)
-{
+int SerialNumberRequests(const std::string &bytes) {
     int count = 0;
-    for (std::size_t at = bytes.find(std::string("\0" "2871", 5)); at != std::string::npos;
-         at = bytes.find(std::string("\0" "2871", 5), at + 1)) {
+    for (std::size_t at = bytes.find(std::string("\0"
+                                                 "2871",
+                                                 5));
+         at != std::string::npos; at = bytes.find(std::string("\0"
+                                                              "2871",
+                                                              5),
+                                                  at + 1)) {
         if (bytes.compare(at + 7, 2, "06") == 0) {
             ++count;
         }
@@ -45,8 +49,7 @@ class Program : public apptest::ProgramProcessTest {};
 
 class ProgramEndsOnSignal : public Program, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ProgramEndsOnSignal, ShowsTheCoordinatorsSerialNumberAndKeepsItsSettings)
-{
+TEST_P(ProgramEndsOnSignal, ShowsTheCoordinatorsSerialNumberAndKeepsItsSettings) {
     WriteBytes(ConfigFile(), "#PollingInterval 0.33\n"
                              "# OutputDataFileLastName \"C:\\Gas data\\run 1.txt\"\n"
                              "# TimeSource module\n");
@@ -83,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndsOnSignal, ::testing::Values(SIGTERM
                              return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
                          });
 
-TEST_F(Program, WithNoDeviceOnTheLineTheSerialNumberIsDimmedAfterFiveRequests)
-{
+TEST_F(Program, WithNoDeviceOnTheLineTheSerialNumberIsDimmedAfterFiveRequests) {
     SilentLine line;
     ASSERT_FALSE(line.Name().empty());
     ChildProcess program;
@@ -100,8 +102,7 @@ TEST_F(Program, WithNoDeviceOnTheLineTheSerialNumberIsDimmedAfterFiveRequests)
     EXPECT_EQ(SplitLines(ReadBytes(ConfigFile())).size(), 22u);
 }
 
-TEST_F(Program, WithoutItsPanelFileItSaysSoAndExitsWith1)
-{
+TEST_F(Program, WithoutItsPanelFileItSaysSoAndExitsWith1) {
     ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, "", LonelyProgram()));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
@@ -111,8 +112,7 @@ TEST_F(Program, WithoutItsPanelFileItSaysSoAndExitsWith1)
     EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
 }
 
-TEST_F(Program, AMainPanelThatCannotBeReadIsReportedAndTheProgramExitsWith1)
-{
+TEST_F(Program, AMainPanelThatCannotBeReadIsReportedAndTheProgramExitsWith1) {
     SilentLine line;
     ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Name(),
@@ -123,20 +123,18 @@ TEST_F(Program, AMainPanelThatCannotBeReadIsReportedAndTheProgramExitsWith1)
                                  "from file."}));
 }
 
-TEST_F(Program, ALinkThatCannotBeOpenedIsReportedAndTheProgramExitsWith1)
-{
+TEST_F(Program, ALinkThatCannotBeOpenedIsReportedAndTheProgramExitsWith1) {
     ChildProcess program;
     ASSERT_TRUE(StartProgram(program, {"port:4"}, 4, Scratch("no-such-line").string()));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
-    EXPECT_EQ(ReportLines(), (std::vector<std::string>{
-                                 "popup\tError ocures\tError in initialization of KVNet20 "
-                                 "connection."}));
+    EXPECT_EQ(ReportLines(),
+              (std::vector<std::string>{"popup\tError ocures\tError in initialization of KVNet20 "
+                                        "connection."}));
     EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
 }
 
 // With the associate word nothing but the launcher record happens: no configuration, no link.
-TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord)
-{
+TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord) {
     std::filesystem::create_directories(DataFolder());
     SilentLine line;
     ChildProcess program;
@@ -159,15 +157,14 @@ TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord)
 // Port words that cannot work are named on stderr, a line each, and the run goes on as it
 // always did: here an associate run, which opens no line. Words that are no option of the
 // program's own (Qt's among them) pass without a word.
-TEST_F(Program, PortWordsThatCannotWorkAreNamedAndTheRunGoesOn)
-{
+TEST_F(Program, PortWordsThatCannotWorkAreNamedAndTheRunGoesOn) {
     std::filesystem::create_directories(DataFolder());
     const std::string missing = Scratch("no-such-line").string();
     ChildProcess program;
-    ASSERT_TRUE(StartProgram(program,
-                             {"port:abc", "-platform", "offscreen", "PORT:0", "--no-such-option",
-                              "associate", "port:4"},
-                             4, missing));
+    ASSERT_TRUE(StartProgram(
+        program,
+        {"port:abc", "-platform", "offscreen", "PORT:0", "--no-such-option", "associate", "port:4"},
+        4, missing));
     EXPECT_EQ(program.WaitForExit(), 0) << Log();
     EXPECT_TRUE(std::filesystem::exists(DataFolder() / "KVNet20 Programs Associates.kfg"));
 
@@ -187,8 +184,7 @@ TEST_F(Program, PortWordsThatCannotWorkAreNamedAndTheRunGoesOn)
 
 // A fresh machine: no drives root at all. Drive c comes with its ProgramData folder as on
 // Windows, so the first run keeps its settings.
-TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings)
-{
+TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings) {
     std::filesystem::remove_all(Scratch("drives"));
     EXPECT_EQ(RunOnSimulatorThenEnd(), 0) << Log();
     EXPECT_EQ(ReportLines().back(), std::string("serial\t") + kSimulatorSerial + "\t0");
@@ -198,9 +194,8 @@ TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings)
 
 // Settings that cannot be written are not lost without a word: one line names the file as it
 // lies on this machine and the reason.
-TEST_F(Program, SettingsThatCannotBeSavedAreNamedWithTheReason)
-{
-    std::filesystem::create_directories(ConfigFile());   // a folder where the file goes
+TEST_F(Program, SettingsThatCannotBeSavedAreNamedWithTheReason) {
+    std::filesystem::create_directories(ConfigFile());  // a folder where the file goes
     EXPECT_EQ(RunOnSimulatorThenEnd(), 0) << Log();
     EXPECT_EQ(ProgramSaid(), std::vector<std::string>{"gkm72: settings not saved: cannot write " +
                                                       ConfigFile().string() + ": Is a directory"});
@@ -208,8 +203,7 @@ TEST_F(Program, SettingsThatCannotBeSavedAreNamedWithTheReason)
 
 // An associate run whose record does not fit on the disk (a file size limit stands in for a
 // full one) says so and does not end as if it had registered the program.
-TEST_F(Program, AnAssociateRunThatCannotWriteItsRecordSaysWhyAndExitsWith1)
-{
+TEST_F(Program, AnAssociateRunThatCannotWriteItsRecordSaysWhyAndExitsWith1) {
     const std::filesystem::path launcherFile = DataFolder() / "KVNet20 Programs Associates.kfg";
     // Room below the limit for what the program says on stderr, which the limit binds too.
     const std::string before = "# other programs\n" + std::string(4096, '#') + "\n";

@@ -17,20 +17,24 @@ namespace {
 // flags, time code, then eight samples of a byte and a value's bit pattern.
 std::string HandMadeRecord(const std::string &serial, const std::string &address,
                            const std::string &level, const std::string &flags,
-                           const std::string &timeCode, const std::string &samples)
-{
+                           const std::string &timeCode, const std::string &samples) {
     return "0107" + serial + address + std::string(22, '0') + "0E74" + level + "15" + "0000" +
            flags + timeCode + samples;
 }
 
 // Sample 3 is byte 03 with 412.37 (43CE2F5C); the others byte k with 20.5 (41A40000).
-const std::string kSamples = "0041A40000" "0141A40000" "0241A40000" "0343CE2F5C"
-                             "0441A40000" "0541A40000" "0641A40000" "0741A40000";
+const std::string kSamples = "0041A40000"
+                             "0141A40000"
+                             "0241A40000"
+                             "0343CE2F5C"
+                             "0441A40000"
+                             "0541A40000"
+                             "0641A40000"
+                             "0741A40000";
 const std::string kRecord =
     HandMadeRecord("8A0F1C2D3E4F5A6B", "BEEF", "FA", "05", "0012E6B5", kSamples);
 
-TEST(RecordDecoding, ReadsEveryFieldInEitherLetterCase)
-{
+TEST(RecordDecoding, ReadsEveryFieldInEitherLetterCase) {
     ASSERT_EQ(kRecord.size(), 148u);
     std::string lowerCase = kRecord;
     for (char &c : lowerCase) {
@@ -51,8 +55,7 @@ TEST(RecordDecoding, ReadsEveryFieldInEitherLetterCase)
     }
 }
 
-TEST(RecordDecoding, TakesAllSixtyFourBitsOfTheSerialNumber)
-{
+TEST(RecordDecoding, TakesAllSixtyFourBitsOfTheSerialNumber) {
     const std::string record =
         HandMadeRecord("FFFFFFFFFFFFFFFF", "0000", "00", "00", "FFFFFFFF", kSamples);
     MeterRecordFields fields{};
@@ -63,25 +66,28 @@ TEST(RecordDecoding, TakesAllSixtyFourBitsOfTheSerialNumber)
 
 // A character that is no hexadecimal digit anywhere in a field the program reads refuses the
 // whole record, and nothing of it (nor of an earlier record) is left in the fields.
-TEST(RecordDecoding, RefusesARecordWithAForeignCharacterInAFieldItReads)
-{
+TEST(RecordDecoding, RefusesARecordWithAForeignCharacterInAFieldItReads) {
     struct Case {
         const char *field;
         std::size_t position;
         char character;
     };
     const Case cases[] = {
-        {"serial number, first digit", 4, 'G'},   {"serial number, last digit", 19, ' '},
-        {"short address", 22, 'x'},               {"level", 51, '-'},
-        {"status flags", 58, 'Z'},                {"time code", 67, '.'},
-        {"first sample byte", 68, 'g'},           {"sample value", 100, 'G'},
+        {"serial number, first digit", 4, 'G'},
+        {"serial number, last digit", 19, ' '},
+        {"short address", 22, 'x'},
+        {"level", 51, '-'},
+        {"status flags", 58, 'Z'},
+        {"time code", 67, '.'},
+        {"first sample byte", 68, 'g'},
+        {"sample value", 100, 'G'},
         {"last sample value, last digit", 147, '\0'},
     };
     for (const Case &c : cases) {
         std::string record = kRecord;
         record[c.position] = c.character;
         MeterRecordFields fields{};
-        Fun_DecodeRecord(kRecord.c_str(), &fields);   // a good record's values first
+        Fun_DecodeRecord(kRecord.c_str(), &fields);  // a good record's values first
         EXPECT_EQ(Fun_DecodeRecord(record.c_str(), &fields), -1) << c.field;
         EXPECT_EQ(fields.SerialNumber, 0u) << c.field;
         EXPECT_EQ(fields.TimeDataCode, 0u) << c.field;
@@ -89,8 +95,7 @@ TEST(RecordDecoding, RefusesARecordWithAForeignCharacterInAFieldItReads)
     }
 }
 
-TEST(RecordDecoding, IgnoresThePositionsItDoesNotRead)
-{
+TEST(RecordDecoding, IgnoresThePositionsItDoesNotRead) {
     std::string record = kRecord;
     for (const std::size_t position : {0u, 3u, 24u, 45u, 46u, 52u, 54u, 57u}) {
         record[position] = '?';
@@ -100,8 +105,7 @@ TEST(RecordDecoding, IgnoresThePositionsItDoesNotRead)
     EXPECT_EQ(fields.TimeDataCode, 1238709u);
 }
 
-TEST(ShortSerialNumber, TakesTheFirstFourPairsOfTheSerialTextBackwards)
-{
+TEST(ShortSerialNumber, TakesTheFirstFourPairsOfTheSerialTextBackwards) {
     struct Case {
         unsigned long long serial;
         const char *shortSerial;
@@ -110,7 +114,7 @@ TEST(ShortSerialNumber, TakesTheFirstFourPairsOfTheSerialTextBackwards)
         {0x8A0F1C2D00000000ull, "2D1C0F8A"},
         {0x8A0F1C2D3E4F5A6Bull, "2D1C0F8A"},
         {0x1122334455667788ull, "44332211"},
-        {0xFFull, "00000000"},          // the digits come from the left of the 16
+        {0xFFull, "00000000"},  // the digits come from the left of the 16
         {0x00000ABCDEF00000ull, "BC0A0000"},
     };
     for (const Case &c : cases) {
@@ -123,8 +127,7 @@ TEST(ShortSerialNumber, TakesTheFirstFourPairsOfTheSerialTextBackwards)
     }
 }
 
-TEST(TimeTexts, ModuleTimeTakesDayAndTimeFromTheCodeAndMonthAndYearFromThePc)
-{
+TEST(TimeTexts, ModuleTimeTakesDayAndTimeFromTheCodeAndMonthAndYearFromThePc) {
     struct Case {
         unsigned int code;
         const char *usDate;
@@ -144,15 +147,13 @@ TEST(TimeTexts, ModuleTimeTakesDayAndTimeFromTheCodeAndMonthAndYearFromThePc)
     }
 }
 
-TEST(TimeTexts, PcTimeIsTheDayFirstDateATabAndTheTime)
-{
+TEST(TimeTexts, PcTimeIsTheDayFirstDateATabAndTheTime) {
     std::array<char, kTimeTextSize> text{};
     Fun_PcTimeText("12-14-2024", "08:05:09", text.data());
     EXPECT_STREQ(text.data(), "14-12-2024\t08:05:09");
 }
 
-TEST(TimeTexts, ModuleTimeOfTodayUsesTheRunTimesDate)
-{
+TEST(TimeTexts, ModuleTimeOfTodayUsesTheRunTimesDate) {
     std::array<char, kTimeTextSize> text{};
     Fun_DecomposeTimeDataCodeToStr(1238709, text.data());
     std::array<char, kTimeTextSize> expected{};
@@ -161,8 +162,7 @@ TEST(TimeTexts, ModuleTimeOfTodayUsesTheRunTimesDate)
     EXPECT_EQ(std::strncmp(text.data(), "14-", 3), 0);
 }
 
-TEST(DataFileLine, IsALineFeedTheTimeTheValueToATenthAndTheByteEachFollowedByABlankAndTab)
-{
+TEST(DataFileLine, IsALineFeedTheTimeTheValueToATenthAndTheByteEachFollowedByABlankAndTab) {
     struct Case {
         float value;
         unsigned char byte;
@@ -192,14 +192,13 @@ TEST(DataFileLine, IsALineFeedTheTimeTheValueToATenthAndTheByteEachFollowedByABl
     }
 }
 
-TEST(DataFileName, IsThePatternLessFourCharactersTheShortSerialNumberAndTxt)
-{
+TEST(DataFileName, IsThePatternLessFourCharactersTheShortSerialNumberAndTxt) {
     struct Case {
         std::string pattern;
         int result;
         std::string name;
     };
-    const std::string longest = "C:\\" + std::string(244, 'd') + ".txt";   // 251 characters
+    const std::string longest = "C:\\" + std::string(244, 'd') + ".txt";  // 251 characters
     const Case cases[] = {
         {"C:\\Data\\run1.txt", 0, "C:\\Data\\run1_2D1C0F8A.Txt"},
         {"C:\\Data\\run1", 0, "C:\\Data\\_2D1C0F8A.Txt"},
@@ -207,7 +206,7 @@ TEST(DataFileName, IsThePatternLessFourCharactersTheShortSerialNumberAndTxt)
         {"abcd", 0, "_2D1C0F8A.Txt"},
         {"abc", -1, ""},
         {"", -1, ""},
-        {longest, 0, longest.substr(0, 247) + "_2D1C0F8A.Txt"},   // exactly 260
+        {longest, 0, longest.substr(0, 247) + "_2D1C0F8A.Txt"},  // exactly 260
         {longest + "x", -2, ""},
     };
     for (const Case &c : cases) {

@@ -20,24 +20,21 @@ namespace {
 using apptest::ReadBytes;
 
 constexpr const char *kPatternName = "run1.txt";
-const std::string kMeterA = "2D1C0F8A";   // serial 8A0F1C2D00000000
-const std::string kMeterB = "44332211";   // serial 1122334455667788
+const std::string kMeterA = "2D1C0F8A";  // serial 8A0F1C2D00000000
+const std::string kMeterB = "44332211";  // serial 1122334455667788
 
-std::string FixtureFile(const std::string &name)
-{
+std::string FixtureFile(const std::string &name) {
     return std::string(GKM72_TEST_DATA_DIR) + "/data/" + name;
 }
 
 // An expected data file with this month's month and year in place of {MM} and {YYYY}: module
 // time stamps take them from the PC's clock.
-std::string ExpectedDataFile(const std::string &name, const std::string &usDate)
-{
+std::string ExpectedDataFile(const std::string &name, const std::string &usDate) {
     std::string text = ReadBytes(FixtureFile(name));
     for (std::size_t at = text.find("{MM}"); at != std::string::npos; at = text.find("{MM}")) {
         text.replace(at, 4, usDate.substr(0, 2));
     }
-    for (std::size_t at = text.find("{YYYY}"); at != std::string::npos;
-         at = text.find("{YYYY}")) {
+    for (std::size_t at = text.find("{YYYY}"); at != std::string::npos; at = text.find("{YYYY}")) {
         text.replace(at, 6, usDate.substr(6, 4));
     }
     return text;
@@ -45,8 +42,7 @@ std::string ExpectedDataFile(const std::string &name, const std::string &usDate)
 
 class Recording : public apptest::ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         std::filesystem::create_directories(Folder());
         SetPattern((Folder() / kPatternName).string());
@@ -54,24 +50,20 @@ protected:
     }
 
     std::filesystem::path Folder() const { return Scratch("gas data"); }
-    std::filesystem::path DataFile(const std::string &shortSerial) const
-    {
+    std::filesystem::path DataFile(const std::string &shortSerial) const {
         return Folder() / ("run1_" + shortSerial + ".Txt");
     }
-    static void SetPattern(const std::string &pattern)
-    {
+    static void SetPattern(const std::string &pattern) {
         std::strncpy(OutputDataFileLastName, pattern.c_str(), kFileNameLength);
     }
     // The three buttons: dimmed (1) or not, in the order start, stop, browse.
-    static std::vector<int> Buttons()
-    {
+    static std::vector<int> Buttons() {
         return {Dimmed(PanelEkrGl, EKRGL_WRITEBEGIN), Dimmed(PanelEkrGl, EKRGL_WRITEEND),
                 Dimmed(PanelEkrGl, EKRGL_BROWSE)};
     }
 
     // Serves the fixture's lines: a record, or START / STOP for the buttons.
-    void ServeFixture(const std::string &name)
-    {
+    void ServeFixture(const std::string &name) {
         for (const std::string &line : apptest::SplitLines(ReadBytes(FixtureFile(name)))) {
             if (line.empty() || line[0] == '#') {
                 continue;
@@ -93,8 +85,7 @@ const std::vector<int> kRecording = {1, 0, 1};
 
 // The fixture: two meters known before the start, records repeated, one not hexadecimal, one
 // of a meter switched off, a stop and a start in between; module time stamps.
-TEST_F(Recording, TheFixtureGivesTheExpectedDataFilesByteForByte)
-{
+TEST_F(Recording, TheFixtureGivesTheExpectedDataFilesByteForByte) {
     TimeSource = TIME_SOURCE_MODULE;
     EXPECT_EQ(Buttons(), kNotRecording);
     const std::string before = DateStr();
@@ -106,7 +97,7 @@ TEST_F(Recording, TheFixtureGivesTheExpectedDataFilesByteForByte)
     for (const std::string &meter : {kMeterA, kMeterB}) {
         const std::string written = ReadBytes(DataFile(meter));
         const std::string expectedFile = "recording_expected_" + meter + ".Txt";
-        if (written != ExpectedDataFile(expectedFile, before)) {   // the month may have turned
+        if (written != ExpectedDataFile(expectedFile, before)) {  // the month may have turned
             EXPECT_EQ(written, ExpectedDataFile(expectedFile, after)) << meter;
         }
     }
@@ -114,8 +105,7 @@ TEST_F(Recording, TheFixtureGivesTheExpectedDataFilesByteForByte)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 2);
 }
 
-TEST_F(Recording, StopClosesTheFilesAndAStartAppendsToWhatTheyHold)
-{
+TEST_F(Recording, StopClosesTheFilesAndAStartAppendsToWhatTheyHold) {
     apptest::WriteBytes(DataFile(kMeterA), "earlier lines");
     TimeSource = TIME_SOURCE_MODULE;
     ServeFixture("recording_records.txt");
@@ -131,8 +121,7 @@ TEST_F(Recording, StopClosesTheFilesAndAStartAppendsToWhatTheyHold)
                   ExpectedDataFile("recording_expected_" + kMeterA + ".Txt", DateStr()).size());
 }
 
-TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing)
-{
+TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing) {
     struct Case {
         std::string pattern;
         const char *text;
@@ -146,10 +135,10 @@ TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing)
     const Case cases[] = {
         {"abc", tooShort},
         {"", tooShort},
-        {"C:\\" + std::string(249, 'x'), tooLong},   // 252 characters: a 261-character name
+        {"C:\\" + std::string(249, 'x'), tooLong},  // 252 characters: a 261-character name
     };
-    Serve(gkm724sim::encode_record(gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0xBEEF, 0,
-                                                     80, 20, 0x01, 100, {}}));
+    Serve(gkm724sim::encode_record(
+        gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0xBEEF, 0, 80, 20, 0x01, 100, {}}));
     for (const Case &c : cases) {
         SetPattern(c.pattern);
         ClearPopupLog();
@@ -163,10 +152,9 @@ TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 0);
 }
 
-TEST_F(Recording, AFileThatCannotBeOpenedLeavesOnlyItsMeterUnrecorded)
-{
+TEST_F(Recording, AFileThatCannotBeOpenedLeavesOnlyItsMeterUnrecorded) {
     TimeSource = TIME_SOURCE_MODULE;
-    std::filesystem::create_directories(DataFile(kMeterA));   // a folder where A's file goes
+    std::filesystem::create_directories(DataFile(kMeterA));  // a folder where A's file goes
     testing::internal::CaptureStderr();
     ServeFixture("recording_records.txt");
     // The fixture starts twice: each start tries the file again and says why it failed.
@@ -180,8 +168,7 @@ TEST_F(Recording, AFileThatCannotBeOpenedLeavesOnlyItsMeterUnrecorded)
               ExpectedDataFile("recording_expected_" + kMeterB + ".Txt", DateStr()));
 }
 
-TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart)
-{
+TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart) {
     const auto record = [](unsigned long long serial, unsigned code) {
         return gkm724sim::encode_record(
             gkm724sim::Record{1, 0, serial, 0x0001, 0, 80, 20, 0x01, code, {}});
@@ -203,8 +190,7 @@ TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart)
 
 // A full disk (a file size limit stands in for it) loses records: that is said once, not at
 // every record, and so is the moment the lines reach the file again.
-TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery)
-{
+TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery) {
     const auto record = [](unsigned code) {
         return gkm724sim::encode_record(
             gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, code, {}});
@@ -227,8 +213,7 @@ TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery)
     EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterA))).size(), 17u);
 }
 
-TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime)
-{
+TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime) {
     TimeSource = TIME_SOURCE_PC;
     Serve(gkm724sim::encode_record(
         gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, 1, {}}));
@@ -242,18 +227,17 @@ TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime)
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "");
     const std::regex form(R"((\d\d)-(\d\d)-(\d{4})\t\d\d:\d\d:\d\d \t412\.4 \t1\d \t)");
-    const std::string today = DateStr();   // MM-DD-YYYY
+    const std::string today = DateStr();  // MM-DD-YYYY
     for (std::size_t k = 1; k < lines.size(); ++k) {
         std::smatch parts;
         ASSERT_TRUE(std::regex_match(lines[k], parts, form)) << lines[k];
-        EXPECT_EQ(parts[2].str(), today.substr(0, 2));   // the month stands second
+        EXPECT_EQ(parts[2].str(), today.substr(0, 2));  // the month stands second
         EXPECT_EQ(parts[3].str(), today.substr(6, 4));
         EXPECT_TRUE(lines[k].ends_with(" \t" + std::to_string(10 + k - 1) + " \t"));
     }
 }
 
-TEST_F(Recording, BrowseTakesTheTypedNameEvenWhenCancelledAndTheChosenOneOtherwise)
-{
+TEST_F(Recording, BrowseTakesTheTypedNameEvenWhenCancelledAndTheChosenOneOtherwise) {
     // Typed but not taken over: start still uses the pattern.
     SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, "C:\\typed\\name.txt");
     Serve(gkm724sim::encode_record(
@@ -262,16 +246,16 @@ TEST_F(Recording, BrowseTakesTheTypedNameEvenWhenCancelledAndTheChosenOneOtherwi
     EXPECT_TRUE(std::filesystem::exists(DataFile(kMeterA)));
     Press(EKRGL_WRITEEND);
 
-    PushPopupAnswer(0);   // cancelled
+    PushPopupAnswer(0);  // cancelled
     Press(EKRGL_BROWSE);
     EXPECT_STREQ(OutputDataFileLastName, "C:\\typed\\name.txt");
     ASSERT_EQ(PopupLog().size(), 1u);
     EXPECT_EQ(PopupLog()[0].title, "Select file for writing data");
-    EXPECT_EQ(PopupLog()[0].text, "C:\\typed\\name.txt");   // the dialog starts there
+    EXPECT_EQ(PopupLog()[0].text, "C:\\typed\\name.txt");  // the dialog starts there
     EXPECT_EQ(PopupLog()[0].detail, "*.txt");
 
     const std::string chosen = (Folder() / "chosen.txt").string();
-    PushPopupAnswer(2, chosen);   // a new file
+    PushPopupAnswer(2, chosen);  // a new file
     Press(EKRGL_BROWSE);
     EXPECT_EQ(std::string(OutputDataFileLastName), chosen);
     EXPECT_EQ(Text(PanelEkrGl, EKRGL_FILENAME), chosen);

@@ -2,8 +2,8 @@
 // to gkm724-sim, the program's link configuration names the relay. Meters appear and are recorded
 // as over the serial line, and a relay that dies leaves the program running with failed ticks.
 #include "app_test_support.h"
-#include "tests/support/child_process.h"
 #include "meter_test_support.h"
+#include "tests/support/child_process.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,33 +16,32 @@
 
 namespace {
 
-using testsupport::ChildProcess;
-using testsupport::kPatience;
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
+using testsupport::ChildProcess;
+using testsupport::kPatience;
 using namespace std::chrono_literals;
 
 class RelayProcess : public apptest::ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         std::filesystem::create_directories(DriveC("Gas data"));
-        WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
-                                               "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
+        WriteBytes(DataFolder() / "GKM72.kfg",
+                   "# PollingInterval 0.2\n"
+                   "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
     }
 
     std::string Report() const { return Scratch("report.txt").string(); }
 
     // The simulator on a pty, the relay on that pty; returns the relay's "HOST:PORT".
-    std::string StartLine(ChildProcess &simulator, ChildProcess &relay)
-    {
+    std::string StartLine(ChildProcess &simulator, ChildProcess &relay) {
         const std::string link = Scratch("coordinator").string();
-        if (!simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim",
-                             {"--pty", "--link", link, "--quiet", "--meters", "2", "--rate", "2",
-                              "--seed", "5"},
-                             {.stderrPath = Scratch("sim.log").string()}) ||
+        if (!simulator.Start(
+                std::string(GKM72_BIN_DIR) + "/gkm724-sim",
+                {"--pty", "--link", link, "--quiet", "--meters", "2", "--rate", "2", "--seed", "5"},
+                {.stderrPath = Scratch("sim.log").string()}) ||
             simulator.ReadLine().empty()) {
             return {};
         }
@@ -51,19 +50,21 @@ protected:
                          {.stderrPath = Scratch("relay.log").string()})) {
             return {};
         }
-        const std::string first = relay.ReadLine();   // "LISTEN 127.0.0.1:PORT"
+        const std::string first = relay.ReadLine();  // "LISTEN 127.0.0.1:PORT"
         const std::string prefix = "LISTEN ";
         return first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : std::string();
     }
 
-    bool StartProgram(ChildProcess &program, const std::string &relayAddress)
-    {
+    bool StartProgram(ChildProcess &program, const std::string &relayAddress) {
         const std::size_t colon = relayAddress.rfind(':');
-        WriteBytes(DriveC("KVNet20.Kfg"),
-                   "#TypLacza PolaczeniePrzezKVNetTCP\n"
-                   "#NazwaServeraKVNetTCP " + relayAddress.substr(0, colon) + "\n"
-                   "#NrPortuTCP " + relayAddress.substr(colon + 1) + "\n"
-                   "#CzyPytacOPolaczenie NIE\n");
+        WriteBytes(DriveC("KVNet20.Kfg"), "#TypLacza PolaczeniePrzezKVNetTCP\n"
+                                          "#NazwaServeraKVNetTCP " +
+                                              relayAddress.substr(0, colon) +
+                                              "\n"
+                                              "#NrPortuTCP " +
+                                              relayAddress.substr(colon + 1) +
+                                              "\n"
+                                              "#CzyPytacOPolaczenie NIE\n");
         std::map<std::string, std::string> environment = {
             {"KVNET_DRIVES", Scratch("drives").string()},
             {"QT_QPA_PLATFORM", "offscreen"},
@@ -75,15 +76,14 @@ protected:
             environment["ASAN_OPTIONS"] = "detect_leaks=0";
         }
         // No port word: the link configuration decides, and it names the relay.
-        return program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {},
-                             {.environment = environment,
-                              .stderrPath = Scratch("gkm72.log").string()});
+        return program.Start(
+            std::string(GKM72_BIN_DIR) + "/gkm72", {},
+            {.environment = environment, .stderrPath = Scratch("gkm72.log").string()});
     }
 
     // The data files of the meters listed so far, once each holds `records` records.
-    std::vector<std::filesystem::path> WaitForRecords(ChildProcess &program,
-                                                      std::size_t files, std::size_t records)
-    {
+    std::vector<std::filesystem::path> WaitForRecords(ChildProcess &program, std::size_t files,
+                                                      std::size_t records) {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline && program.Running()) {
             std::vector<std::filesystem::path> found;
@@ -101,8 +101,7 @@ protected:
     }
 };
 
-TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsNothing)
-{
+TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsNothing) {
     ChildProcess simulator;
     ChildProcess relay;
     const std::string relayAddress = StartLine(simulator, relay);
@@ -114,7 +113,7 @@ TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsN
     ASSERT_EQ(files.size(), 2u) << ReadBytes(Scratch("gkm72.log")) << ReadBytes(Report());
     for (const auto &file : files) {
         const std::string text = ReadBytes(file);
-        EXPECT_EQ(text.front(), '\n') << file;   // every line begins with its line feed
+        EXPECT_EQ(text.front(), '\n') << file;  // every line begins with its line feed
         EXPECT_EQ(apptest::RecordsInDataFile(text).size() * 8 + 1, SplitLines(text).size())
             << file << ": a record of fewer than eight lines";
     }

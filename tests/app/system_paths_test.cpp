@@ -15,8 +15,7 @@ namespace {
 
 using apptest::ScratchTest;
 
-std::string TestProgramFolder()
-{
+std::string TestProgramFolder() {
     char folder[kMaxPathLen] = {};
     GetProjectDir(folder);
     return folder;
@@ -24,8 +23,7 @@ std::string TestProgramFolder()
 
 class SystemPaths : public ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
         apptest::StartUserInterface();
         std::strcpy(NazwaProgramu, "gkm72");
@@ -34,17 +32,18 @@ protected:
 
 struct VersionCase {
     const char *version;
-    const char *dataFolder;          // nullptr: the program's own folder
-    const char *configPath;          // nullptr: the program's own folder + "\GKM72.kfg"
+    const char *dataFolder;  // nullptr: the program's own folder
+    const char *configPath;  // nullptr: the program's own folder + "\GKM72.kfg"
     const char *associationsPath;
 };
 
-void PrintTo(const VersionCase &c, std::ostream *out) { *out << c.version; }
+void PrintTo(const VersionCase &c, std::ostream *out) {
+    *out << c.version;
+}
 
 class PathsByVersion : public SystemPaths, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(PathsByVersion, DataFolderConfigurationAndAssociations)
-{
+TEST_P(PathsByVersion, DataFolderConfigurationAndAssociations) {
     SetWindowsVersion(GetParam().version);
     ASSERT_EQ(KVNarzed_ZbierzInfoOSystemie("GKM72"), 0);
 
@@ -75,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"5.2", "", "\\GKM72.kfg", ""},
         VersionCase{"6.1", "C:\\ProgramData\\KALVERO SoftWare Data",
                     "C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg", kVistaAssociations},
-        VersionCase{"6.3", "", "\\GKM72.kfg", ""},
-        VersionCase{"10.0", nullptr, nullptr, ""}),
+        VersionCase{"6.3", "", "\\GKM72.kfg", ""}, VersionCase{"10.0", nullptr, nullptr, ""}),
     [](const auto &info) {
         std::string name = std::string("Windows") + info.param.version;
         name.erase(name.find('.'), 1);
@@ -84,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A version that leaves no associations path clears one that an earlier call set.
-TEST_F(SystemPaths, AVersionWithoutAssociationsClearsTheirPath)
-{
+TEST_F(SystemPaths, AVersionWithoutAssociationsClearsTheirPath) {
     ASSERT_EQ(KVNarzed_ZbierzInfoOSystemie("GKM72"), 0);
     ASSERT_STRNE(SciezkaSerialAssociates, "");
     SetWindowsVersion("5.2");
@@ -93,8 +90,7 @@ TEST_F(SystemPaths, AVersionWithoutAssociationsClearsTheirPath)
     EXPECT_STREQ(SciezkaSerialAssociates, "");
 }
 
-TEST_F(SystemPaths, MissingPanelFileIsReportedWithCode11)
-{
+TEST_F(SystemPaths, MissingPanelFileIsReportedWithCode11) {
     EXPECT_EQ(KVNarzed_ZbierzInfoOSystemie("NoSuchProgram"), 11);
     ASSERT_EQ(PopupLog().size(), 1u);
     EXPECT_EQ(PopupLog()[0].title, "Wystąpił błąd.");
@@ -103,8 +99,7 @@ TEST_F(SystemPaths, MissingPanelFileIsReportedWithCode11)
 }
 
 // On 5.2 the configuration goes to the root of the current drive.
-TEST_F(SystemPaths, WithoutADataFolderTheConfigurationLandsInTheDriveRoot)
-{
+TEST_F(SystemPaths, WithoutADataFolderTheConfigurationLandsInTheDriveRoot) {
     SetWindowsVersion("5.2");
     ASSERT_EQ(KVNarzed_ZbierzInfoOSystemie("GKM72"), 0);
     EXPECT_EQ(ZapiszZbiorKonfiguracyjny(SciezkaZbioruKonfig), 0);
@@ -113,8 +108,7 @@ TEST_F(SystemPaths, WithoutADataFolderTheConfigurationLandsInTheDriveRoot)
 
 using CheckDirectory = ScratchTest;
 
-TEST_F(CheckDirectory, CreatesOneMissingLevelAndKeepsTheCurrentFolder)
-{
+TEST_F(CheckDirectory, CreatesOneMissingLevelAndKeepsTheCurrentFolder) {
     char before[kMaxPathLen] = {};
     ASSERT_EQ(GetDir(before), 0);
 

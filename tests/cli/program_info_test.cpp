@@ -16,10 +16,12 @@ namespace {
 
 struct ProgramCase {
     const char *program;
-    std::vector<std::string> helpTexts;   // its forms and the environment it reads
+    std::vector<std::string> helpTexts;  // its forms and the environment it reads
 };
 
-void PrintTo(const ProgramCase &c, std::ostream *out) { *out << c.program; }
+void PrintTo(const ProgramCase &c, std::ostream *out) {
+    *out << c.program;
+}
 
 // What a program said on stdout, and its exit status.
 struct Answer {
@@ -28,8 +30,7 @@ struct Answer {
 };
 
 // Runs `program` with `argument`, without a display.
-Answer RunWithoutDisplay(const std::string &program, const std::string &argument)
-{
+Answer RunWithoutDisplay(const std::string &program, const std::string &argument) {
     testsupport::ChildProcess child;
     Answer answer;
     // An empty value removes the variable.
@@ -44,8 +45,7 @@ Answer RunWithoutDisplay(const std::string &program, const std::string &argument
     return answer;
 }
 
-std::vector<std::string> Lines(const std::string &text)
-{
+std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -56,8 +56,7 @@ std::vector<std::string> Lines(const std::string &text)
 
 class ProgramInfo : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(ProgramInfo, VersionIsTheNameAndTheProjectVersion)
-{
+TEST_P(ProgramInfo, VersionIsTheNameAndTheProjectVersion) {
     const Answer answer = RunWithoutDisplay(GetParam().program, "--version");
     EXPECT_EQ(answer.exitCode, 0) << answer.output;
     const std::vector<std::string> lines = Lines(answer.output);
@@ -65,8 +64,7 @@ TEST_P(ProgramInfo, VersionIsTheNameAndTheProjectVersion)
     EXPECT_EQ(lines.front(), std::string(GetParam().program) + " " + GKM72_VERSION);
 }
 
-TEST_P(ProgramInfo, HelpShowsTheUsageTheOptionsAndTheEnvironment)
-{
+TEST_P(ProgramInfo, HelpShowsTheUsageTheOptionsAndTheEnvironment) {
     const Answer answer = RunWithoutDisplay(GetParam().program, "--help");
     EXPECT_EQ(answer.exitCode, 0) << answer.output;
     const std::vector<std::string> lines = Lines(answer.output);

@@ -20,30 +20,30 @@ struct Sample {
     std::vector<std::string> collected;
     bool flag = false;
 
-    Sample()
-    {
+    Sample() {
         app.add_option("--plain", plain, "any text");
-        gkmcli::AddValueOption(app, "--digit", "D", "one digit",
-                               [this](const std::string &text) {
-                                   digit = text;
-                                   return text.size() == 1 && std::isdigit(text[0]) != 0;
-                               },
-                               "a digit");
-        gkmcli::AddValueOption(app, "--secret", "TEXT", "a secret of 4 characters",
-                               [](const std::string &text) { return text.size() == 4; }, "a secret",
-                               false);
-        gkmcli::AddValueOption(app, "--each", "TEXT", "a text",
-                               [this](const std::string &text) {
-                                   collected.push_back(text);
-                                   return true;
-                               },
-                               "collected");
+        gkmcli::AddValueOption(
+            app, "--digit", "D", "one digit",
+            [this](const std::string &text) {
+                digit = text;
+                return text.size() == 1 && std::isdigit(text[0]) != 0;
+            },
+            "a digit");
+        gkmcli::AddValueOption(
+            app, "--secret", "TEXT", "a secret of 4 characters",
+            [](const std::string &text) { return text.size() == 4; }, "a secret", false);
+        gkmcli::AddValueOption(
+            app, "--each", "TEXT", "a text",
+            [this](const std::string &text) {
+                collected.push_back(text);
+                return true;
+            },
+            "collected");
         app.add_flag("--flag", flag, "a flag");
         gkmcli::DescribeProgram(app, {.name = "sample", .forms = {"[OPTION]..."}});
     }
 
-    void Parse(std::vector<std::string> words)
-    {
+    void Parse(std::vector<std::string> words) {
         words.insert(words.begin(), "sample");
         std::vector<char *> argv;
         for (std::string &word : words) {
@@ -53,26 +53,24 @@ struct Sample {
     }
 };
 
-TEST(SharedDefaults, ARepeatedOptionTakesItsLastValueAndACollectingOneEveryValueInOrder)
-{
+TEST(SharedDefaults, ARepeatedOptionTakesItsLastValueAndACollectingOneEveryValueInOrder) {
     Sample sample;
-    sample.Parse({"--plain", "a", "--each", "x", "--plain=b", "--digit", "1", "--each=y",
-                  "--digit", "2", "--flag", "--flag"});
+    sample.Parse({"--plain", "a", "--each", "x", "--plain=b", "--digit", "1", "--each=y", "--digit",
+                  "2", "--flag", "--flag"});
     EXPECT_EQ(sample.plain, "b");
     EXPECT_EQ(sample.digit, "2");
     EXPECT_EQ(sample.collected, (std::vector<std::string>{"x", "y"}));
     EXPECT_TRUE(sample.flag);
 }
 
-TEST(SharedDefaults, RefusedWordsEndTheParse)
-{
+TEST(SharedDefaults, RefusedWordsEndTheParse) {
     struct Case {
         std::vector<std::string> words;
-        std::string message;   // empty: only that the parse fails
+        std::string message;  // empty: only that the parse fails
     };
     const Case cases[] = {
         {{"--flag=yes"}, ""},
-        {{"--each", "x", "y"}, ""},   // one value per occurrence: y is left over
+        {{"--each", "x", "y"}, ""},  // one value per occurrence: y is left over
         {{"--digit", "12"}, "--digit: expected one digit, not \"12\""},
         // Every value is checked, not only the last.
         {{"--digit", "x", "--digit", "3"}, "--digit: expected one digit, not \"x\""},
@@ -93,8 +91,7 @@ TEST(SharedDefaults, RefusedWordsEndTheParse)
     }
 }
 
-TEST(HelpText, IsLaidOutForHelp2man)
-{
+TEST(HelpText, IsLaidOutForHelp2man) {
     CLI::App app;
     std::string value;
     app.add_option("--a-very-long-option-name", value,

@@ -12,9 +12,19 @@ using namespace frametest;
 
 // A record of 148 characters in both letter cases: what comes is what is kept.
 std::string SampleRecord() {
-    std::string record = "01" "07" "8A0F1C2D00000000" "1234" + std::string(22, '0') + "0bb8" "50"
-                         "15" "0000" "01" "0013B4C1";
-    for (int k = 0; k < 8; ++k) record += "0" + std::to_string(k) + "41A40000";
+    std::string record = "01"
+                         "07"
+                         "8A0F1C2D00000000"
+                         "1234" +
+                         std::string(22, '0') +
+                         "0bb8"
+                         "50"
+                         "15"
+                         "0000"
+                         "01"
+                         "0013B4C1";
+    for (int k = 0; k < 8; ++k)
+        record += "0" + std::to_string(k) + "41A40000";
     return record;
 }
 
@@ -23,13 +33,16 @@ class CoordinatorCommands : public FrameTest {};
 // Switching on meter 0x1234 through coordinator 0x28 from 0x71 with tag 0x35: the request text
 // is 2871358312341, its checksum 34.
 TEST_F(CoordinatorCommands, WorkedPowerCommandByteForByte) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "00"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "00")); });
     OpenLinkTo(instrument);
     MakeNextTag(0x35);
     EXPECT_EQ(GKM724_SendVIR721SetPowerOnOff(0x28, 0x1234, '1'), KVNet20_CmdDone);
-    const std::string expected("\xFF\xFF\x00" "2871358312341" "34" "\x01", 19);
+    const std::string expected("\xFF\xFF\x00"
+                               "2871358312341"
+                               "34"
+                               "\x01",
+                               19);
     EXPECT_EQ(instrument.Peer().Received(expected.size()), expected);
 }
 
@@ -49,7 +62,7 @@ TEST_F(CoordinatorCommands, RecordIsCopiedAsItCameAndRefusedWhenItsChecksumFails
     bool damage = false;
     ScriptedInstrument instrument([&](const std::string &text) {
         std::string frame = Frame(ReplyText(text, "00" + record));
-        if (damage) frame[20] = frame[20] == '0' ? '1' : '0';   // a record character
+        if (damage) frame[20] = frame[20] == '0' ? '1' : '0';  // a record character
         return frame;
     });
     OpenLinkTo(instrument);
@@ -82,14 +95,15 @@ TEST_F(CoordinatorCommands, LongValuesTravelAsSixteenDigitsAfterTheLettersCode) 
     const auto requests = instrument.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].substr(6, 4), "8441");
-    EXPECT_EQ(requests[1].substr(6, 20), "8542" "0000000000000000");
-    EXPECT_EQ(requests[2].substr(6, 20), "8541" "0123456789ABCDEF");
+    EXPECT_EQ(requests[1].substr(6, 20), "8542"
+                                         "0000000000000000");
+    EXPECT_EQ(requests[2].substr(6, 20), "8541"
+                                         "0123456789ABCDEF");
 }
 
 TEST_F(CoordinatorCommands, LettersOtherThanAOrBAndOverlongMeterAddressesSendNothing) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "00"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "00")); });
     OpenLinkTo(instrument);
     long long value = 7;
     EXPECT_EQ(GKM724_RdLLong(0x28, 'C', &value), KVNet20_CmdBadArgument);
@@ -102,9 +116,8 @@ TEST_F(CoordinatorCommands, LettersOtherThanAOrBAndOverlongMeterAddressesSendNot
 }
 
 TEST_F(CoordinatorCommands, LongValueWithALetterThatIsNotHexIsNeverStored) {
-    ScriptedInstrument instrument([](const std::string &text) {
-        return Frame(ReplyText(text, "00FEDCBA987654321G"));
-    });
+    ScriptedInstrument instrument(
+        [](const std::string &text) { return Frame(ReplyText(text, "00FEDCBA987654321G")); });
     OpenLinkTo(instrument);
     long long value = 7;
     EXPECT_EQ(GKM724_RdLLong(0x28, 'B', &value), KVNet20_CmdBadReply);

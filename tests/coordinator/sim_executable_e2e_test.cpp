@@ -23,10 +23,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr unsigned char kCoordinator = 40;
-constexpr int kWaitMs = 10000;   // bounds a hang; never a measure of speed
+constexpr int kWaitMs = 10000;  // bounds a hang; never a measure of speed
 constexpr std::chrono::milliseconds kWait{kWaitMs};
 
-std::uint64_t HexValue(const std::string &digits) { return std::stoull(digits, nullptr, 16); }
+std::uint64_t HexValue(const std::string &digits) {
+    return std::stoull(digits, nullptr, 16);
+}
 
 class RealSimulator : public CleanLinkState, public ::testing::WithParamInterface<const char *> {
 protected:
@@ -36,8 +38,8 @@ protected:
     // Starts the simulator with the extra option and opens the link on its line. Its stderr goes
     // to `stderrPath`, or to ours when none is given.
     void StartAndConnect(const std::string &option, const std::string &stderrPath = {}) {
-        std::vector<std::string> arguments = {"--pty", "--quiet", "--meters", "3", "--rate", "4",
-                                              "--seed", "5"};
+        std::vector<std::string> arguments = {"--pty",  "--quiet", "--meters", "3",
+                                              "--rate", "4",       "--seed",   "5"};
         if (!option.empty()) arguments.push_back(option);
         ASSERT_TRUE(sim_.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments,
                                {.stderrPath = stderrPath}));

@@ -24,9 +24,13 @@ struct LineKind {
     bool lowercase;
 };
 
-void PrintTo(const LineKind &line, std::ostream *out) { *out << line.name; }
+void PrintTo(const LineKind &line, std::ostream *out) {
+    *out << line.name;
+}
 
-std::uint64_t HexValue(const std::string &digits) { return std::stoull(digits, nullptr, 16); }
+std::uint64_t HexValue(const std::string &digits) {
+    return std::stoull(digits, nullptr, 16);
+}
 
 // The coordinator model answers on the peer's thread; the test moves its clock.
 class SimulatedCoordinator {

@@ -13,8 +13,7 @@ using gkm724sim::ResponderConfig;
 using simtest::exchange;
 using simtest::line_frame;
 
-ResponderConfig config_with_known_meters()
-{
+ResponderConfig config_with_known_meters() {
     ResponderConfig config;
     config.coordinator.start_time = {2024, 12, 14, 8, 5, 9};
     config.coordinator.meters = {
@@ -29,18 +28,24 @@ protected:
     Responder sim{config_with_known_meters()};
 };
 
-TEST_F(SimReplies, TypeCodeRequestGetsTheExactReplyBytes)
-{
-    const std::string request = std::string("\xFF\xFF\x00" "2871350309\x01", 14);
-    const std::string expected = std::string("\xFF\xFF\x00" "71283500017905\x01", 18);
+TEST_F(SimReplies, TypeCodeRequestGetsTheExactReplyBytes) {
+    const std::string request = std::string("\xFF\xFF\x00"
+                                            "2871350309\x01",
+                                            14);
+    const std::string expected = std::string("\xFF\xFF\x00"
+                                             "71283500017905\x01",
+                                             18);
     EXPECT_EQ(sim.receive(request, 0.0), expected);
 }
 
-TEST_F(SimReplies, PowerCommandRequestSwitchesTheMeterOnWithTheExactReplyBytes)
-{
+TEST_F(SimReplies, PowerCommandRequestSwitchesTheMeterOnWithTheExactReplyBytes) {
     ASSERT_FALSE(sim.coordinator().meters()[0].measuring());
-    const std::string request = std::string("\xFF\xFF\x00" "287135831234134\x01", 19);
-    const std::string expected = std::string("\xFF\xFF\x00" "712835000A\x01", 14);
+    const std::string request = std::string("\xFF\xFF\x00"
+                                            "287135831234134\x01",
+                                            19);
+    const std::string expected = std::string("\xFF\xFF\x00"
+                                             "712835000A\x01",
+                                             14);
     EXPECT_EQ(sim.receive(request, 0.0), expected);
     EXPECT_TRUE(sim.coordinator().meters()[0].measuring());
 }
@@ -54,8 +59,7 @@ struct ReplyCase {
 
 class SimReplyTable : public SimReplies, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(SimReplyTable, AnswersWithStatusAndFields)
-{
+TEST_P(SimReplyTable, AnswersWithStatusAndFields) {
     const ReplyCase &c = GetParam();
     EXPECT_EQ(exchange(sim, c.request_text, c.now), c.expected_reply_text) << c.what;
 }
@@ -85,15 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"long value letter C", "2871358443", 0, "71283511"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
-TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply)
-{
+TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply) {
     const std::string no_reply_requests[] = {
-        line_frame("29713503"),                              // another instrument
-        line_frame("00713503"),                              // address 0 is only for read ID
-        std::string("\xFF\xFF\x00" "2871350308\x01", 14),    // checksum off by one bit
-        std::string("\xFF\xFF\x00" "287135030\x01", 13),     // too short to hold a checksum
-        std::string("\xFF\xFF\x00" "2871350309", 13),        // no end byte yet
-        std::string("2871350309\x01", 11),                   // no start byte
+        line_frame("29713503"),  // another instrument
+        line_frame("00713503"),  // address 0 is only for read ID
+        std::string("\xFF\xFF\x00"
+                    "2871350308\x01",
+                    14),  // checksum off by one bit
+        std::string("\xFF\xFF\x00"
+                    "287135030\x01",
+                    13),  // too short to hold a checksum
+        std::string("\xFF\xFF\x00"
+                    "2871350309",
+                    13),                    // no end byte yet
+        std::string("2871350309\x01", 11),  // no start byte
     };
     for (const std::string &request : no_reply_requests) {
         Responder fresh(config_with_known_meters());
@@ -102,8 +111,7 @@ TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply)
     }
 }
 
-TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte)
-{
+TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte) {
     const std::string request = "\x55\x33" + line_frame("28713503");
     std::string out;
     for (std::size_t i = 0; i < request.size(); ++i) {
@@ -115,23 +123,22 @@ TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte)
     EXPECT_EQ(simtest::reply_text(out), "712835000179");
 }
 
-TEST_F(SimReplies, StartByteInsideAFrameAbandonsThePartialFrame)
-{
-    const std::string cut_short = std::string("\xFF\xFF\x00" "28713", 8);
+TEST_F(SimReplies, StartByteInsideAFrameAbandonsThePartialFrame) {
+    const std::string cut_short = std::string("\xFF\xFF\x00"
+                                              "28713",
+                                              8);
     EXPECT_EQ(simtest::reply_text(sim.receive(cut_short + line_frame("28713506"), 0.0)),
               "71283500GK724001");
 }
 
-TEST_F(SimReplies, NewAddressTakesEffectAfterTheReplyFromTheOldOne)
-{
+TEST_F(SimReplies, NewAddressTakesEffectAfterTheReplyFromTheOldOne) {
     EXPECT_EQ(exchange(sim, "287135022A"), "71283500");
     EXPECT_EQ(exchange(sim, "28713503"), "");
     EXPECT_EQ(exchange(sim, "2A713503"), "712A35000179");
     EXPECT_EQ(exchange(sim, "00713501"), "710035002A");
 }
 
-TEST_F(SimReplies, LongValuesAAndBAreKeptApart)
-{
+TEST_F(SimReplies, LongValuesAAndBAreKeptApart) {
     EXPECT_EQ(exchange(sim, "28713585410123456789ABCDEF"), "71283500");
     EXPECT_EQ(exchange(sim, "2871358542FFFFFFFFFFFFFFFF"), "71283500");
     EXPECT_EQ(exchange(sim, "2871358441"), "712835000123456789ABCDEF");
@@ -139,12 +146,11 @@ TEST_F(SimReplies, LongValuesAAndBAreKeptApart)
     EXPECT_EQ(exchange(sim, "28713585430000000000000000"), "71283511");
 }
 
-TEST_F(SimReplies, WrittenSerialNumberAndBasicValueReadBack)
-{
+TEST_F(SimReplies, WrittenSerialNumberAndBasicValueReadBack) {
     EXPECT_EQ(exchange(sim, "28713507AB-12 CD"), "71283500");
     EXPECT_EQ(exchange(sim, "28713506"), "71283500AB-12 CD");
     EXPECT_EQ(exchange(sim, "287135053F800000"), "71283500");
     EXPECT_EQ(exchange(sim, "28713504"), "712835003F800000");
 }
 
-} // namespace
+}  // namespace

@@ -12,15 +12,13 @@ using simtest::line_frame;
 const std::string kTypeCodeRequest = line_frame("28713503");
 const std::string kCleanReply = line_frame("712835000179");
 
-ResponderConfig with_faults(double drop, double corrupt, double garbage)
-{
+ResponderConfig with_faults(double drop, double corrupt, double garbage) {
     ResponderConfig config;
     config.faults = {drop, corrupt, garbage};
     return config;
 }
 
-TEST(LineFaults, EchoReturnsTheRequestBytesBeforeTheReply)
-{
+TEST(LineFaults, EchoReturnsTheRequestBytesBeforeTheReply) {
     ResponderConfig config;
     config.echo = true;
     Responder sim(config);
@@ -29,8 +27,7 @@ TEST(LineFaults, EchoReturnsTheRequestBytesBeforeTheReply)
     EXPECT_EQ(sim.receive(kTypeCodeRequest, 0.0), kTypeCodeRequest + kCleanReply);
 }
 
-TEST(LineFaults, DroppedRequestIsNeitherAnsweredNorCarriedOut)
-{
+TEST(LineFaults, DroppedRequestIsNeitherAnsweredNorCarriedOut) {
     Responder sim(with_faults(1.0, 0.0, 0.0));
     const unsigned address = sim.coordinator().meters()[0].identity().short_address;
     const std::string power_off =
@@ -40,8 +37,7 @@ TEST(LineFaults, DroppedRequestIsNeitherAnsweredNorCarriedOut)
     EXPECT_EQ(sim.counters().dropped, 1u);
 }
 
-TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum)
-{
+TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum) {
     Responder sim(with_faults(0.0, 1.0, 0.0));
     for (int i = 0; i < 50; ++i) {
         const std::string reply = sim.receive(kTypeCodeRequest, 0.0);
@@ -56,8 +52,7 @@ TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum)
     }
 }
 
-TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte)
-{
+TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte) {
     Responder sim(with_faults(0.0, 0.0, 1.0));
     for (int i = 0; i < 50; ++i) {
         const std::string out = sim.receive(kTypeCodeRequest, 0.0);
@@ -69,8 +64,7 @@ TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte)
     }
 }
 
-TEST(LineFaults, RatesApplyToAboutTheirShareOfRequests)
-{
+TEST(LineFaults, RatesApplyToAboutTheirShareOfRequests) {
     Responder sim(with_faults(0.25, 0.25, 0.0));
     int answered = 0;
     int intact = 0;
@@ -83,4 +77,4 @@ TEST(LineFaults, RatesApplyToAboutTheirShareOfRequests)
     EXPECT_NEAR(intact, 225, 50);
 }
 
-} // namespace
+}  // namespace

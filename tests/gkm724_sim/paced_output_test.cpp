@@ -13,23 +13,20 @@ using std::chrono::milliseconds;
 const PacedOutput::Clock::time_point t0{};
 
 // Releases what is due at `at` and returns how many bytes are ready in all.
-std::size_t ready_at(PacedOutput &output, PacedOutput::Clock::time_point at)
-{
+std::size_t ready_at(PacedOutput &output, PacedOutput::Clock::time_point at) {
     output.release_due(at);
     return output.ready().size();
 }
 
-TEST(PacedOutput, WithoutPacingEverythingIsReadyAtOnce)
-{
+TEST(PacedOutput, WithoutPacingEverythingIsReadyAtOnce) {
     PacedOutput output(0);
     output.queue("0123456789", t0);
     EXPECT_EQ(output.ready(), "0123456789");
     EXPECT_FALSE(output.next_deadline().has_value());
 }
 
-TEST(PacedOutput, EachByteLeavesTenBitTimesAfterThePreviousOne)
-{
-    PacedOutput output(10000); // one byte a millisecond
+TEST(PacedOutput, EachByteLeavesTenBitTimesAfterThePreviousOne) {
+    PacedOutput output(10000);  // one byte a millisecond
     output.queue("0123456789", t0);
     EXPECT_EQ(ready_at(output, t0), 0u);
     EXPECT_EQ(output.next_deadline(), t0 + milliseconds(1));
@@ -42,11 +39,10 @@ TEST(PacedOutput, EachByteLeavesTenBitTimesAfterThePreviousOne)
     EXPECT_FALSE(output.next_deadline().has_value());
 }
 
-TEST(PacedOutput, OutputQueuedWhileTheLineIsBusyFollowsWithoutAGapOrOverlap)
-{
+TEST(PacedOutput, OutputQueuedWhileTheLineIsBusyFollowsWithoutAGapOrOverlap) {
     PacedOutput output(10000);
     output.queue("0123456789", t0);
-    output.queue("abcde", t0 + milliseconds(2)); // the line is busy until t0 + 10 ms
+    output.queue("abcde", t0 + milliseconds(2));  // the line is busy until t0 + 10 ms
     EXPECT_EQ(ready_at(output, t0 + microseconds(14900)), 14u);
     EXPECT_EQ(ready_at(output, t0 + milliseconds(15)), 15u);
     EXPECT_EQ(output.ready(), "0123456789abcde");
@@ -58,18 +54,17 @@ TEST(PacedOutput, OutputQueuedWhileTheLineIsBusyFollowsWithoutAGapOrOverlap)
     EXPECT_EQ(ready_at(output, t0 + milliseconds(102)), 2u);
 }
 
-TEST(PacedOutput, LateAndIrregularWakeUpsKeepTheLongRunRateAt38400Baud)
-{
+TEST(PacedOutput, LateAndIrregularWakeUpsKeepTheLongRunRateAt38400Baud) {
     PacedOutput output(38400);
-    const std::string block(3840, 'x'); // one second's worth
+    const std::string block(3840, 'x');  // one second's worth
     output.queue(block, t0);
     // Wake-ups that come late by varying amounts, as under load.
     std::size_t released = 0;
     for (int ms = 0; ms <= 1000; ms += 7 + ms % 13)
         released = ready_at(output, t0 + milliseconds(ms));
     EXPECT_LT(released, block.size());
-    EXPECT_EQ(ready_at(output, t0 + microseconds(999'700)), 3838u); // 3838.85 byte times
+    EXPECT_EQ(ready_at(output, t0 + microseconds(999'700)), 3838u);  // 3838.85 byte times
     EXPECT_EQ(ready_at(output, t0 + microseconds(1'000'001)), block.size());
 }
 
-} // namespace
+}  // namespace

@@ -13,14 +13,13 @@ namespace {
 
 using gkm724sim::Responder;
 using gkm724sim::ResponderConfig;
-using simtest::DecodedRecord;
 using simtest::decode_record;
+using simtest::DecodedRecord;
 using simtest::exchange;
 
-constexpr std::uint32_t kStartCode = 14 * 86400 + 8 * 3600 + 5 * 60 + 9; // 14th, 08:05:09
+constexpr std::uint32_t kStartCode = 14 * 86400 + 8 * 3600 + 5 * 60 + 9;  // 14th, 08:05:09
 
-ResponderConfig three_meters(double rate)
-{
+ResponderConfig three_meters(double rate) {
     ResponderConfig config;
     config.coordinator.meter_count = 3;
     config.coordinator.records_per_second = rate;
@@ -32,40 +31,34 @@ ResponderConfig three_meters(double rate)
 class RecordFlow : public ::testing::Test {
 protected:
     // The queue length the coordinator reports, or -1 when the request failed.
-    int queue_length(double now)
-    {
+    int queue_length(double now) {
         const std::string reply = exchange(sim, "28713581", now);
-        if (reply.size() != 12 || reply.substr(0, 8) != "71283500")
-            return -1;
+        if (reply.size() != 12 || reply.substr(0, 8) != "71283500") return -1;
         return static_cast<int>(simtest::hex_value(reply.substr(8)));
     }
 
     // One record's 148 characters, or "" when the coordinator refused.
-    std::string fetch_record(double now)
-    {
+    std::string fetch_record(double now) {
         const std::string reply = exchange(sim, "28713582", now);
-        if (reply.substr(0, 8) != "71283500")
-            return "";
+        if (reply.substr(0, 8) != "71283500") return "";
         return reply.substr(8);
     }
 
-    std::string power_command(unsigned short_address, char state, double now)
-    {
-        return exchange(sim, "28713583" + simtest::hex_byte(short_address >> 8) +
-                                 simtest::hex_byte(short_address) + state,
+    std::string power_command(unsigned short_address, char state, double now) {
+        return exchange(sim,
+                        "28713583" + simtest::hex_byte(short_address >> 8) +
+                            simtest::hex_byte(short_address) + state,
                         now);
     }
 
-    const gkm724sim::MeterIdentity &meter(std::size_t i)
-    {
+    const gkm724sim::MeterIdentity &meter(std::size_t i) {
         return sim.coordinator().meters()[i].identity();
     }
 
     Responder sim{three_meters(1.0)};
 };
 
-TEST_F(RecordFlow, QueueCountsRecordsAsTheyFallDueAndEmptiesAsTheyAreFetched)
-{
+TEST_F(RecordFlow, QueueCountsRecordsAsTheyFallDueAndEmptiesAsTheyAreFetched) {
     EXPECT_EQ(queue_length(0.0), 0);
     EXPECT_EQ(exchange(sim, "28713582", 0.0), "71283513");
     EXPECT_EQ(queue_length(0.5), 1);
@@ -77,8 +70,7 @@ TEST_F(RecordFlow, QueueCountsRecordsAsTheyFallDueAndEmptiesAsTheyAreFetched)
     EXPECT_EQ(fetch_record(2.0), "");
 }
 
-TEST_F(RecordFlow, RecordsCarryTheLayoutAndDecodableFields)
-{
+TEST_F(RecordFlow, RecordsCarryTheLayoutAndDecodableFields) {
     std::map<std::uint64_t, std::vector<DecodedRecord>> by_meter;
     for (int second = 1; second <= 4; ++second) {
         const int waiting = queue_length(second);
@@ -121,16 +113,14 @@ TEST_F(RecordFlow, RecordsCarryTheLayoutAndDecodableFields)
     EXPECT_EQ(high_halves.size(), 3u);
 }
 
-TEST_F(RecordFlow, PowerCommandSwitchesTheMeasuringFlagOfLaterRecords)
-{
+TEST_F(RecordFlow, PowerCommandSwitchesTheMeasuringFlagOfLaterRecords) {
     const unsigned address = meter(1).short_address;
     auto next_record_of_meter_1 = [&](double &now) {
         for (int tries = 0; tries < 10; ++tries) {
             now += 1.0;
             for (int waiting = queue_length(now); waiting > 0; --waiting) {
                 const DecodedRecord r = decode_record(fetch_record(now));
-                if (r.short_address == address)
-                    return r;
+                if (r.short_address == address) return r;
             }
         }
         ADD_FAILURE() << "meter 1 sent no record";
@@ -148,8 +138,7 @@ TEST_F(RecordFlow, PowerCommandSwitchesTheMeasuringFlagOfLaterRecords)
     EXPECT_EQ(next_record_of_meter_1(now).flags & 0x01, 1u);
 }
 
-TEST(RecordQueue, FullQueueDropsTheOldestAndCountsThem)
-{
+TEST(RecordQueue, FullQueueDropsTheOldestAndCountsThem) {
     ResponderConfig config;
     config.coordinator.meter_count = 1;
     config.coordinator.records_per_second = 10.0;
@@ -164,8 +153,7 @@ TEST(RecordQueue, FullQueueDropsTheOldestAndCountsThem)
                   expected_sequence);
 }
 
-TEST(RecordQueue, AlwaysFullQueueNeverRunsDryAndItsRecordsAreAllNew)
-{
+TEST(RecordQueue, AlwaysFullQueueNeverRunsDryAndItsRecordsAreAllNew) {
     ResponderConfig config = three_meters(0.0);
     config.coordinator.always_full = true;
     Responder sim(config);
@@ -180,8 +168,7 @@ TEST(RecordQueue, AlwaysFullQueueNeverRunsDryAndItsRecordsAreAllNew)
     EXPECT_EQ(exchange(sim, "28713581", 0.0), "712835000100");
 }
 
-TEST(RecordQueue, TimeCodesAdvanceEvenWhenRecordsComeFasterThanOneASecond)
-{
+TEST(RecordQueue, TimeCodesAdvanceEvenWhenRecordsComeFasterThanOneASecond) {
     ResponderConfig config = three_meters(4.0);
     config.coordinator.meter_count = 1;
     Responder sim(config);
@@ -193,8 +180,7 @@ TEST(RecordQueue, TimeCodesAdvanceEvenWhenRecordsComeFasterThanOneASecond)
     }
 }
 
-TEST(RecordQueue, TimeCodeStartsAgainWhenTheMonthTurns)
-{
+TEST(RecordQueue, TimeCodeStartsAgainWhenTheMonthTurns) {
     ResponderConfig config = three_meters(1.0);
     config.coordinator.meter_count = 1;
     config.coordinator.start_time = {2024, 12, 31, 23, 59, 58};
@@ -205,4 +191,4 @@ TEST(RecordQueue, TimeCodeStartsAgainWhenTheMonthTurns)
     EXPECT_EQ(codes, (std::vector<std::uint32_t>{31 * 86400 + 86399, 86400, 86401}));
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ constexpr double kTurnaround = 0.05;
 constexpr double kLater = std::numeric_limits<double>::infinity();
 constexpr char kAddress = '\x28';
 
-std::string bytes(std::initializer_list<int> values)
-{
+std::string bytes(std::initializer_list<int> values) {
     std::string text;
     for (int value : values)
         text += static_cast<char>(value);
@@ -29,15 +28,13 @@ std::string bytes(std::initializer_list<int> values)
 }
 
 // FF FF 00, the address, the letter, the data, the length byte, 01: a service request.
-std::string service_request(char letter, const std::string &data, char address = kAddress)
-{
+std::string service_request(char letter, const std::string &data, char address = kAddress) {
     const std::string body = std::string(1, address) + letter + data;
     return bytes({0xFF, 0xFF, 0x00}) + body + static_cast<char>((0x80 + body.size() + 1) & 0xFF) +
            '\x01';
 }
 
-ResponderConfig quiet_coordinator()
-{
+ResponderConfig quiet_coordinator() {
     ResponderConfig config;
     config.coordinator.meter_count = 0;
     config.coordinator.records_per_second = 0;
@@ -48,8 +45,7 @@ ResponderConfig quiet_coordinator()
 class SimService : public ::testing::Test {
 protected:
     // Everything the coordinator sends for `request`, held-back replies included.
-    std::string answer(const std::string &request)
-    {
+    std::string answer(const std::string &request) {
         now_ += 1.0;
         std::string out = sim.receive(request, now_);
         return out + sim.take_delayed(kLater);
@@ -59,8 +55,7 @@ protected:
     double now_ = 0.0;
 };
 
-TEST_F(SimService, RepliesComeAfterTheTurnaroundWithTheirExactBytes)
-{
+TEST_F(SimService, RepliesComeAfterTheTurnaroundWithTheirExactBytes) {
     EXPECT_EQ(sim.receive(service_request('E', ""), 1.0), "") << "not at once";
     EXPECT_EQ(sim.take_delayed(1.0 + kTurnaround / 2), "");
     EXPECT_EQ(sim.take_delayed(1.0 + kTurnaround), bytes({0x00, 0x28, 0x82, 0x01}));
@@ -71,11 +66,11 @@ TEST_F(SimService, RepliesComeAfterTheTurnaroundWithTheirExactBytes)
               bytes({0x00, 0x28}) + "FEFF00" + bytes({0x88, 0x01}));
     EXPECT_EQ(answer(service_request('D', "MarqoLuvi")), bytes({0x00, 0x28, 0x82, 0x01}));
     EXPECT_EQ(answer(service_request('G', "0010022A2B")), bytes({0x00, 0x28, 0x82, 0x01}));
-    EXPECT_EQ(answer(service_request('F', "001003")), bytes({0x00, 0x28}) + "2A2B12" + bytes({0x88, 0x01}));
+    EXPECT_EQ(answer(service_request('F', "001003")),
+              bytes({0x00, 0x28}) + "2A2B12" + bytes({0x88, 0x01}));
 }
 
-TEST_F(SimService, WriteOfSixtyValuesIsGatheredByCountPastItsLengthByte)
-{
+TEST_F(SimService, WriteOfSixtyValuesIsGatheredByCountPastItsLengthByte) {
     ASSERT_EQ(answer(service_request('D', "MarqoLuvi")), bytes({0x00, 0x28, 0x82, 0x01}));
     std::string values;
     for (int i = 0; i < 60; ++i)
@@ -95,8 +90,7 @@ TEST_F(SimService, WriteOfSixtyValuesIsGatheredByCountPastItsLengthByte)
     EXPECT_EQ(exchange(sim, "28713503", 2.0), "712835000179");
 }
 
-TEST_F(SimService, RefusedRequestsGetNoReplyAtAll)
-{
+TEST_F(SimService, RefusedRequestsGetNoReplyAtAll) {
     const std::vector<std::pair<const char *, std::string>> refused = {
         {"write while locked", service_request('G', "00100101")},
         {"wrong password", service_request('D', "marqoluvi")},
@@ -115,15 +109,13 @@ TEST_F(SimService, RefusedRequestsGetNoReplyAtAll)
     EXPECT_FALSE(sim.coordinator().service_area().unlocked());
 }
 
-TEST_F(SimService, WriteIdThroughAddressZeroIsAnsweredFromAddressZero)
-{
+TEST_F(SimService, WriteIdThroughAddressZeroIsAnsweredFromAddressZero) {
     EXPECT_EQ(exchange(sim, "007135022A"), "71003500");
     EXPECT_EQ(exchange(sim, "00713501"), "710035002A");
     EXPECT_EQ(exchange(sim, "0071350200"), "71003511") << "0 is no address to take";
 }
 
-TEST(SimServiceLog, ThePasswordNeverReachesTheLog)
-{
+TEST(SimServiceLog, ThePasswordNeverReachesTheLog) {
     ResponderConfig config = quiet_coordinator();
     config.coordinator.service_password = "Sekret-42";
     Responder sim(config);
@@ -140,15 +132,14 @@ TEST(SimServiceLog, ThePasswordNeverReachesTheLog)
     std::string all;
     for (const std::string &line : log)
         all += line + "\n";
-    for (const char *secret : {"Sekret", "Wrong-7", "Partial", "BadLen",
-                               "53 65 6B", "57 72 6F", "50 61 72", "42 61 64"})
+    for (const char *secret :
+         {"Sekret", "Wrong-7", "Partial", "BadLen", "53 65 6B", "57 72 6F", "50 61 72", "42 61 64"})
         EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in\n" << all;
     EXPECT_NE(all.find("service password withheld"), std::string::npos) << all;
     EXPECT_NE(all.find("\"4D713503"), std::string::npos) << all;
 }
 
-TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash)
-{
+TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash) {
     EXPECT_EQ(exchange(sim, "28713510"), "71283514") << "second level before the loader";
     const std::string greeting = sim.receive(simtest::line_frame("2871350C"), 1.0);
     EXPECT_EQ(greeting, "\r\nKVNet20 upgrade loader\r\nOK\r\n");
@@ -171,4 +162,4 @@ TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash)
     EXPECT_EQ(loader.flash_at(0xF013), 0xFF) << "beyond the filled part";
 }
 
-} // namespace
+}  // namespace

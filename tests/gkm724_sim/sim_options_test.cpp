@@ -18,8 +18,7 @@ using gkm724sim::ResponderConfig;
 using simtest::exchange;
 using simtest::line_frame;
 
-ResponderConfig two_known_meters()
-{
+ResponderConfig two_known_meters() {
     ResponderConfig config;
     config.coordinator.start_time = {2024, 12, 14, 8, 5, 9};
     config.coordinator.records_per_second = 0;
@@ -36,12 +35,13 @@ struct ReplyCase {
     const char *expected_reply_text;
 };
 
-void PrintTo(const ReplyCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const ReplyCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class StandardValues : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(StandardValues, AreAnsweredAsConfigured)
-{
+TEST_P(StandardValues, AreAnsweredAsConfigured) {
     ResponderConfig config = two_known_meters();
     config.coordinator.type_code = 0x1ABC;
     config.coordinator.firmware_version = 0x0A0B;
@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"no such subordinate", "2871350E03", "71283511"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
-TEST(SimClock, IsSetByTheDateTimeCommandAndRunsOn)
-{
+TEST(SimClock, IsSetByTheDateTimeCommandAndRunsOn) {
     Responder sim(two_known_meters());
     EXPECT_EQ(exchange(sim, "2871350A01-02-25 10:20:30", 100.0), "71283500");
     EXPECT_EQ(exchange(sim, "28713509", 161.5), "7128350001-02-25 10:21:31");
@@ -79,23 +78,26 @@ TEST(SimClock, IsSetByTheDateTimeCommandAndRunsOn)
     EXPECT_EQ(exchange(sim, "2871350A01-02-25 1:20:30 ", 200.0), "71283511") << "shape";
 }
 
-TEST(SimLetterCase, LowerCaseRepliesCarryTheirChecksumOverTheLowerCaseText)
-{
+TEST(SimLetterCase, LowerCaseRepliesCarryTheirChecksumOverTheLowerCaseText) {
     ResponderConfig config = two_known_meters();
     config.coordinator.letters = HexCase::Lower;
     config.coordinator.type_code = 0x0ABC;
     Responder sim(config);
     // The XOR of "712835000abc" is 0x5A, written "5a". The serial number is text, not hex: its
     // letters stay as they are.
-    EXPECT_EQ(sim.receive(line_frame("28713503"), 0.0),
-              std::string("\xFF\xFF\x00" "71283500" "0abc" "5a" "\x01", 18));
+    EXPECT_EQ(sim.receive(line_frame("28713503"), 0.0), std::string("\xFF\xFF\x00"
+                                                                    "71283500"
+                                                                    "0abc"
+                                                                    "5a"
+                                                                    "\x01",
+                                                                    18));
     EXPECT_EQ(exchange(sim, "28713506"), "71283500GK724001");
     EXPECT_EQ(exchange(sim, "2871358442"), "712835000000000000000000");
-    EXPECT_EQ(exchange(sim, "2871350E01"), "7128350046" "05abcd778811223344");
+    EXPECT_EQ(exchange(sim, "2871350E01"), "7128350046"
+                                           "05abcd778811223344");
 }
 
-TEST(SimLateReplies, ComeAfterTheirDelayInRequestOrderWhileTheEchoComesAtOnce)
-{
+TEST(SimLateReplies, ComeAfterTheirDelayInRequestOrderWhileTheEchoComesAtOnce) {
     ResponderConfig config = two_known_meters();
     config.echo = true;
     config.faults.delay = 0.5;
@@ -111,13 +113,15 @@ TEST(SimLateReplies, ComeAfterTheirDelayInRequestOrderWhileTheEchoComesAtOnce)
     EXPECT_EQ(sim.counters().delayed, 2u);
 }
 
-TEST(SimLog, DescribesEachRequestAndReplyByteForByte)
-{
+TEST(SimLog, DescribesEachRequestAndReplyByteForByte) {
     Responder sim(two_known_meters());
     std::vector<std::string> log;
     sim.set_log([&](const std::string &line) { log.push_back(line); });
 
-    sim.receive(std::string("\xFF\xFF\x00" "2871350309\x01", 14), 0.25);
+    sim.receive(std::string("\xFF\xFF\x00"
+                            "2871350309\x01",
+                            14),
+                0.25);
     sim.receive(line_frame("29713503"), 0.5);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find("request"), std::string::npos) << log[0];
@@ -131,4 +135,4 @@ TEST(SimLog, DescribesEachRequestAndReplyByteForByte)
     EXPECT_NE(log[2].find("not for this coordinator"), std::string::npos) << log[2];
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,26 +34,22 @@ constexpr std::chrono::milliseconds kWait{kWaitMs};
 constexpr double kIdleCpuSeconds = 0.1;
 
 // The simulator's executable with --quiet and `arguments`; its stderr shows in ours.
-bool start_sim(testsupport::ChildProcess &sim, std::vector<std::string> arguments)
-{
+bool start_sim(testsupport::ChildProcess &sim, std::vector<std::string> arguments) {
     arguments.push_back("--quiet");
     return sim.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments, {.stderrPath = ""});
 }
 
 // The processor time a process uses in the next second; -1 when it cannot be read.
-double cpu_seconds_in_an_idle_second(int pid)
-{
+double cpu_seconds_in_an_idle_second(int pid) {
     const double before = testsupport::CpuSeconds(pid);
     std::this_thread::sleep_for(1s);
     const double after = testsupport::CpuSeconds(pid);
     return before < 0 || after < 0 ? -1.0 : after - before;
 }
 
-int open_raw(const std::string &path)
-{
+int open_raw(const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return fd;
+    if (fd < 0) return fd;
     termios settings{};
     tcgetattr(fd, &settings);
     cfmakeraw(&settings);
@@ -62,34 +58,34 @@ int open_raw(const std::string &path)
 }
 
 // Reads until `count` bytes arrived or the line stayed silent too long.
-std::string read_bytes(int fd, std::size_t count)
-{
+std::string read_bytes(int fd, std::size_t count) {
     std::string bytes;
     pollfd readable{fd, POLLIN, 0};
     char buffer[256];
     while (bytes.size() < count && ::poll(&readable, 1, kWaitMs) == 1) {
         const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
 }
 
-std::string type_code_exchange(int fd)
-{
-    const std::string request = std::string("\xFF\xFF\x00" "2871350309\x01", 14);
+std::string type_code_exchange(int fd) {
+    const std::string request = std::string("\xFF\xFF\x00"
+                                            "2871350309\x01",
+                                            14);
     if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
         return "write failed";
     return read_bytes(fd, 18);
 }
 
-TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm)
-{
+TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm) {
     char directory[] = "/tmp/gkm724sim-test-XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);
     const std::string link = std::string(directory) + "/line";
-    const std::string expected_reply = std::string("\xFF\xFF\x00" "71283500017905\x01", 18);
+    const std::string expected_reply = std::string("\xFF\xFF\x00"
+                                                   "71283500017905\x01",
+                                                   18);
 
     testsupport::ChildProcess sim;
     ASSERT_TRUE(start_sim(sim, {"--link", link}));
@@ -122,8 +118,7 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm)
     ::rmdir(directory);
 }
 
-TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
-{
+TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops) {
     int master = -1;
     int slave = -1;
     char slave_name[256] = {};
@@ -140,10 +135,11 @@ TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
     testsupport::ChildProcess sim;
     ASSERT_TRUE(start_sim(sim, {"--device", slave_name}));
     ASSERT_EQ(sim.ReadLine(kWait), std::string(slave_name));
-    EXPECT_EQ(type_code_exchange(master),
-              std::string("\xFF\xFF\x00" "71283500017905\x01", 18));
+    EXPECT_EQ(type_code_exchange(master), std::string("\xFF\xFF\x00"
+                                                      "71283500017905\x01",
+                                                      18));
 
-    ::close(master); // the line is gone for good: the simulator sees a hang-up
+    ::close(master);  // the line is gone for good: the simulator sees a hang-up
     const double idle = cpu_seconds_in_an_idle_second(sim.Pid());
     EXPECT_GE(idle, 0.0) << "the simulator is gone";
     EXPECT_LT(idle, kIdleCpuSeconds) << "CPU seconds in one idle second";
@@ -151,12 +147,10 @@ TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops)
 }
 
 // The simulator's output and exit status for a command line, stdout and stderr together.
-std::pair<int, std::string> run_to_end(const std::string &arguments)
-{
+std::pair<int, std::string> run_to_end(const std::string &arguments) {
     const std::string command = std::string(GKM72_BIN_DIR) + "/gkm724-sim " + arguments + " 2>&1";
     FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {-1, ""};
+    if (pipe == nullptr) return {-1, ""};
     std::string output;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
@@ -165,8 +159,7 @@ std::pair<int, std::string> run_to_end(const std::string &arguments)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage)
-{
+TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage) {
     struct Case {
         const char *arguments;
         int exit_code;
@@ -197,4 +190,4 @@ TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage)
     EXPECT_NE(output.find("--lowercase"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -12,15 +12,13 @@
 
 namespace simtest {
 
-inline std::string hex_byte(unsigned value)
-{
+inline std::string hex_byte(unsigned value) {
     char text[3];
     std::snprintf(text, sizeof text, "%02X", value & 0xFF);
     return text;
 }
 
-inline unsigned checksum_of(std::string_view text)
-{
+inline unsigned checksum_of(std::string_view text) {
     unsigned sum = 0;
     for (char c : text)
         sum ^= static_cast<unsigned char>(c);
@@ -28,32 +26,27 @@ inline unsigned checksum_of(std::string_view text)
 }
 
 // FF FF 00, the text, its checksum, 01: a request or a reply as it goes on the line.
-inline std::string line_frame(std::string_view text)
-{
+inline std::string line_frame(std::string_view text) {
     return std::string("\xFF\xFF", 2) + '\0' + std::string(text) + hex_byte(checksum_of(text)) +
            '\x01';
 }
 
-inline std::uint64_t hex_value(std::string_view digits)
-{
+inline std::uint64_t hex_value(std::string_view digits) {
     return std::stoull(std::string(digits), nullptr, 16);
 }
 
 // The text of a reply frame (between 00 and the checksum), or "" when `bytes` is not one
 // well-formed reply frame with a matching checksum.
-inline std::string reply_text(std::string_view bytes)
-{
+inline std::string reply_text(std::string_view bytes) {
     const auto start = bytes.find('\0');
-    if (start == bytes.npos || bytes.size() < start + 4 || bytes.back() != '\x01')
-        return "";
+    if (start == bytes.npos || bytes.size() < start + 4 || bytes.back() != '\x01') return "";
     const std::string_view body = bytes.substr(start + 1, bytes.size() - start - 2);
     const std::string_view text = body.substr(0, body.size() - 2);
     // The checksum digits may come in either letter case.
     std::string digits(body.substr(body.size() - 2));
     for (char &c : digits)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (hex_byte(checksum_of(text)) != digits)
-        return "";
+    if (hex_byte(checksum_of(text)) != digits) return "";
     return std::string(text);
 }
 
@@ -68,8 +61,7 @@ struct DecodedRecord {
     float sample_value[8] = {};
 };
 
-inline DecodedRecord decode_record(std::string_view record)
-{
+inline DecodedRecord decode_record(std::string_view record) {
     DecodedRecord r;
     r.sequence = static_cast<unsigned>(hex_value(record.substr(2, 2)));
     r.serial = hex_value(record.substr(4, 16));
@@ -80,8 +72,8 @@ inline DecodedRecord decode_record(std::string_view record)
     for (int k = 0; k < 8; ++k) {
         const std::size_t at = 68 + 10 * static_cast<std::size_t>(k);
         r.sample_byte[k] = static_cast<unsigned>(hex_value(record.substr(at, 2)));
-        r.sample_value[k] = std::bit_cast<float>(
-            static_cast<std::uint32_t>(hex_value(record.substr(at + 2, 8))));
+        r.sample_value[k] =
+            std::bit_cast<float>(static_cast<std::uint32_t>(hex_value(record.substr(at + 2, 8))));
     }
     return r;
 }
@@ -89,9 +81,8 @@ inline DecodedRecord decode_record(std::string_view record)
 // Sends one request text (as the PC at address 0x71 with tag 0x35 would) and returns the reply
 // text, or "" when nothing or nothing valid came back.
 inline std::string exchange(gkm724sim::Responder &sim, std::string_view request_text,
-                            double now = 0.0)
-{
+                            double now = 0.0) {
     return reply_text(sim.receive(line_frame(request_text), now));
 }
 
-} // namespace simtest
+}  // namespace simtest

@@ -25,8 +25,7 @@ class ConsumerProject : public InstallTest {
 protected:
     // Configures the consumer in `build` with `settings` (-D...), builds its target and runs
     // it; what it printed, or "" after a failure (reported).
-    std::string BuildAndRun(const fs::path &build, std::vector<std::string> settings)
-    {
+    std::string BuildAndRun(const fs::path &build, std::vector<std::string> settings) {
         std::vector<std::string> configure = {"-S", GKM72_CONSUMER_DIR, "-B", build.string(),
                                               "-DCMAKE_CXX_COMPILER=" GKM72_CXX_COMPILER};
         configure.insert(configure.end(), settings.begin(), settings.end());
@@ -54,8 +53,7 @@ protected:
     }
 };
 
-TEST_F(ConsumerProject, BuildsWithTheInstalledPackages)
-{
+TEST_F(ConsumerProject, BuildsWithTheInstalledPackages) {
     ASSERT_TRUE(Install(Scratch("prefix")));
     EXPECT_EQ(BuildAndRun(Scratch("build"), {"-DCMAKE_PREFIX_PATH=" + Scratch("prefix").string()}),
               kConsumerOutput);
@@ -63,8 +61,7 @@ TEST_F(ConsumerProject, BuildsWithTheInstalledPackages)
 
 // The libraries compile in the consumer's build, so the build folder stays at one place of this
 // build tree between runs: ccache then knows the objects from the run before.
-TEST_F(ConsumerProject, BuildsWithTheSourceTreeAsItsSubdirectory)
-{
+TEST_F(ConsumerProject, BuildsWithTheSourceTreeAsItsSubdirectory) {
     const fs::path build = GKM72_CONSUMER_WORK "/subdirectory";
     fs::remove_all(build);
     EXPECT_EQ(BuildAndRun(build, {"-DGKM72_SOURCE_DIR=" GKM72_SOURCE_DIR}), kConsumerOutput);

@@ -17,8 +17,7 @@ using installtest::ProgramRun;
 class DebPackage : public InstallTest {
 protected:
     // The package file CPack made in `folder` for `package`, or "" when there is none.
-    static std::string PackageFile(const fs::path &folder, const std::string &package)
-    {
+    static std::string PackageFile(const fs::path &folder, const std::string &package) {
         const std::string start = package + "_" + GKM72_PROJECT_VERSION + "_";
         std::error_code missing;
         for (const auto &entry : fs::directory_iterator(folder, missing)) {
@@ -31,16 +30,14 @@ protected:
     }
 
     // One field of the package's control file.
-    std::string Field(const std::string &deb, const std::string &field)
-    {
+    std::string Field(const std::string &deb, const std::string &field) {
         RunTool("field", GKM72_DPKG_DEB, {"--field", deb, field});
         return apptest::ReadBytes(Scratch("field.out"));
     }
 };
 
 // CPack makes both packages in one run: the programs' gkm72 and the libraries' gkm72-dev.
-TEST_F(DebPackage, TheProgramsPackageRunsUnpackedAnywhereAndTheLibrariesHaveTheirOwn)
-{
+TEST_F(DebPackage, TheProgramsPackageRunsUnpackedAnywhereAndTheLibrariesHaveTheirOwn) {
     const fs::path packages = Scratch("packages");
     ASSERT_EQ(RunTool("cpack", GKM72_CPACK,
                       {"-G", "DEB", "--config", GKM72_BUILD_DIR "/CPackConfig.cmake", "-B",
@@ -60,8 +57,7 @@ TEST_F(DebPackage, TheProgramsPackageRunsUnpackedAnywhereAndTheLibrariesHaveThei
     EXPECT_NE(depends.find("libqt6widgets6"), std::string::npos) << depends;
 
     const fs::path root = Scratch("unpacked");
-    ASSERT_EQ(RunTool("unpack", GKM72_DPKG, {"-x", deb, root.string()}), 0)
-        << ToolOutput("unpack");
+    ASSERT_EQ(RunTool("unpack", GKM72_DPKG, {"-x", deb, root.string()}), 0) << ToolOutput("unpack");
     ASSERT_EQ(RunTool("version", (root / "usr/bin/gkm72").string(), {"--version"}), 0)
         << ToolOutput("version");
     EXPECT_EQ(apptest::ReadBytes(Scratch("version.out")),
@@ -74,10 +70,10 @@ TEST_F(DebPackage, TheProgramsPackageRunsUnpackedAnywhereAndTheLibrariesHaveThei
 
     ASSERT_EQ(RunTool("contents", GKM72_DPKG_DEB, {"--contents", devDeb}), 0);
     const std::string contents = apptest::ReadBytes(Scratch("contents.out"));
-    for (const char *file : {"/include/gkm72/NET20/KVNet20.h", "/include/gkm72/narzed/KVNarzed.h",
-                             "/cmake/KVNet20/KVNet20Config.cmake",
-                             "/cmake/KVNarzed/KVNarzedConfig.cmake",
-                             "/cmake/GKM72Platform/GKM72PlatformConfig.cmake"}) {
+    for (const char *file :
+         {"/include/gkm72/NET20/KVNet20.h", "/include/gkm72/narzed/KVNarzed.h",
+          "/cmake/KVNet20/KVNet20Config.cmake", "/cmake/KVNarzed/KVNarzedConfig.cmake",
+          "/cmake/GKM72Platform/GKM72PlatformConfig.cmake"}) {
         EXPECT_NE(contents.find(file), std::string::npos) << file;
     }
 }

@@ -15,8 +15,7 @@ using namespace std::chrono_literals;
 
 // The data files that recording opened that hold a record already (a title line and eight
 // lines a record).
-int FilesWithARecord(const std::filesystem::path &folder)
-{
+int FilesWithARecord(const std::filesystem::path &folder) {
     int files = 0;
     std::error_code missing;
     for (const auto &entry : std::filesystem::directory_iterator(folder, missing)) {
@@ -29,8 +28,7 @@ int FilesWithARecord(const std::filesystem::path &folder)
 
 int InstallTest::RunTool(const std::string &name, const std::string &program,
                          const std::vector<std::string> &arguments,
-                         std::chrono::milliseconds timeout, const Environment &environment)
-{
+                         std::chrono::milliseconds timeout, const Environment &environment) {
     ChildProcess tool;
     if (!tool.Start(program, arguments,
                     {.environment = environment,
@@ -46,28 +44,25 @@ int InstallTest::RunTool(const std::string &name, const std::string &program,
     return code;
 }
 
-std::string InstallTest::ToolOutput(const std::string &name) const
-{
+std::string InstallTest::ToolOutput(const std::string &name) const {
     return ReadBytes(Scratch(name + ".out")) + ReadBytes(Scratch(name + ".err"));
 }
 
-::testing::AssertionResult InstallTest::Install(const std::filesystem::path &prefix)
-{
+::testing::AssertionResult InstallTest::Install(const std::filesystem::path &prefix) {
     const int code = RunTool("install", GKM72_CMAKE,
                              {"--install", GKM72_BUILD_DIR, "--prefix", prefix.string()});
     if (code != 0) {
-        return ::testing::AssertionFailure()
-               << "cmake --install ended with " << code << ":\n" << ToolOutput("install");
+        return ::testing::AssertionFailure() << "cmake --install ended with " << code << ":\n"
+                                             << ToolOutput("install");
     }
     return ::testing::AssertionSuccess();
 }
 
-bool InstallTest::StartSimulator(ChildProcess &simulator, ProgramRun &run)
-{
+bool InstallTest::StartSimulator(ChildProcess &simulator, ProgramRun &run) {
     if (simulator.Start(GKM72_BIN_DIR "/gkm724-sim",
                         {"--pty", "--link", Scratch("coordinator").string(), "--serial",
-                         kSimulatorSerial, "--meters", std::to_string(kSimulatedMeters),
-                         "--rate", "2", "--quiet"},
+                         kSimulatorSerial, "--meters", std::to_string(kSimulatedMeters), "--rate",
+                         "2", "--quiet"},
                         {.stderrPath = Scratch("sim.log").string()}) &&
         !simulator.ReadLine().empty()) {
         return true;
@@ -76,9 +71,8 @@ bool InstallTest::StartSimulator(ChildProcess &simulator, ProgramRun &run)
     return false;
 }
 
-Environment InstallTest::ProgramEnvironment() const
-{
-    WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");   // ask nothing
+Environment InstallTest::ProgramEnvironment() const {
+    WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");  // ask nothing
     Environment environment = {
         {"KVNET_COM3", Scratch("coordinator").string()},
         {"QT_QPA_PLATFORM", "offscreen"},
@@ -90,8 +84,7 @@ Environment InstallTest::ProgramEnvironment() const
     return environment;
 }
 
-ProgramRun InstallTest::PollSimulator(const std::filesystem::path &gkm72)
-{
+ProgramRun InstallTest::PollSimulator(const std::filesystem::path &gkm72) {
     std::filesystem::create_directories(DriveC("Gas data"));
     WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
                                            "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
@@ -101,7 +94,7 @@ ProgramRun InstallTest::PollSimulator(const std::filesystem::path &gkm72)
         return run;
     }
     Environment environment = ProgramEnvironment();
-    environment["GKM72_TEST_SHOW_AND_RECORD"] = "3";   // check every meter, record
+    environment["GKM72_TEST_SHOW_AND_RECORD"] = "3";  // check every meter, record
     ChildProcess program;
     if (program.Start(gkm72.string(), {"port:3"},
                       {.environment = environment, .stderrPath = Scratch("gkm72.log").string()})) {
@@ -120,15 +113,14 @@ ProgramRun InstallTest::PollSimulator(const std::filesystem::path &gkm72)
 }
 
 ProgramRun InstallTest::RunUntilItEnds(const std::filesystem::path &gkm72,
-                                       const std::vector<std::string> &arguments)
-{
+                                       const std::vector<std::string> &arguments) {
     ProgramRun run;
     ChildProcess simulator;
     if (!StartSimulator(simulator, run)) {
         return run;
     }
-    run.exitCode = RunTool("gkm72", gkm72.string(), arguments, testsupport::kPatience,
-                           ProgramEnvironment());
+    run.exitCode =
+        RunTool("gkm72", gkm72.string(), arguments, testsupport::kPatience, ProgramEnvironment());
     run.report = SplitLines(ReadBytes(ReportFile()));
     run.log = ToolOutput("gkm72");
     return run;

@@ -24,8 +24,7 @@ using installtest::ProgramRun;
 
 class InstalledTree : public InstallTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         InstallTest::SetUp();
         ASSERT_TRUE(Install(Prefix()));
     }
@@ -34,8 +33,7 @@ protected:
     fs::path PanelFolder() const { return Prefix() / "share" / "gkm72"; }
 };
 
-TEST_F(InstalledTree, TheProgramFindsItsPanelsInTheDataFolderAndPollsTheCoordinator)
-{
+TEST_F(InstalledTree, TheProgramFindsItsPanelsInTheDataFolderAndPollsTheCoordinator) {
     for (const char *panelFile : {"GKM72_G.uir", "KVNet20G.Uir", "KVNarz_G.Uir"}) {
         EXPECT_TRUE(fs::exists(PanelFolder() / panelFile)) << panelFile;
         EXPECT_FALSE(fs::exists(Prefix() / "bin" / panelFile)) << panelFile;
@@ -47,7 +45,7 @@ TEST_F(InstalledTree, TheProgramFindsItsPanelsInTheDataFolderAndPollsTheCoordina
     EXPECT_EQ(run.report[0], "running");
     EXPECT_EQ(run.report[2], std::string("serial\t") + installtest::kSimulatorSerial + "\t0");
     EXPECT_EQ(run.meters.size(), static_cast<std::size_t>(installtest::kSimulatedMeters));
-    EXPECT_TRUE(fs::exists(Scratch("report.txt.meter0.png")));   // a preview panel was shown
+    EXPECT_TRUE(fs::exists(Scratch("report.txt.meter0.png")));  // a preview panel was shown
 }
 
 struct PanelPlacement {
@@ -56,12 +54,14 @@ struct PanelPlacement {
     const char *popup;
 };
 
-void PrintTo(const PanelPlacement &placement, std::ostream *out) { *out << placement.name; }
+void PrintTo(const PanelPlacement &placement, std::ostream *out) {
+    *out << placement.name;
+}
 
-class PanelPlacements : public InstalledTree, public ::testing::WithParamInterface<PanelPlacement> {};
+class PanelPlacements : public InstalledTree,
+                        public ::testing::WithParamInterface<PanelPlacement> {};
 
-TEST_P(PanelPlacements, DecideWhatTheProgramShows)
-{
+TEST_P(PanelPlacements, DecideWhatTheProgramShows) {
     GetParam().arrange(Prefix() / "bin", PanelFolder());
     const ProgramRun run = RunUntilItEnds(Program("gkm72"), {"port:3"});
     EXPECT_EQ(run.exitCode, 1) << run.log;
@@ -72,28 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
     InstalledTree, PanelPlacements,
     ::testing::Values(
         // In neither place: the program says so, as it does without an installation.
-        PanelPlacement{"Nowhere",
-                       [](const fs::path &, const fs::path &data) {
-                           fs::remove(data / "GKM72_G.uir");
-                       },
-                       "popup\tWystąpił błąd.\tNie możliwe jest odnalezienie zbioru z grafiką "
-                       "interfejsu użytkownika."},
+        PanelPlacement{
+            "Nowhere",
+            [](const fs::path &, const fs::path &data) { fs::remove(data / "GKM72_G.uir"); },
+            "popup\tWystąpił błąd.\tNie możliwe jest odnalezienie zbioru z grafiką "
+            "interfejsu użytkownika."},
         // Beside the program comes first, even when that file is of no use.
         PanelPlacement{"BrokenBesideTheProgram",
                        [](const fs::path &bin, const fs::path &) {
-                           WriteBytes(bin / "GKM72_G.uir", "<panels><panel resource=\"2\"/></panels>");
+                           WriteBytes(bin / "GKM72_G.uir",
+                                      "<panels><panel resource=\"2\"/></panels>");
                        },
                        "popup\tError ocures\tCan not read the graphic of main screen from file."}),
     [](const ::testing::TestParamInfo<PanelPlacement> &info) { return info.param.name; });
 
 // The launcher record names the installed executable and the icon where it was installed.
-TEST_F(InstalledTree, AnAssociateRunNamesTheIconInTheDataFolder)
-{
+TEST_F(InstalledTree, AnAssociateRunNamesTheIconInTheDataFolder) {
     fs::create_directories(DataFolder());
     const ProgramRun run = RunUntilItEnds(Program("gkm72"), {"associate"});
     EXPECT_EQ(run.exitCode, 0) << run.log;
-    const std::string record =
-        ReadBytes(DataFolder() / "KVNet20 Programs Associates.kfg");
+    const std::string record = ReadBytes(DataFolder() / "KVNet20 Programs Associates.kfg");
     const fs::path real = fs::canonical(Prefix());
     EXPECT_NE(record.find("\tProgram:\"" + (real / "bin").string() + "\\gkm72\""),
               std::string::npos)
@@ -105,8 +103,7 @@ TEST_F(InstalledTree, AnAssociateRunNamesTheIconInTheDataFolder)
 
 // kvnet-service's own panel and the library's port choice ("KVNet20G.Uir") come from the data
 // folder too; the tour (tools/kvnet-service/tour.h) shows the dialog and ends by itself.
-TEST_F(InstalledTree, TheServiceProgramFindsItsPanelAndTheLibrarysInTheDataFolder)
-{
+TEST_F(InstalledTree, TheServiceProgramFindsItsPanelAndTheLibrarysInTheDataFolder) {
     WriteBytes(DriveC("KVNet20.Kfg"),
                "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 1\n#CzyPytacOPolaczenie NIE\n");
     const fs::path tour = Scratch("tour");
@@ -114,21 +111,20 @@ TEST_F(InstalledTree, TheServiceProgramFindsItsPanelAndTheLibrarysInTheDataFolde
     // The dialogs keep their panel states in the current folder: the scratch folder's.
     const fs::path previous = fs::current_path();
     fs::current_path(Scratch());
-    const int code = RunTool("service", Program("kvnet-service").string(), {},
-                             testsupport::kPatience,
-                             {{"QT_QPA_PLATFORM", "offscreen"},
-                              {"KVNET_COM1", Scratch("no-such-line").string()},
-                              {"KVNET_SERVICE_TOUR", tour.string()},
-                              {"KVNET_SERVICE_TOUR_DIALOGS", "port"},
-                              {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const int code =
+        RunTool("service", Program("kvnet-service").string(), {}, testsupport::kPatience,
+                {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"KVNET_COM1", Scratch("no-such-line").string()},
+                 {"KVNET_SERVICE_TOUR", tour.string()},
+                 {"KVNET_SERVICE_TOUR_DIALOGS", "port"},
+                 {"ASAN_OPTIONS", "detect_leaks=0"}});
     fs::current_path(previous);
     EXPECT_EQ(code, 0) << ToolOutput("service");
     EXPECT_TRUE(fs::exists(tour / "main.png"));
     EXPECT_TRUE(fs::exists(tour / "port.png"));
 }
 
-TEST_F(InstalledTree, TheDesktopEntryIsValidAndItsIconIsInstalled)
-{
+TEST_F(InstalledTree, TheDesktopEntryIsValidAndItsIconIsInstalled) {
     const fs::path entry = Prefix() / "share/applications/gkm72.desktop";
     EXPECT_EQ(RunTool("validate", GKM72_DESKTOP_FILE_VALIDATE, {entry.string()}), 0)
         << ToolOutput("validate");
@@ -141,13 +137,12 @@ TEST_F(InstalledTree, TheDesktopEntryIsValidAndItsIconIsInstalled)
 }
 
 // Every program has a page that help2man made from its --help and --version.
-TEST_F(InstalledTree, EveryProgramHasAManPage)
-{
+TEST_F(InstalledTree, EveryProgramHasAManPage) {
     if (GKM72_MAN_PAGES == 0) {
         GTEST_SKIP() << "help2man was not found when the build was configured";
     }
-    for (const char *program : {"gkm72", "gkm724-sim", "kvnet-relay", "kvnet-service",
-                                "modem-sim"}) {
+    for (const char *program :
+         {"gkm72", "gkm724-sim", "kvnet-relay", "kvnet-service", "modem-sim"}) {
         std::string title = program;
         std::transform(title.begin(), title.end(), title.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -25,7 +25,8 @@ bool ReadExactly(int fd, char *into, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now()).count();
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
         pollfd readable{fd, POLLIN, 0};
         if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) != 1) return false;
         const ssize_t read = ::recv(fd, into + got, count - got, 0);
@@ -72,7 +73,8 @@ PtyInstrument::PtyInstrument(Responder responder) : responder_(std::move(respond
     termios raw{};
     ::cfmakeraw(&raw);
     std::array<char, 256> name{};
-    if (::openpty(&master_, &slave_, name.data(), &raw, nullptr) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    if (::openpty(&master_, &slave_, name.data(), &raw, nullptr) != 0 ||
+        ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create a pseudo-terminal");
     }
     // A relay started later must not inherit our ends: unplugging would not hang the line up.
@@ -105,7 +107,8 @@ void PtyInstrument::Unplug() {
 
 std::string PtyInstrument::Received(std::size_t atLeast) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return received_.size() >= atLeast; });
+    arrived_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                      [&] { return received_.size() >= atLeast; });
     return received_;
 }
 
@@ -149,7 +152,9 @@ RawClient::RawClient(int port) {
     if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) Close();
 }
 
-RawClient::~RawClient() { Close(); }
+RawClient::~RawClient() {
+    Close();
+}
 
 void RawClient::Close() {
     if (fd_ >= 0) ::close(fd_);
@@ -163,7 +168,8 @@ void RawClient::Send(const std::string &bytes) const {
 std::string RawClient::Reply() const {
     std::array<char, 6> header{};
     if (!ReadExactly(fd_, header.data(), 5)) return "";
-    const unsigned long length = std::strtoul(std::string(header.data() + 1, 4).c_str(), nullptr, 16);
+    const unsigned long length =
+        std::strtoul(std::string(header.data() + 1, 4).c_str(), nullptr, 16);
     std::string content(length, '\0');
     if (!ReadExactly(fd_, content.data(), length)) return "";
     return std::string(header.data(), 5) + content;

@@ -57,7 +57,7 @@ private:
 
     Responder responder_;
     int master_ = -1;
-    int slave_ = -1;   // kept open so the master never sees a hang-up between opens
+    int slave_ = -1;  // kept open so the master never sees a hang-up between opens
     int stopPipe_[2] = {-1, -1};
     std::string device_;
     std::mutex mutex_;

@@ -73,7 +73,7 @@ TEST_F(LibraryThroughRelay, CoordinatorAnswersAsOverTheSerialLine) {
     // An instrument that is not there: the relay reports the silent line, the command fails
     // as "sending failed".
     EXPECT_EQ(KVNet20_PrzedstawSie(41, &typeCode), 2);
-    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 3);   // the relay's "no reply"
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 3);  // the relay's "no reply"
     EXPECT_EQ(KVNet20_PrzedstawSie(kCoordinator, &typeCode), 0);
     EXPECT_TRUE(PopupLog().empty());
 }
@@ -86,12 +86,14 @@ TEST_F(LibraryThroughRelay, ManyExchangesInARowAllSucceed) {
     const double start = Timer();
     for (int i = 0; i < kExchanges; ++i) {
         int typeCode = 0;
-        failures += KVNet20_PrzedstawSie(kCoordinator, &typeCode) == 0 && typeCode == 0x0179 ? 0 : 1;
+        failures +=
+            KVNet20_PrzedstawSie(kCoordinator, &typeCode) == 0 && typeCode == 0x0179 ? 0 : 1;
     }
     const double seconds = Timer() - start;
     EXPECT_EQ(failures, 0);
-    std::printf("[ RATE     ] %d type-code exchanges through kvnet-relay in %.3f s: %.0f exchanges/s\n",
-                kExchanges, seconds, kExchanges / seconds);
+    std::printf(
+        "[ RATE     ] %d type-code exchanges through kvnet-relay in %.3f s: %.0f exchanges/s\n",
+        kExchanges, seconds, kExchanges / seconds);
 }
 
 TEST_F(LibraryThroughRelay, DeadRelayFailsTheCommandsOnlyUntilTheLinkIsOpenedAgain) {

@@ -42,11 +42,15 @@ struct ReaderCase {
     std::vector<std::string> read;
 };
 
-void PrintTo(const ReaderCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ReaderCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class Messages : public ::testing::TestWithParam<ReaderCase> {};
 
-TEST_P(Messages, AreSplitOrRefused) { EXPECT_EQ(ReadAll(GetParam().pieces), GetParam().read); }
+TEST_P(Messages, AreSplitOrRefused) {
+    EXPECT_EQ(ReadAll(GetParam().pieces), GetParam().read);
+}
 
 const std::string kFrame1018(1018, '7');
 
@@ -57,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"inPieces", {"b", "00", "0A28", "71350", "309"}, {"2871350309"}},
         ReaderCase{"threeInOnePiece", {"b0002ABb0000b0001Z"}, {"AB", "", "Z"}},
         ReaderCase{"lowerCaseDigits", {"b000a2871350309"}, {"2871350309"}},
-        ReaderCase{"bytesAreNotInterpreted", {std::string("b0003\x00\x01\xFF", 8)}, {std::string("\x00\x01\xFF", 3)}},
+        ReaderCase{"bytesAreNotInterpreted",
+                   {std::string("b0003\x00\x01\xFF", 8)},
+                   {std::string("\x00\x01\xFF", 3)}},
         ReaderCase{"longestFrame", {"b03FA" + kFrame1018}, {kFrame1018}},
         // Refused as soon as it shows, without waiting for the rest.
         ReaderCase{"unknownLetter", {"c"}, {"!unknown message letter"}},
@@ -71,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RelayReplies, CarryTheirLengthAndCode) {
     EXPECT_EQ(kvnetrelay::InstrumentReply("71283500017905"), "b000E71283500017905");
     EXPECT_EQ(kvnetrelay::InstrumentReply(""), "b0000");
-    EXPECT_EQ(kvnetrelay::InstrumentReply(std::string(1024, 'x')), "b0400" + std::string(1024, 'x'));
+    EXPECT_EQ(kvnetrelay::InstrumentReply(std::string(1024, 'x')),
+              "b0400" + std::string(1024, 'x'));
     EXPECT_EQ(kvnetrelay::ErrorReply(RelayError::LineUnavailable), "c00040001");
     EXPECT_EQ(kvnetrelay::ErrorReply(RelayError::ReplyTooLong), "c00040005");
 }
@@ -85,13 +92,16 @@ struct LineCase {
     std::string reply;
 };
 
-void PrintTo(const LineCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const LineCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class LineReplies : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineReplies, AreCollectedBetweenStartAndEndByte) {
     ReplyCollector collector(GetParam().request);
-    for (char byte : GetParam().line) collector.Push(byte);
+    for (char byte : GetParam().line)
+        collector.Push(byte);
     EXPECT_EQ(collector.state(), GetParam().state);
     if (GetParam().state == ReplyCollector::State::Complete) {
         EXPECT_EQ(collector.reply(), GetParam().reply);
@@ -108,17 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"plain", kRequest, kFramed, State::Complete, kReply},
         LineCase{"noiseBefore", kRequest, "\x7F\x55noise" + kFramed, State::Complete, kReply},
-        LineCase{"echoFirst", kRequest, std::string("\xFF\xFF\x00", 3) + kRequest + "\x01" + kFramed,
-                 State::Complete, kReply},
+        LineCase{"echoFirst", kRequest,
+                 std::string("\xFF\xFF\x00", 3) + kRequest + "\x01" + kFramed, State::Complete,
+                 kReply},
         // A start byte inside a frame begins a new frame: the cut-off one is dropped.
-        LineCase{"restartedFrame", kRequest, std::string("\x00", 1) + "7128" + kFramed, State::Complete, kReply},
-        LineCase{"bytesAfterTheEndAreLeft", kRequest, kFramed + std::string("\x00zz\x01", 4), State::Complete, kReply},
+        LineCase{"restartedFrame", kRequest, std::string("\x00", 1) + "7128" + kFramed,
+                 State::Complete, kReply},
+        LineCase{"bytesAfterTheEndAreLeft", kRequest, kFramed + std::string("\x00zz\x01", 4),
+                 State::Complete, kReply},
         LineCase{"nothingFramed", kRequest, "\xFF\xFF" + kReply, State::Waiting, ""},
-        LineCase{"onlyTheEcho", kRequest, std::string("\x00", 1) + kRequest + "\x01", State::Waiting, ""},
+        LineCase{"onlyTheEcho", kRequest, std::string("\x00", 1) + kRequest + "\x01",
+                 State::Waiting, ""},
         LineCase{"noEndByte", kRequest, std::string("\x00", 1) + kReply, State::InFrame, ""},
         LineCase{"longestReply", kRequest, std::string("\x00", 1) + std::string(1024, 'L') + "\x01",
                  State::Complete, std::string(1024, 'L')},
-        LineCase{"tooLong", kRequest, std::string("\x00", 1) + std::string(1025, 'L') + "\x01", State::TooLong, ""}),
+        LineCase{"tooLong", kRequest, std::string("\x00", 1) + std::string(1025, 'L') + "\x01",
+                 State::TooLong, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,10 +15,14 @@ namespace {
 const std::string kRequest = "2871350309";
 const std::string kReply = "71283500017905";
 
-std::string Framed(const std::string &content) { return std::string("\xFF\xFF\x00", 3) + content + "\x01"; }
+std::string Framed(const std::string &content) {
+    return std::string("\xFF\xFF\x00", 3) + content + "\x01";
+}
 
 // Answers the worked example's request with its reply, anything else with "R" and the frame.
-std::string Answer(const std::string &frame) { return Framed(frame == kRequest ? kReply : "R" + frame); }
+std::string Answer(const std::string &frame) {
+    return Framed(frame == kRequest ? kReply : "R" + frame);
+}
 
 TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
     PtyInstrument instrument(Answer);
@@ -38,7 +42,8 @@ TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
 
 // Some radio modems return every byte sent: the echo of the request is not its reply.
 TEST(RelayProcess, SkipsTheEchoOfTheRequest) {
-    PtyInstrument instrument([](const std::string &frame) { return Framed(frame) + Answer(frame); });
+    PtyInstrument instrument(
+        [](const std::string &frame) { return Framed(frame) + Answer(frame); });
     ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
@@ -52,7 +57,9 @@ struct LineCase {
     std::string reply;
 };
 
-void PrintTo(const LineCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const LineCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class LineFailures : public ::testing::TestWithParam<LineCase> {};
 
@@ -76,10 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineFailures,
     ::testing::Values(
         LineCase{"silent", [](const std::string &) { return std::string(); }, "c00040003"},
-        LineCase{"noiseOnly", [](const std::string &) { return std::string("\xFF\xFF\x55\x33", 4); }, "c00040003"},
-        LineCase{"noEndByte", [](const std::string &) { return std::string("\xFF\xFF\x00", 3) + kReply; },
+        LineCase{"noiseOnly",
+                 [](const std::string &) { return std::string("\xFF\xFF\x55\x33", 4); },
+                 "c00040003"},
+        LineCase{"noEndByte",
+                 [](const std::string &) { return std::string("\xFF\xFF\x00", 3) + kReply; },
                  "c00040004"},
-        LineCase{"tooLong", [](const std::string &) { return Framed(std::string(1025, 'L')); }, "c00040005"},
+        LineCase{"tooLong", [](const std::string &) { return Framed(std::string(1025, 'L')); },
+                 "c00040005"},
         LineCase{"longestReply", [](const std::string &) { return Framed(std::string(1024, 'L')); },
                  Packet(std::string(1024, 'L'))}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -89,7 +100,9 @@ struct BadMessage {
     std::string bytes;
 };
 
-void PrintTo(const BadMessage &m, std::ostream *out) { *out << m.name; }
+void PrintTo(const BadMessage &m, std::ostream *out) {
+    *out << m.name;
+}
 
 class BadClients : public ::testing::TestWithParam<BadMessage> {};
 
@@ -110,13 +123,12 @@ TEST_P(BadClients, AreDroppedWithoutDisturbingOthers) {
     EXPECT_EQ(instrument.Received(), Framed(kRequest) + Framed(kRequest));
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, BadClients,
-                         ::testing::Values(BadMessage{"unknownLetter", "x0000"},
-                                           BadMessage{"replyLetter", "c00040003"},
-                                           BadMessage{"badDigit", "b00G0"},
-                                           BadMessage{"blankInDigits", "b 001A"},
-                                           BadMessage{"lengthOver1018", "b03FB" + std::string(1019, '7')}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BadClients,
+    ::testing::Values(BadMessage{"unknownLetter", "x0000"}, BadMessage{"replyLetter", "c00040003"},
+                      BadMessage{"badDigit", "b00G0"}, BadMessage{"blankInDigits", "b 001A"},
+                      BadMessage{"lengthOver1018", "b03FB" + std::string(1019, '7')}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RelayProcess, TakesANewClientAfterOneLeaves) {
     PtyInstrument instrument(Answer);
@@ -137,9 +149,11 @@ TEST(RelayProcess, ClientsTakeTurnsOnTheLine) {
     const int port = StartRelay(relay, instrument.Device());
     ASSERT_NE(port, 0) << relay.Stderr();
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<RawClient>(port));
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::make_unique<RawClient>(port));
     for (int round = 0; round < 5; ++round) {
-        for (std::size_t i = 0; i < clients.size(); ++i) clients[i]->Send(Packet("F" + std::to_string(i)));
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            clients[i]->Send(Packet("F" + std::to_string(i)));
         for (std::size_t i = 0; i < clients.size(); ++i) {
             EXPECT_EQ(clients[i]->Reply(), Packet("RF" + std::to_string(i))) << round;
         }
@@ -173,7 +187,7 @@ TEST_P(StopSignals, EndTheRelayCleanly) {
     ASSERT_NE(port, 0) << relay.Stderr();
     RawClient client(port);
     ASSERT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
-    client.Send("b00");   // half a message waits
+    client.Send("b00");  // half a message waits
     relay.Signal(GetParam());
     EXPECT_EQ(relay.WaitForExit(kWait), 0);
     EXPECT_TRUE(client.ClosedByRelay());
@@ -182,7 +196,8 @@ TEST_P(StopSignals, EndTheRelayCleanly) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGTERM, SIGINT));
 
 TEST(RelayProcess, VerboseLogsOneLinePerExchange) {
-    PtyInstrument instrument([](const std::string &frame) { return frame == "quiet" ? "" : Answer(frame); });
+    PtyInstrument instrument(
+        [](const std::string &frame) { return frame == "quiet" ? "" : Answer(frame); });
     ToolProcess relay;
     const int port = StartRelay(relay, instrument.Device(), {"--verbose", "--timeout", "100"});
     ASSERT_NE(port, 0) << relay.Stderr();
@@ -201,7 +216,8 @@ TEST(RelayProcess, VerboseLogsOneLinePerExchange) {
         if (line.find(": frame ") != std::string::npos) exchanges.push_back(line);
     }
     ASSERT_EQ(exchanges.size(), 3u) << log;
-    EXPECT_NE(exchanges[0].find("frame 10 bytes, reply 14 bytes"), std::string::npos) << exchanges[0];
+    EXPECT_NE(exchanges[0].find("frame 10 bytes, reply 14 bytes"), std::string::npos)
+        << exchanges[0];
     EXPECT_NE(exchanges[1].find("error 0003 (no reply)"), std::string::npos) << exchanges[1];
 }
 
@@ -210,14 +226,15 @@ TEST(RelayCommandLine, HelpDocumentsTheErrorCodes) {
     ASSERT_TRUE(relay.StartTool("kvnet-relay", {"--help"}));
     const std::string text = relay.ReadRest(kWait);
     EXPECT_EQ(relay.WaitForExit(kWait), 0);
-    for (const char *code : {"0001", "0002", "0003", "0004", "0005", "--listen", "--device", "--verbose"}) {
+    for (const char *code :
+         {"0001", "0002", "0003", "0004", "0005", "--listen", "--device", "--verbose"}) {
         EXPECT_NE(text.find(code), std::string::npos) << code;
     }
 }
 
 TEST(RelayCommandLine, RefusesBadArgumentsAndAMissingLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {},                                              // no device
+        {},  // no device
         {"--device", "/dev/null", "--listen", "70000"},
         {"--device", "/dev/null", "--listen", "host:"},
         {"--device", "/dev/null", "--timeout", "0"},

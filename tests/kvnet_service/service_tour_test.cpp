@@ -66,11 +66,12 @@ protected:
         pictures_ = fs::current_path() / "kvnet_service_pictures" / test->name();
         fs::remove_all(pictures_);
         fs::create_directories(pictures_);
-        scratch_ = fs::temp_directory_path() / ("kvnet_service_" + std::to_string(::getpid()) + "_" + test->name());
+        scratch_ = fs::temp_directory_path() /
+                   ("kvnet_service_" + std::to_string(::getpid()) + "_" + test->name());
         fs::remove_all(scratch_);
         fs::create_directories(scratch_ / "drives" / "c");
         previous_ = fs::current_path();
-        fs::current_path(scratch_);   // the panel-state files land here
+        fs::current_path(scratch_);  // the panel-state files land here
         setenv("KVNET_DRIVES", (scratch_ / "drives").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KVNET_SERVICE_TOUR", pictures_.c_str(), 1);
@@ -144,10 +145,10 @@ TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
 
 TEST_F(ServiceTour, ModemDialogsOpenOnASimulatedModem) {
     testsupport::ChildProcess modem;
-    ASSERT_TRUE(StartProgram(modem, "modem-sim",
-                             {"--quiet", "--product", "Service Test Modem", "--number",
-                              "0=0221234567"},
-                             Scratch() / "modem-sim.err"));
+    ASSERT_TRUE(
+        StartProgram(modem, "modem-sim",
+                     {"--quiet", "--product", "Service Test Modem", "--number", "0=0221234567"},
+                     Scratch() / "modem-sim.err"));
     const std::string line = modem.ReadLine(kStartWait);
     ASSERT_FALSE(line.empty()) << "the modem simulator did not come up";
     setenv("KVNET_COM1", line.c_str(), 1);
@@ -163,7 +164,7 @@ TEST_F(ServiceTour, ModemDialogsOpenOnASimulatedModem) {
 }
 
 TEST_F(ServiceTour, LinkThatDoesNotOpenIsReportedAndThePortCanBeChosen) {
-    WriteLinkConfig(kDirectLinkOnPort1);   // port 1's device is missing
+    WriteLinkConfig(kDirectLinkOnPort1);  // port 1's device is missing
     EXPECT_EQ(RunTour("port"), 0);
     const auto report = Report();
     EXPECT_EQ(report.at("link"), "bezpośrednie RS, COM1 (nie otwarte)");

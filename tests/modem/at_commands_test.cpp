@@ -11,7 +11,7 @@ namespace {
 using Call = std::function<char(int port)>;
 
 struct SentCase {
-    const char *command;   // the command line the call must send, without its carriage return
+    const char *command;  // the command line the call must send, without its carriage return
     Call call;
 };
 
@@ -76,7 +76,8 @@ TEST_F(ModemLineTest, ArgumentsOutOfRangeGiveOneAndSendNothing) {
     const std::pair<const char *, Call> cases[] = {
         {"port 0", [](int) { return KVNet20_Modem_OdluzSluchawke(0); }},
         {"port 5", [](int) { return KVNet20_Modem_OdluzSluchawke(5); }},
-        {"fixed settings, port 5", [](int) { return KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(5); }},
+        {"fixed settings, port 5",
+         [](int) { return KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(5); }},
         {"position 39", [](int p) { return KVNet20_Modem_MinPredNaLaczuTelefon(p, 39); }},
         {"position -1", [](int p) { return KVNet20_Modem_MaxPredNaLaczuTelefon(p, -1); }},
         {"reset profile 6", [](int p) { return KVNet20_ResetujModem(p, 6); }},
@@ -84,7 +85,9 @@ TEST_F(ModemLineTest, ArgumentsOutOfRangeGiveOneAndSendNothing) {
         {"251 rings", [](int p) { return KVNet20_Modem_ZapOdbierzPolaczeniePoSygnalach(p, 251); }},
         {"-1 rings", [](int p) { return KVNet20_Modem_ZapOdbierzPolaczeniePoSygnalach(p, -1); }},
         {"escape code 128",
-         [](int p) { return KVNet20_Modem_ZapZnakKoncaTransmisjiDanych(p, static_cast<char>(128)); }},
+         [](int p) {
+             return KVNet20_Modem_ZapZnakKoncaTransmisjiDanych(p, static_cast<char>(128));
+         }},
         {"S7 251", [](int p) { return KVNet20_Modem_ZapCzasOczekiwaniaNaPolaczenie(p, 251); }},
         {"S8 251", [](int p) { return KVNet20_Modem_ZapCzasTrwaniaPauzy(p, 251); }},
         {"S10 25.2", [](int p) { return KVNet20_Modem_ZapMaxCzasZaklocenNaLaczu(p, 25.2); }},
@@ -100,10 +103,14 @@ TEST_F(ModemLineTest, ArgumentsOutOfRangeGiveOneAndSendNothing) {
          [&](int p) { return KVNet20_Modem_ZapNrTelDoPamieci(p, 0, tooLong.c_str()); }},
         {"no number", [](int p) { return KVNet20_Modem_ZapNrTelDoPamieci(p, 0, nullptr); }},
         {"query slot 4", [&](int p) { return KVNet20_Modem_PodNrTelZPamieci(p, 4, text.data()); }},
-        {"query port 5", [&](int) { return KVNet20_Modem_PodOdbierzPolaczeniePoSygnalach(5, &value); }},
-        {"query S2 port 0", [&](int) { return KVNet20_Modem_PodZnakKoncaTransmisjiDanych(0, &character); }},
-        {"query S10 no variable", [](int p) { return KVNet20_Modem_PodMaxCzasZaklocenNaLaczu(p, nullptr); }},
-        {"S10 query port 5", [&](int) { return KVNet20_Modem_PodMaxCzasZaklocenNaLaczu(5, &seconds); }},
+        {"query port 5",
+         [&](int) { return KVNet20_Modem_PodOdbierzPolaczeniePoSygnalach(5, &value); }},
+        {"query S2 port 0",
+         [&](int) { return KVNet20_Modem_PodZnakKoncaTransmisjiDanych(0, &character); }},
+        {"query S10 no variable",
+         [](int p) { return KVNet20_Modem_PodMaxCzasZaklocenNaLaczu(p, nullptr); }},
+        {"S10 query port 5",
+         [&](int) { return KVNet20_Modem_PodMaxCzasZaklocenNaLaczu(5, &seconds); }},
     };
     const std::size_t mark = ReceivedCount();
     for (const auto &[name, call] : cases) {
@@ -116,7 +123,7 @@ TEST_F(ModemLineTest, ArgumentsOutOfRangeGiveOneAndSendNothing) {
 
 struct AnswerCase {
     const char *name;
-    const char *answer;   // scripted answer to ATH1; nullptr: the modem stays silent
+    const char *answer;  // scripted answer to ATH1; nullptr: the modem stays silent
     char result;
 };
 
@@ -237,12 +244,15 @@ TEST_F(ModemLineTest, TheNumberCommandsLookForOkOnlyAfterTheEcho) {
 TEST_F(ModemLineTest, TheFixedSettingsStopAtTheFirstRefusal) {
     std::size_t mark = ReceivedCount();
     EXPECT_EQ(KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(kModemPort), 0);
-    EXPECT_EQ(ReceivedSince(mark), "ATQ0\r" "ATV1\r" "ATX4\r");
+    EXPECT_EQ(ReceivedSince(mark), "ATQ0\r"
+                                   "ATV1\r"
+                                   "ATX4\r");
 
     Reconfigure([](modemsim::ModemConfig &config) { config.refused = {"ATV1"}; });
     mark = ReceivedCount();
     EXPECT_EQ(KVNet20_Modem_ZapUstawieniaStaleDlaKVNet20(kModemPort), 3);
-    EXPECT_EQ(ReceivedSince(mark), "ATQ0\r" "ATV1\r");
+    EXPECT_EQ(ReceivedSince(mark), "ATQ0\r"
+                                   "ATV1\r");
 }
 
 TEST_F(ModemLineTest, APortThatIsNotOpenGivesTwo) {

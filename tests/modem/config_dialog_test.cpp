@@ -32,7 +32,8 @@ protected:
     }
     static std::string ItemLabel(int panel, int index) {
         std::array<char, 64> label{};
-        GetLabelFromIndex(panel, EkrKonfModemu_Numery, index, label.data(), static_cast<int>(label.size()));
+        GetLabelFromIndex(panel, EkrKonfModemu_Numery, index, label.data(),
+                          static_cast<int>(label.size()));
         return label.data();
     }
 };
@@ -48,24 +49,25 @@ TEST_F(ConfigDialogTest, OpeningSendsTheRecalledSettingsThenShowsWhatTheModemHol
     ModemCzasOczekiwania = 0.7;
     const std::size_t mark = Commands().size();
 
-    EXPECT_EQ(RunDialog({[&](int panel) {
-                  EXPECT_EQ(ModemCzasOczekiwania, 0.2);
-                  EXPECT_EQ(ItemLabel(panel, 0), "123");
-                  EXPECT_EQ(ItemLabel(panel, 1), "brak numeru");
-                  EXPECT_EQ(ItemLabel(panel, 2), "0221234567");
-                  EXPECT_EQ(ItemLabel(panel, 3), "999");
-                  EXPECT_EQ(ControlInt(panel, EkrKonfModemu_Sygnaly), 3);
-                  EXPECT_EQ(ControlText(panel, EkrKonfModemu_ZnakKonca), "#");
-                  EXPECT_EQ(ModemZnakKoncaTransmisji, '#');
-                  EXPECT_EQ(ControlInt(panel, EkrKonfModemu_CzasNaPolaczenie), 45);
-                  EXPECT_EQ(ControlInt(panel, EkrKonfModemu_CzasPauzy), 4);
-                  EXPECT_DOUBLE_EQ(ControlReal(panel, EkrKonfModemu_MaxCzasZaklocen), 14.0);
-                  EXPECT_FALSE(Dimmed(panel, EkrKonfModemu_MaxCzasZaklocen));
-                  EXPECT_EQ(ControlInt(panel, EkrKonfModemu_KontrolaZaklocen), 1);
-                  EXPECT_EQ(ControlText(panel, EkrKonfModemu_Typ), "Test Modem 1");
-                  EXPECT_FALSE(Dimmed(panel, EkrKonfModemu_Typ));
-                  return 0;
-              },
+    EXPECT_EQ(RunDialog({
+                  [&](int panel) {
+                      EXPECT_EQ(ModemCzasOczekiwania, 0.2);
+                      EXPECT_EQ(ItemLabel(panel, 0), "123");
+                      EXPECT_EQ(ItemLabel(panel, 1), "brak numeru");
+                      EXPECT_EQ(ItemLabel(panel, 2), "0221234567");
+                      EXPECT_EQ(ItemLabel(panel, 3), "999");
+                      EXPECT_EQ(ControlInt(panel, EkrKonfModemu_Sygnaly), 3);
+                      EXPECT_EQ(ControlText(panel, EkrKonfModemu_ZnakKonca), "#");
+                      EXPECT_EQ(ModemZnakKoncaTransmisji, '#');
+                      EXPECT_EQ(ControlInt(panel, EkrKonfModemu_CzasNaPolaczenie), 45);
+                      EXPECT_EQ(ControlInt(panel, EkrKonfModemu_CzasPauzy), 4);
+                      EXPECT_DOUBLE_EQ(ControlReal(panel, EkrKonfModemu_MaxCzasZaklocen), 14.0);
+                      EXPECT_FALSE(Dimmed(panel, EkrKonfModemu_MaxCzasZaklocen));
+                      EXPECT_EQ(ControlInt(panel, EkrKonfModemu_KontrolaZaklocen), 1);
+                      EXPECT_EQ(ControlText(panel, EkrKonfModemu_Typ), "Test Modem 1");
+                      EXPECT_FALSE(Dimmed(panel, EkrKonfModemu_Typ));
+                      return 0;
+                  },
               }),
               0);
     // The settings as the panel left them (here the panel file's own values), the fixed
@@ -210,7 +212,7 @@ TEST_F(ConfigDialogTest, ANewNumberReplacesItsItemEvenWhenTheModemRefusesIt) {
         },
         [&](int panel) {
             EXPECT_EQ(ItemLabel(panel, 0), "0221234567");
-            PushPopupAnswer(-1);   // the prompt cancelled
+            PushPopupAnswer(-1);  // the prompt cancelled
             return pressItem(panel, 1);
         },
         [&](int panel) {

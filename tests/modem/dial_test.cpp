@@ -3,9 +3,9 @@
 
 #include <array>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modem_test_support.h"
@@ -56,12 +56,12 @@ protected:
 };
 
 struct AnswerCase {
-    const char *outcome;      // what the modem answers the dial with ('|' between lines)
+    const char *outcome;  // what the modem answers the dial with ('|' between lines)
     char mode;
-    bool echo;                // the modem echoes, and the driver expects it to
+    bool echo;  // the modem echoes, and the driver expects it to
     int previousRate;
     char result;
-    const char *title;        // nullptr: no popup
+    const char *title;  // nullptr: no popup
     const char *text;
     int rateAfter;
 };
@@ -75,7 +75,8 @@ TEST_F(DialTest, TheModemsAnswerDecidesTheResultAndThePopup) {
         {"CONNECT", 0, false, 2400, 0, kConnectedTitle,
          "Nawiązano połączenie z prędkością transmisji 2400bps.", 2400},
         {"busy", 0, false, 0, 3, kDialFailureTitle, "Połączenie o podanym numerze jest zajęte.", 0},
-        {"NO DIAL TONE", 0, false, 0, 3, kDialFailureTitle, "Brak sygnału na lini telefonicznej.", 0},
+        {"NO DIAL TONE", 0, false, 0, 3, kDialFailureTitle, "Brak sygnału na lini telefonicznej.",
+         0},
         {"NO CARRIER", 1, false, 0, 3, kDialFailureTitle,
          "Brak odpowiedzi ze strony modemu o podanym numerze połączenia.", 0},
         // A word after the first line does not count.
@@ -106,7 +107,7 @@ TEST_F(DialTest, TheModemsAnswerDecidesTheResultAndThePopup) {
 }
 
 TEST_F(DialTest, BreakingOffHangsUpWithoutAPopup) {
-    StartDialModem("");   // the modem never answers the dial
+    StartDialModem("");  // the modem never answers the dial
     const int panel = ShowWaitPanel();
     const std::size_t mark = Commands().size();
     // At the first look at the user's events while the modem dials, the user breaks off.
@@ -201,17 +202,20 @@ TEST_F(DialTest, DiallingOnTheTelephoneSetSendsAnEmptyDialAfterTheUserDialled) {
     StartDialModem("CONNECT 9600");
     const int connectPanel = LoadModemPanel(EkrPolaczModem);
     ASSERT_GT(connectPanel, 0);
-    SetCtrlVal(connectPanel, EkrPolaczModem_Numer, "5551234");   // not used: the user dials
+    SetCtrlVal(connectPanel, EkrPolaczModem_Numer, "5551234");  // not used: the user dials
     ModemSposobWybierania = 1;
     ModemTrybWybierania = 1;
     const std::size_t mark = ReceivedCount();
     EXPECT_EQ(KVNet20_Polacz(kModemPort, connectPanel), 0);
-    EXPECT_EQ(ReceivedSince(mark), "ATX1\r" "ATS7?\r" "ATDP\r");
+    EXPECT_EQ(ReceivedSince(mark), "ATX1\r"
+                                   "ATS7?\r"
+                                   "ATDP\r");
     const std::vector<PopupRecord> popups = Popups();
     ASSERT_EQ(popups.size(), 2u);
     EXPECT_EQ(popups[0].title, "Wykonaj.");
-    EXPECT_EQ(popups[0].text,
-              "Wybierz numer na aparacie telefonicznym podłączonym do modemu. Potem naciśnij klawisz");
+    EXPECT_EQ(
+        popups[0].text,
+        "Wybierz numer na aparacie telefonicznym podłączonym do modemu. Potem naciśnij klawisz");
     EXPECT_EQ(popups[1].title, kConnectedTitle);
     EXPECT_EQ(ActivePopupPanel(), 0) << "the wait panel is removed";
 }
@@ -270,11 +274,11 @@ TEST_F(DialTest, HangingUpLeavesDataModeHangsUpAndRestoresTheFixedSettings) {
     ASSERT_TRUE(Modem().with([](modemsim::HayesModem &m) { return m.in_data_mode(); }));
     const std::size_t mark = Commands().size();
     EXPECT_EQ(KVNet20_RozlaczModem(kModemPort), 0);
-    EXPECT_EQ(CommandsSince(mark), (std::vector<std::string>{"+++", "ATH0", "ATQ0", "ATV1", "ATX4"}));
+    EXPECT_EQ(CommandsSince(mark),
+              (std::vector<std::string>{"+++", "ATH0", "ATQ0", "ATV1", "ATX4"}));
     EXPECT_DOUBLE_EQ(ModemCzasOczekiwania, 0.5);
-    const bool onHook = Modem().with([](modemsim::HayesModem &m) {
-        return !m.in_data_mode() && !m.off_hook();
-    });
+    const bool onHook =
+        Modem().with([](modemsim::HayesModem &m) { return !m.in_data_mode() && !m.off_hook(); });
     EXPECT_TRUE(onHook);
 }
 
@@ -284,7 +288,12 @@ TEST_F(DialTest, HangingUpGoesOnWhenTheEscapeGetsNoAnswer) {
     const std::size_t mark = ReceivedCount();
     EXPECT_EQ(KVNet20_Modem_ZakonczTrybTransmisjiDanych(kModemPort), 3);
     EXPECT_EQ(KVNet20_RozlaczModem(kModemPort), 0);
-    EXPECT_EQ(ReceivedSince(mark), "+++" "+++" "ATH0\r" "ATQ0\r" "ATV1\r" "ATX4\r");
+    EXPECT_EQ(ReceivedSince(mark), "+++"
+                                   "+++"
+                                   "ATH0\r"
+                                   "ATQ0\r"
+                                   "ATV1\r"
+                                   "ATX4\r");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(ModemLineTest, IdentificationOfASilentModemLeavesTheEchoFlag) {
 struct ProductTypeCase {
     const char *name;
     bool echoFlag;
-    std::string answer;     // to "ATI3" of a modem without echo
+    std::string answer;  // to "ATI3" of a modem without echo
     char result;
     std::string productType;
 };
@@ -50,7 +50,8 @@ TEST_F(ModemLineTest, TheProductTypeIsTheFirstLineAfterTheEcho) {
     const std::string sixty(60, 'M');
     const ProductTypeCase cases[] = {
         {"no echo", false, "\r\nCourier V.Everything\r\n\r\nOK\r\n", 0, "Courier V.Everything"},
-        {"echo skipped", true, "ATI3\r\r\nCourier V.Everything\r\n\r\nOK\r\n", 0, "Courier V.Everything"},
+        {"echo skipped", true, "ATI3\r\r\nCourier V.Everything\r\n\r\nOK\r\n", 0,
+         "Courier V.Everything"},
         {"no OK needed", false, "\r\nCourier\r\n", 0, "Courier"},
         {"line ends only", false, "\r\n\r\n", 0, ""},
         // The 50 characters are counted before the line ends in front are dropped.

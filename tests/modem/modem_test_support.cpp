@@ -99,7 +99,8 @@ int ModemDialogTest::LoadModemPanel(int resource) {
     return panel;
 }
 
-void ModemDialogTest::QueueSteps(std::vector<std::function<int(int panel)>> steps, int closeControl) {
+void ModemDialogTest::QueueSteps(std::vector<std::function<int(int panel)>> steps,
+                                 int closeControl) {
     for (auto &step : steps) {
         PushUserAction([step = std::move(step), closeControl] {
             const int panel = ActivePopupPanel();

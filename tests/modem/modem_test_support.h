@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "NET20/KVNet20.h"
-#include "tests/support/control_values.h"
 #include "NET20/modem/KVNet20Modem.h"
 #include "core/pty_modem.h"
 #include "platform/platform.h"
+#include "tests/support/control_values.h"
 
 // The port the driver is given; $KVNET_COM4 points it at the simulator.
 constexpr int kModemPort = 4;

@@ -14,36 +14,33 @@ struct CalendarCase {
     int year, mon, mday, hour, min, sec, wday;
 };
 
-tm2000 Record(const CalendarCase &c)
-{
+tm2000 Record(const CalendarCase &c) {
     return tm2000{c.sec, c.min, c.hour, c.mday, c.mon, c.year, c.wday};
 }
 
 // Counts and calendar records that must convert into each other both ways.
 constexpr CalendarCase kBothWays[] = {
-    {0, 0, 1, 1, 0, 0, 0, 5},                       // 2000-01-01, a Saturday
+    {0, 0, 1, 1, 0, 0, 0, 5},  // 2000-01-01, a Saturday
     {86399, 0, 1, 1, 23, 59, 59, 5},
     {86400, 0, 1, 2, 0, 0, 0, 6},
-    {5097600, 0, 2, 29, 0, 0, 0, 1},                // leap day of 2000
+    {5097600, 0, 2, 29, 0, 0, 0, 1},  // leap day of 2000
     {5184000, 0, 3, 1, 0, 0, 0, 2},
-    {31622399, 0, 12, 31, 23, 59, 59, 6},           // 2000 has 366 days
+    {31622399, 0, 12, 31, 23, 59, 59, 6},  // 2000 has 366 days
     {31622400, 1, 1, 1, 0, 0, 0, 0},
-    {126230400, 4, 1, 1, 0, 0, 0, 3},               // start of the second cycle
-    {762523200, 24, 2, 29, 12, 0, 0, 3},            // 2024-02-29 12:00
-    {2147483648u, 68, 1, 19, 3, 14, 8, 3},          // beyond the signed range
-    {3155759999u, 99, 12, 31, 23, 59, 59, 3},       // last day that agrees with the civil calendar
-    {4294967295u, 136, 2, 6, 6, 28, 15, 1},         // last count
+    {126230400, 4, 1, 1, 0, 0, 0, 3},          // start of the second cycle
+    {762523200, 24, 2, 29, 12, 0, 0, 3},       // 2024-02-29 12:00
+    {2147483648u, 68, 1, 19, 3, 14, 8, 3},     // beyond the signed range
+    {3155759999u, 99, 12, 31, 23, 59, 59, 3},  // last day that agrees with the civil calendar
+    {4294967295u, 136, 2, 6, 6, 28, 15, 1},    // last count
 };
 
-void PrintTo(const CalendarCase &c, std::ostream *out)
-{
+void PrintTo(const CalendarCase &c, std::ostream *out) {
     *out << "count " << c.count;
 }
 
 class CalendarBothWays : public testing::TestWithParam<CalendarCase> {};
 
-TEST_P(CalendarBothWays, CountGivesRecord)
-{
+TEST_P(CalendarBothWays, CountGivesRecord) {
     const CalendarCase &c = GetParam();
     tm2000 out{-1, -1, -1, -1, -1, -1, -1};
     KVNarzed_gmtime2000(c.count, &out);
@@ -57,10 +54,9 @@ TEST_P(CalendarBothWays, CountGivesRecord)
     EXPECT_EQ(out.wday, want.wday);
 }
 
-TEST_P(CalendarBothWays, RecordGivesCount)
-{
+TEST_P(CalendarBothWays, RecordGivesCount) {
     tm2000 record = Record(GetParam());
-    record.wday = 99;   // ignored
+    record.wday = 99;  // ignored
     EXPECT_EQ(KVNarzed_mktime2000(&record), GetParam().count);
 }
 
@@ -68,14 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Figures, CalendarBothWays, testing::ValuesIn(kBothWays)
 
 // Every day up to 2099-12-31 agrees with the civil calendar, converts back to its own count and
 // follows its predecessor by one weekday.
-TEST(Calendar2000, EveryDayOfTheCenturyMatchesTheCivilCalendar)
-{
+TEST(Calendar2000, EveryDayOfTheCenturyMatchesTheCivilCalendar) {
     using namespace std::chrono;
     const sys_days epoch = year{2000} / January / 1;
     constexpr std::uint32_t kLastDay = 3155759999u / 86400;
     for (std::uint32_t day = 0; day <= kLastDay; ++day) {
         const year_month_day civil{epoch + days{day}};
-        const std::uint32_t count = day * 86400u + 43261u;   // 12:01:01 of that day
+        const std::uint32_t count = day * 86400u + 43261u;  // 12:01:01 of that day
         tm2000 t{};
         KVNarzed_gmtime2000(count, &t);
         ASSERT_EQ(t.year + 2000, int(civil.year())) << "day " << day;
@@ -87,18 +82,16 @@ TEST(Calendar2000, EveryDayOfTheCenturyMatchesTheCivilCalendar)
     }
 }
 
-TEST(Calendar2000, CenturyYearsAfter2099AreLeapYears)
-{
+TEST(Calendar2000, CenturyYearsAfter2099AreLeapYears) {
     tm2000 t{};
-    KVNarzed_gmtime2000(3155760000u + 59u * 86400u, &t);   // 1 January 2100 + 59 days
+    KVNarzed_gmtime2000(3155760000u + 59u * 86400u, &t);  // 1 January 2100 + 59 days
     EXPECT_EQ(t.year, 100);
     EXPECT_EQ(t.mon, 2);
     EXPECT_EQ(t.mday, 29);
 }
 
 // Fields are added without normalisation.
-TEST(Calendar2000, MktimeAddsFieldsLinearly)
-{
+TEST(Calendar2000, MktimeAddsFieldsLinearly) {
     const tm2000 february1{0, 0, 0, 1, 2, 0, 0};
     const tm2000 january32{0, 0, 0, 32, 1, 0, 0};
     EXPECT_EQ(KVNarzed_mktime2000(&january32), 2678400u);
@@ -113,17 +106,15 @@ TEST(Calendar2000, MktimeAddsFieldsLinearly)
     EXPECT_EQ(KVNarzed_mktime2000(&monthZero), KVNarzed_mktime2000(&january));
 }
 
-TEST(Calendar2000, MonthsPastDecemberRunOnIntoTheNextYear)
-{
+TEST(Calendar2000, MonthsPastDecemberRunOnIntoTheNextYear) {
     const tm2000 month13{0, 0, 0, 1, 13, 1, 0};
     const tm2000 nextJanuary{0, 0, 0, 1, 1, 2, 0};
     EXPECT_EQ(KVNarzed_mktime2000(&month13), KVNarzed_mktime2000(&nextJanuary));
 }
 
-TEST(Calendar2000, WeekdayNamesAreIndexedFromMonday)
-{
+TEST(Calendar2000, WeekdayNamesAreIndexedFromMonday) {
     tm2000 t{};
-    KVNarzed_gmtime2000(0, &t);   // a Saturday
+    KVNarzed_gmtime2000(0, &t);  // a Saturday
     EXPECT_STREQ(KVNarzed_NazwyDniEN[t.wday], "Saturday");
     EXPECT_STREQ(KVNarzed_NazwyDniPL[t.wday], "Sobota");
     EXPECT_STREQ(KVNarzed_NazwyDniEN[0], "Monday");

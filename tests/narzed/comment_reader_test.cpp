@@ -11,14 +11,13 @@
 namespace narzed_test {
 namespace {
 
-constexpr int kTextBox = 5;   // the comment panel's text box, reused as the caller's
+constexpr int kTextBox = 5;  // the comment panel's text box, reused as the caller's
 constexpr int kEnd = 3;
 constexpr int kStart = 4;
 
 using Lines = std::vector<std::string>;
 
-Lines TextBoxLines(int panel, int control)
-{
+Lines TextBoxLines(int panel, int control) {
     int count = -1;
     EXPECT_EQ(GetNumTextBoxLines(panel, control, &count), 0);
     std::string text(64 * 1024, '\0');
@@ -42,24 +41,21 @@ struct PopupState {
 
 class CommentReader : public ReaderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ReaderTest::SetUp();
         InstallPanelFileOnDriveP();
         caller_ = LoadPanel(0, OnDriveP("KVNarzed/LWCVI/KVNarz_G.Uir").c_str(), 2);
         ASSERT_GT(caller_, 0);
         ResetTextBox(caller_, kTextBox, "from before");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DiscardPanel(caller_);
         ReaderTest::TearDown();
     }
 
     // Reads with the popup's state taken at every poll; the last state is what it showed at
     // the end.
-    int Read(const std::string &path, int panel, int control)
-    {
+    int Read(const std::string &path, int panel, int control) {
         AtEveryPoll(100, [this](int popup) {
             PopupState state;
             GetCtrlVal(popup, kStart, &state.start);
@@ -76,8 +72,7 @@ protected:
     std::vector<PopupState> states_;
 };
 
-TEST_F(CommentReader, ShowsTheTextLinesOfTheBlockOnly)
-{
+TEST_F(CommentReader, ShowsTheTextLinesOfTheBlockOnly) {
     EXPECT_EQ(Read(Fixture("comment.dan"), caller_, kTextBox), 0);
     const Lines comment = {"Pierwsza linia komentarza", "Druga linia komentarza"};
     EXPECT_EQ(TextBoxLines(caller_, kTextBox), comment);
@@ -89,14 +84,14 @@ TEST_F(CommentReader, ShowsTheTextLinesOfTheBlockOnly)
     EXPECT_EQ(states_.front().start, 0);
     EXPECT_EQ(states_.front().end, 0);
     bool startBeforeEnd = false;
-    for (const PopupState &s : states_) startBeforeEnd |= s.start == 1 && s.end == 0;
+    for (const PopupState &s : states_)
+        startBeforeEnd |= s.start == 1 && s.end == 0;
     EXPECT_TRUE(startBeforeEnd);
     // The reading stops at the end line.
     EXPECT_EQ(states_.size(), 8u);
 }
 
-TEST_F(CommentReader, WithoutStartLineThereIsNoComment)
-{
+TEST_F(CommentReader, WithoutStartLineThereIsNoComment) {
     EXPECT_EQ(Read(Fixture("two_columns.dan"), caller_, kTextBox), 0);
     EXPECT_EQ(TextBoxLines(caller_, kTextBox), Lines{"Brak komentarza"});
     ASSERT_FALSE(states_.empty());
@@ -105,23 +100,20 @@ TEST_F(CommentReader, WithoutStartLineThereIsNoComment)
     EXPECT_EQ(states_.back().end, 0);
 }
 
-TEST_F(CommentReader, WithoutEndLineTheCommentRunsToTheEnd)
-{
+TEST_F(CommentReader, WithoutEndLineTheCommentRunsToTheEnd) {
     EXPECT_EQ(Read(Fixture("comment_unterminated.dan"), caller_, kTextBox), 0);
     EXPECT_EQ(TextBoxLines(caller_, kTextBox), (Lines{"Jedyna linia", "Ostatnia linia"}));
     EXPECT_EQ(states_.back().end, 0);
 }
 
-TEST_F(CommentReader, CallersTextBoxOnlyWhenBothAreGiven)
-{
+TEST_F(CommentReader, CallersTextBoxOnlyWhenBothAreGiven) {
     EXPECT_EQ(Read(Fixture("comment.dan"), -1, kTextBox), 0);
     EXPECT_EQ(Read(Fixture("comment.dan"), caller_, -1), 0);
     EXPECT_EQ(TextBoxLines(caller_, kTextBox), Lines{"from before"});
     EXPECT_EQ(states_.back().text, (Lines{"Pierwsza linia komentarza", "Druga linia komentarza"}));
 }
 
-TEST_F(CommentReader, LinesAreCutAt600Characters)
-{
+TEST_F(CommentReader, LinesAreCutAt600Characters) {
     const std::string longLine(650, 'k');
     const std::string path =
         WriteFile("long.dan", "#STARTKOMEN\n" + longLine + "\nkrotka\n#ENDKOMEN\n");
@@ -129,8 +121,7 @@ TEST_F(CommentReader, LinesAreCutAt600Characters)
     EXPECT_EQ(TextBoxLines(caller_, kTextBox), (Lines{longLine.substr(0, 600), "krotka"}));
 }
 
-TEST_F(CommentReader, CancelKeepsWhatWasShown)
-{
+TEST_F(CommentReader, CancelKeepsWhatWasShown) {
     // Polls come after every line; the fourth follows the first comment line.
     CancelAtPoll(4);
     const std::string path = Fixture("comment.dan");

@@ -14,8 +14,8 @@ namespace {
 
 struct DurationCase {
     double seconds;
-    const char *full;    // format 0
-    const char *brief;   // format 1
+    const char *full;   // format 0
+    const char *brief;  // format 1
 };
 
 constexpr DurationCase kDurations[] = {
@@ -29,18 +29,16 @@ constexpr DurationCase kDurations[] = {
     {86465, "1 day 00:01:05", "1 day 0:01:05"},
     {172800, "2 days 00:00:00", "2 days 0:00:00"},
     {2147483647, "24855 days 03:14:07", "24855 days 3:14:07"},
-    {64.6, "00:01:05", "1:05"},   // rounded to whole seconds
+    {64.6, "00:01:05", "1:05"},  // rounded to whole seconds
 };
 
-void PrintTo(const DurationCase &c, std::ostream *out)
-{
+void PrintTo(const DurationCase &c, std::ostream *out) {
     *out << c.seconds << " s";
 }
 
 class DurationText : public testing::TestWithParam<DurationCase> {};
 
-TEST_P(DurationText, BothFormats)
-{
+TEST_P(DurationText, BothFormats) {
     const DurationCase &c = GetParam();
     char text[kKVNarzedDurationTextSize];
     ASSERT_EQ(KVNarzed_SekundyDoSTRINGa(c.seconds, text, 0), 0);
@@ -51,15 +49,14 @@ TEST_P(DurationText, BothFormats)
 
 INSTANTIATE_TEST_SUITE_P(Figures, DurationText, testing::ValuesIn(kDurations));
 
-TEST(DurationTextErrors, BadArgumentsLeaveTheBufferAlone)
-{
+TEST(DurationTextErrors, BadArgumentsLeaveTheBufferAlone) {
     char text[kKVNarzedDurationTextSize] = "untouched";
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(-1.0, text, 0), 1);
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(5.0, text, 2), 1);
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(5.0, text, -1), 1);
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(5.0, nullptr, 0), 1);
     // Longer than the 20-byte text can hold, or not a number at all.
-    EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(2147483647.6, text, 0), 1);   // rounds to 2^31
+    EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(2147483647.6, text, 0), 1);  // rounds to 2^31
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(2147483648.0, text, 0), 1);
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(1e300, text, 0), 1);
     EXPECT_EQ(KVNarzed_SekundyDoSTRINGa(std::numeric_limits<double>::quiet_NaN(), text, 0), 1);
@@ -76,25 +73,22 @@ constexpr UsDateCase kUsDates[] = {
     {"12-31-2024", "31-12-2024"},
     {"12/31/2024", "31/12/2024"},
     {"01-02-2003", "02-01-2003"},
-    {"ab.cd.efgh", "cd.ab.efgh"},   // nothing is checked, only moved
+    {"ab.cd.efgh", "cd.ab.efgh"},  // nothing is checked, only moved
 };
 
-void PrintTo(const UsDateCase &c, std::ostream *out)
-{
+void PrintTo(const UsDateCase &c, std::ostream *out) {
     *out << '"' << c.us << '"';
 }
 
 class UsToPolishDate : public testing::TestWithParam<UsDateCase> {};
 
-TEST_P(UsToPolishDate, IntoAnotherBuffer)
-{
+TEST_P(UsToPolishDate, IntoAnotherBuffer) {
     char pl[11] = "..........";
     ASSERT_EQ(KVNarzed_ZamienFormatDatyUS2PL(GetParam().us, pl), 0);
     EXPECT_STREQ(pl, GetParam().pl);
 }
 
-TEST_P(UsToPolishDate, InPlace)
-{
+TEST_P(UsToPolishDate, InPlace) {
     char date[11];
     std::strcpy(date, GetParam().us);
     ASSERT_EQ(KVNarzed_ZamienFormatDatyUS2PL(date, date), 0);
@@ -103,8 +97,7 @@ TEST_P(UsToPolishDate, InPlace)
 
 INSTANTIATE_TEST_SUITE_P(Figures, UsToPolishDate, testing::ValuesIn(kUsDates));
 
-TEST(UsToPolishDateErrors, WrongLengthLeavesTheOutputAlone)
-{
+TEST(UsToPolishDateErrors, WrongLengthLeavesTheOutputAlone) {
     char pl[16] = "as it was";
     EXPECT_EQ(KVNarzed_ZamienFormatDatyUS2PL("12-31-202", pl), 1);
     EXPECT_EQ(KVNarzed_ZamienFormatDatyUS2PL("12-31-20245", pl), 1);
@@ -113,17 +106,15 @@ TEST(UsToPolishDateErrors, WrongLengthLeavesTheOutputAlone)
     EXPECT_STREQ(pl, "as it was");
 }
 
-TEST(WidenYear, TakesTheCenturyFromToday)
-{
+TEST(WidenYear, TakesTheCenturyFromToday) {
     const std::string century = std::string(DateStr()).substr(6, 2);
     char date[16] = "12-31-24";
     ASSERT_EQ(KVNarzed_RozszerzOznaczenieRoku(date), 0);
     EXPECT_EQ(std::string(date), "12-31-" + century + "24");
-    EXPECT_EQ(century, "20");   // the machines running this live in 2000..2099
+    EXPECT_EQ(century, "20");  // the machines running this live in 2000..2099
 }
 
-TEST(WidenYear, RefusesTextsNotEightLong)
-{
+TEST(WidenYear, RefusesTextsNotEightLong) {
     char date[16] = "12-31-2024";
     EXPECT_EQ(KVNarzed_RozszerzOznaczenieRoku(date), 1);
     EXPECT_STREQ(date, "12-31-2024");

@@ -22,43 +22,34 @@ const std::string kFile = "#TYP 1\n#KodProgramu P\n#DANE 2x2\n#1;2\n#3;4\n";
 
 class ReaderAcceptance : public ReaderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ReaderTest::SetUp();
         InstallPanelFileOnDriveP();
     }
 };
 
 struct AcceptanceCase {
-    const char *file;        // written with kFile unless "missing.dan" or "empty.dan"
+    const char *file;  // written with kFile unless "missing.dan" or "empty.dan"
     const char *extension;
     bool accepted;
 };
 
 const AcceptanceCase kAcceptance[] = {
-    {"data.dan", "dan", true},
-    {"DATA.DAN", "dan", true},
-    {"data.Dan", "DAN", true},
-    {"data.txt", "dan", false},
-    {"data.txt", "", true},
-    {"data.txt", nullptr, true},
-    {"dan", "dan", true},          // the name only has to end with the extension
-    {"an", "dan", false},
-    {"missing.dan", "dan", false},
-    {"empty.dan", "dan", false},
+    {"data.dan", "dan", true},  {"DATA.DAN", "dan", true},     {"data.Dan", "DAN", true},
+    {"data.txt", "dan", false}, {"data.txt", "", true},        {"data.txt", nullptr, true},
+    {"dan", "dan", true},  // the name only has to end with the extension
+    {"an", "dan", false},       {"missing.dan", "dan", false}, {"empty.dan", "dan", false},
     {"", "dan", false},
 };
 
-void PrintTo(const AcceptanceCase &c, std::ostream *out)
-{
+void PrintTo(const AcceptanceCase &c, std::ostream *out) {
     *out << '"' << c.file << "\" for \"" << (c.extension ? c.extension : "(null)") << '"';
 }
 
 class AcceptanceRules : public ReaderAcceptance,
                         public testing::WithParamInterface<AcceptanceCase> {
 protected:
-    std::string Prepare()
-    {
+    std::string Prepare() {
         const std::string name = GetParam().file;
         if (name.empty()) return "";
         if (name == "missing.dan") return (scratch_ / name).string();
@@ -68,16 +59,15 @@ protected:
 
 // A rejected request returns 1 before any window opens (no poll takes the scripted action)
 // and before the count is touched.
-TEST_P(AcceptanceRules, DataReaders)
-{
+TEST_P(AcceptanceRules, DataReaders) {
     const AcceptanceCase &c = GetParam();
     const std::string path = Prepare();
     Columns store(2, 10);
     PushUserAction([] {}, true);
 
     int rows = 12345;
-    const int plain = KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), c.extension, 10, 2,
-                                                     store.Arrays(), &rows);
+    const int plain =
+        KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), c.extension, 10, 2, store.Arrays(), &rows);
     EXPECT_EQ(plain, c.accepted ? 0 : 1);
     EXPECT_EQ(rows, c.accepted ? 2 : 12345);
     EXPECT_EQ(PendingUserActions(), c.accepted ? 0 : 1) << "window shown or not";
@@ -90,8 +80,7 @@ TEST_P(AcceptanceRules, DataReaders)
     EXPECT_TRUE(PopupLog().empty());
 }
 
-TEST_P(AcceptanceRules, CommentReader)
-{
+TEST_P(AcceptanceRules, CommentReader) {
     const AcceptanceCase &c = GetParam();
     const std::string path = Prepare();
     PushUserAction([] {}, true);
@@ -101,24 +90,24 @@ TEST_P(AcceptanceRules, CommentReader)
 
 INSTANTIATE_TEST_SUITE_P(Table, AcceptanceRules, testing::ValuesIn(kAcceptance));
 
-TEST_F(ReaderAcceptance, ColumnsOutsideOneToHundredAreRejected)
-{
+TEST_F(ReaderAcceptance, ColumnsOutsideOneToHundredAreRejected) {
     const std::string path = WriteFile("data.dan", kFile);
     Columns store(2, 10);
     PushUserAction([] {}, true);
     for (int columns : {0, 101, -1}) {
         int rows = 12345;
-        EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", 10, columns,
-                                                 store.Arrays(), &rows), 1);
+        EXPECT_EQ(
+            KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", 10, columns, store.Arrays(), &rows),
+            1);
         EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, columns,
-                                                     store.Arrays(), &rows, "P"), 1);
+                                                     store.Arrays(), &rows, "P"),
+                  1);
         EXPECT_EQ(rows, 12345);
     }
     EXPECT_EQ(PendingUserActions(), 1);
 }
 
-TEST_F(ReaderAcceptance, MissingArraysAreRejected)
-{
+TEST_F(ReaderAcceptance, MissingArraysAreRejected) {
     const std::string path = WriteFile("data.dan", kFile);
     Columns store(2, 10);
     int rows = 12345;
@@ -126,8 +115,8 @@ TEST_F(ReaderAcceptance, MissingArraysAreRejected)
     EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", 10, 2, store.Arrays(), nullptr),
               1);
     double *oneMissing[2] = {store.Arrays()[0], nullptr};
-    EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, oneMissing, &rows,
-                                                 "P"), 1);
+    EXPECT_EQ(
+        KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, oneMissing, &rows, "P"), 1);
     EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1(nullptr, "dan", 10, 2, store.Arrays(), &rows), 1);
     EXPECT_EQ(rows, 12345);
     EXPECT_TRUE(store.GuardsIntact(0));
@@ -137,22 +126,21 @@ TEST_F(ReaderAcceptance, MissingArraysAreRejected)
 
 class ReaderPanelFile : public ReaderTest {};
 
-TEST_F(ReaderPanelFile, TakenFromTheCurrentFolder)
-{
+TEST_F(ReaderPanelFile, TakenFromTheCurrentFolder) {
     InstallPanelFileInCurrentFolder();
     const std::string path = WriteFile("data.dan", kFile);
     int popupPanel = 0;
     PushUserAction([&popupPanel] { popupPanel = ActivePopupPanel(); }, true);
     Columns store(2, 10);
     int rows = 0;
-    EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, store.Arrays(),
-                                                 &rows, "P"), 0);
+    EXPECT_EQ(
+        KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, store.Arrays(), &rows, "P"),
+        0);
     EXPECT_EQ(rows, 2);
     EXPECT_GT(popupPanel, 0);
 }
 
-TEST_F(ReaderPanelFile, TakenFromTheDeveloperFolder)
-{
+TEST_F(ReaderPanelFile, TakenFromTheDeveloperFolder) {
     InstallPanelFileOnDriveP();
     const std::string path = WriteFile("data.dan", kFile);
     int popupPanel = 0;
@@ -162,8 +150,7 @@ TEST_F(ReaderPanelFile, TakenFromTheDeveloperFolder)
 }
 
 // Without the panel file there is no window to cancel from, but the file is read all the same.
-TEST_F(ReaderPanelFile, NowhereReadsWithoutWindow)
-{
+TEST_F(ReaderPanelFile, NowhereReadsWithoutWindow) {
     const std::string path = WriteFile("data.dan", kFile + "#STARTKOMEN\nUwagi\n#ENDKOMEN\n");
     PushUserAction([] {}, true);
     Columns store(2, 10);
@@ -171,8 +158,9 @@ TEST_F(ReaderPanelFile, NowhereReadsWithoutWindow)
     EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", 10, 2, store.Arrays(), &rows), 0);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(store.At(1, 1), 4.0);
-    EXPECT_EQ(KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, store.Arrays(),
-                                                 &rows, "P"), 0);
+    EXPECT_EQ(
+        KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, store.Arrays(), &rows, "P"),
+        0);
     EXPECT_EQ(rows, 2);
 
     const std::string panelFile = std::string(GKM72_TEST_DATA_DIR) + "/../../panels/KVNarz_G.Uir";
@@ -194,8 +182,7 @@ TEST_F(ReaderPanelFile, NowhereReadsWithoutWindow)
 // does for a file that vanished after the reader accepted it.
 class NoFreeDescriptors {
 public:
-    NoFreeDescriptors()
-    {
+    NoFreeDescriptors() {
         getrlimit(RLIMIT_NOFILE, &saved_);
         rlimit lowered = saved_;
         lowered.rlim_cur = 256;
@@ -206,9 +193,9 @@ public:
             taken_.push_back(fd);
         }
     }
-    ~NoFreeDescriptors()
-    {
-        for (int fd : taken_) ::close(fd);
+    ~NoFreeDescriptors() {
+        for (int fd : taken_)
+            ::close(fd);
         setrlimit(RLIMIT_NOFILE, &saved_);
     }
 
@@ -217,8 +204,7 @@ private:
     std::vector<int> taken_;
 };
 
-TEST_F(ReaderAcceptance, FileThatCannotBeOpenedShowsTheMessage)
-{
+TEST_F(ReaderAcceptance, FileThatCannotBeOpenedShowsTheMessage) {
     const std::string path = WriteFile("data.dan", kFile + "#STARTKOMEN\nUwagi\n#ENDKOMEN\n");
     const int caller = LoadPanel(0, OnDriveP("KVNarzed/LWCVI/KVNarz_G.Uir").c_str(), 2);
     ASSERT_GT(caller, 0);
@@ -237,8 +223,8 @@ TEST_F(ReaderAcceptance, FileThatCannotBeOpenedShowsTheMessage)
     int comment = -1;
     {
         NoFreeDescriptors exhausted;
-        plain = KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", 10, 2, store.Arrays(),
-                                               &plainRows);
+        plain =
+            KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", 10, 2, store.Arrays(), &plainRows);
         prog = KVNarzed_OdczytZbiorDanychTyp1Prog(path.c_str(), "dan", 10, 2, store.Arrays(),
                                                   &progRows, "P");
         comment = KVNarzed_OdczytKomentZeZbioru(path.c_str(), "dan", caller, 5);

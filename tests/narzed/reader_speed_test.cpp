@@ -16,8 +16,7 @@ constexpr int kRows = 100000;
 
 class LargeDataFile : public ReaderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ReaderTest::SetUp();
         InstallPanelFileOnDriveP();
         std::string text = "#TYP 1\n#DANE 2x" + std::to_string(kRows) + "\n";
@@ -32,8 +31,7 @@ protected:
     std::string path_;
 };
 
-TEST_F(LargeDataFile, HundredThousandRowsOfTwoColumns)
-{
+TEST_F(LargeDataFile, HundredThousandRowsOfTwoColumns) {
     Columns store(2, kRows);
     int rows = 0;
     const double start = Timer();
@@ -46,11 +44,10 @@ TEST_F(LargeDataFile, HundredThousandRowsOfTwoColumns)
     EXPECT_TRUE(store.GuardsIntact(rows));
     std::printf("[ MEASURED ] %d rows of two columns read in %.3f s\n", kRows, seconds);
     RecordProperty("seconds", std::to_string(seconds));
-    EXPECT_LT(seconds, 60.0) << "does not hang";   // generous: sanitizers, a busy machine
+    EXPECT_LT(seconds, 60.0) << "does not hang";  // generous: sanitizers, a busy machine
 }
 
-TEST_F(LargeDataFile, CancelHalfWay)
-{
+TEST_F(LargeDataFile, CancelHalfWay) {
     // First pass: poll 1; second pass: type line 2, header 3, row k at 3 + k.
     CancelAtPoll(3 + kRows / 2);
     Columns store(2, kRows);

@@ -22,15 +22,13 @@ struct Outcome {
 
 class Type1Reader : public ReaderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ReaderTest::SetUp();
         InstallPanelFileOnDriveP();
     }
 
     // Both readers on the same file; the rows each stored are checked against `want`.
-    Outcome Plain(const std::string &path, int maxPoints, int columns, const Rows &want)
-    {
+    Outcome Plain(const std::string &path, int maxPoints, int columns, const Rows &want) {
         Columns store(columns, maxPoints);
         int rows = -1;
         const int result = KVNarzed_OdczytZbiorDanychTyp1(path.c_str(), "dan", maxPoints, columns,
@@ -39,8 +37,7 @@ protected:
         return {result, rows};
     }
     Outcome Prog(const std::string &path, int maxPoints, int columns, const char *program,
-                 const Rows &want)
-    {
+                 const Rows &want) {
         Columns store(columns, maxPoints);
         int rows = -1;
         const int result = KVNarzed_OdczytZbiorDanychTyp1Prog(
@@ -49,8 +46,7 @@ protected:
         return {result, rows};
     }
 
-    static void Check(const Columns &store, int rows, const Rows &want)
-    {
+    static void Check(const Columns &store, int rows, const Rows &want) {
         ASSERT_EQ(rows, static_cast<int>(want.size()));
         for (int r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < want[static_cast<std::size_t>(r)].size(); ++c)
@@ -75,8 +71,7 @@ const BlockCase kBlocks[] = {
     {"two_columns.dan", 3, 2, {{1.5, 10}, {2, -20.25}, {3, 300}}},
     // A block of another width first: its rows are not taken, the block of width 2 is.
     {"width_mismatch.dan", 1000, 2, {{21, 22}, {23, 24}, {25, 26}, {27, 28}}},
-    {"width_mismatch.dan", 1000, 3,
-     {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}}},
+    {"width_mismatch.dan", 1000, 3, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}}},
     {"width_mismatch.dan", 1000, 1, {}},
     // Short rows, junk between numbers and keyword lines in the block are skipped; the block
     // ends at its declared count; lower-case keywords count.
@@ -85,15 +80,13 @@ const BlockCase kBlocks[] = {
     {"two_columns.dan", -4, 2, {}},
 };
 
-void PrintTo(const BlockCase &c, std::ostream *out)
-{
+void PrintTo(const BlockCase &c, std::ostream *out) {
     *out << c.file << ", maxPoints " << c.maxPoints << ", columns " << c.columns;
 }
 
 class Type1Blocks : public Type1Reader, public testing::WithParamInterface<BlockCase> {};
 
-TEST_P(Type1Blocks, PlainReaderStoresTheRowsOfTheBlock)
-{
+TEST_P(Type1Blocks, PlainReaderStoresTheRowsOfTheBlock) {
     const BlockCase &c = GetParam();
     EXPECT_EQ(Plain(Fixture(c.file), c.maxPoints, c.columns, c.rows).result, 0);
     EXPECT_TRUE(PopupLog().empty());
@@ -101,14 +94,12 @@ TEST_P(Type1Blocks, PlainReaderStoresTheRowsOfTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Type1Blocks, testing::ValuesIn(kBlocks));
 
-TEST_F(Type1Reader, FileWithoutTypeOneLineGivesNoRows)
-{
+TEST_F(Type1Reader, FileWithoutTypeOneLineGivesNoRows) {
     EXPECT_EQ(Plain(Fixture("no_type.dan"), 1000, 2, {}).result, 0);
     EXPECT_EQ(Prog(Fixture("no_type.dan"), 1000, 2, "Ch-ka_Pt100", {}).result, 2);
 }
 
-TEST_F(Type1Reader, ProgramCheckTakesOnlyThatProgramsFiles)
-{
+TEST_F(Type1Reader, ProgramCheckTakesOnlyThatProgramsFiles) {
     const Rows characteristic = {{-50, 80.31}, {0, 100}, {100, 138.51}};
     // The code compares without regard to case.
     EXPECT_EQ(Prog(Fixture("program.dan"), 1000, 2, "Ch-ka_Pt100", characteristic).result, 0);
@@ -132,14 +123,15 @@ struct BadInputCase {
     int maxPoints;
     int columns;
     Rows rows;
-    int progResult;   // of the program-checking reader, for program "P"
+    int progResult;  // of the program-checking reader, for program "P"
 };
 
-std::string Head(const std::string &header) { return "#TYP 1\n#KodProgramu P\n" + header + "\n"; }
+std::string Head(const std::string &header) {
+    return "#TYP 1\n#KodProgramu P\n" + header + "\n";
+}
 const std::string kFiveRows = "#1;2\n#3;4\n#5;6\n#7;8\n#9;10\n";
 
-std::vector<BadInputCase> BadInputs()
-{
+std::vector<BadInputCase> BadInputs() {
     std::string hundredColumns = "#DANE 100x2\n#";
     std::string hundredAndOne = "#";
     Rows hundredRows(2);
@@ -156,36 +148,48 @@ std::vector<BadInputCase> BadInputs()
         {"NegativePoints", Head("#DANE 2x-3") + kFiveRows, 1000, 2, {}, 0},
         // The count of a header of another width is in force while the search goes on.
         {"OtherWidthWithoutPoints", Head("#DANE 3x0") + "#DANE 2x5\n" + kFiveRows, 1000, 2, {}, 2},
-        {"HugePointsCutToMaxPoints", Head("#DANE 2x2000000000") + kFiveRows, 3, 2,
-         {{1, 2}, {3, 4}, {5, 6}}, 0},
+        {"HugePointsCutToMaxPoints",
+         Head("#DANE 2x2000000000") + kFiveRows,
+         3,
+         2,
+         {{1, 2}, {3, 4}, {5, 6}},
+         0},
         {"PointsBeyondInt", Head("#DANE 2x99999999999") + kFiveRows, 1000, 2, {}, 2},
         {"HeaderWithoutPoints", Head("#DANE 2") + kFiveRows, 1000, 2, {}, 2},
         {"HeaderSeparators", Head("#DANE 2 x 3") + kFiveRows, 1000, 2, {{1, 2}, {3, 4}, {5, 6}}, 0},
         {"HeaderBlankSeparated", Head("#DANE 2 2") + kFiveRows, 1000, 2, {{1, 2}, {3, 4}}, 0},
         {"RowsWithJunk",
          Head("#DANE 2x9") + "#1;x2\n#1x;2\n#1;;2\n#nan;1\n#inf;1\n#1;2e\n#-.5;+3E2\n#\n# ;\n",
-         1000, 2, {{1, 2}, {-0.5, 300}}, 0},
+         1000,
+         2,
+         {{1, 2}, {-0.5, 300}},
+         0},
         // A line is cut at 600 characters: what lies beyond is neither read nor a line of its own.
         {"LongLines",
          Head("#DANE 2x3") + std::string(600, 'x') + "#7;8\n#1;" + std::string(597, ' ') + "2\n" +
              "#3;4\n",
-         1000, 2, {{3, 4}}, 0},
+         1000,
+         2,
+         {{3, 4}},
+         0},
         {"HundredColumns", Head("") + hundredColumns + "\n" + hundredAndOne + "\n", 1000, 100,
          hundredRows, 0},
-        {"CrLfLines", "#TYP 1\r\n#KodProgramu P\r\n#DANE 2x2\r\n#1;2\r\n#3;4\r\n", 1000, 2,
-         {{1, 2}, {3, 4}}, 0},
+        {"CrLfLines",
+         "#TYP 1\r\n#KodProgramu P\r\n#DANE 2x2\r\n#1;2\r\n#3;4\r\n",
+         1000,
+         2,
+         {{1, 2}, {3, 4}},
+         0},
     };
 }
 
-void PrintTo(const BadInputCase &c, std::ostream *out)
-{
+void PrintTo(const BadInputCase &c, std::ostream *out) {
     *out << c.name;
 }
 
 class Type1BadInput : public Type1Reader, public testing::WithParamInterface<BadInputCase> {};
 
-TEST_P(Type1BadInput, BothReadersKeepToTheirLimits)
-{
+TEST_P(Type1BadInput, BothReadersKeepToTheirLimits) {
     const BadInputCase &c = GetParam();
     const std::string path = WriteFile("bad.dan", c.text);
     EXPECT_EQ(Plain(path, c.maxPoints, c.columns, c.rows).result, 0);
@@ -207,8 +211,7 @@ struct ProgressSample {
     std::string title;
 };
 
-TEST_F(Type1Reader, ProgressShowsRowsAndPerCentOfTheDeclaredCount)
-{
+TEST_F(Type1Reader, ProgressShowsRowsAndPerCentOfTheDeclaredCount) {
     // Eight rows declared, four wanted: the per cent is of the eight.
     const std::string path = WriteFile("progress.dan", Head("#DANE 2x8") + kFiveRows + "#11;12\n");
     std::vector<ProgressSample> samples;
@@ -245,26 +248,24 @@ TEST_F(Type1Reader, ProgressShowsRowsAndPerCentOfTheDeclaredCount)
 
 // ---- cancel ------------------------------------------------------------------------------------
 
-std::string TenRows()
-{
+std::string TenRows() {
     std::string text = Head("#DANE 2x10");
     for (int i = 1; i <= 10; ++i)
         text += "#" + std::to_string(i) + ";" + std::to_string(10 * i) + "\n";
     return text;
 }
 
-Rows FirstRows(int count)
-{
+Rows FirstRows(int count) {
     Rows rows;
-    for (int i = 1; i <= count; ++i) rows.push_back({double(i), 10.0 * i});
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({double(i), 10.0 * i});
     return rows;
 }
 
 // The reader looks at the events after every line. Plain reader on TenRows(): the first pass
 // ends at the type line (poll 1); the second pass reads the type line (2), the program line
 // (3), the header (4), then row k (4 + k).
-TEST_F(Type1Reader, CancelKeepsTheRowsReadSoFar)
-{
+TEST_F(Type1Reader, CancelKeepsTheRowsReadSoFar) {
     const std::string path = WriteFile("ten.dan", TenRows());
     CancelAtPoll(4 + 4);
     EXPECT_EQ(Plain(path, 1000, 2, FirstRows(4)).result, 0);
@@ -275,8 +276,7 @@ TEST_F(Type1Reader, CancelKeepsTheRowsReadSoFar)
     EXPECT_EQ(Prog(path, 1000, 2, "P", FirstRows(6)).result, 0);
 }
 
-TEST_F(Type1Reader, CancelBeforeTheBlockGivesNoRows)
-{
+TEST_F(Type1Reader, CancelBeforeTheBlockGivesNoRows) {
     const std::string path = WriteFile("ten.dan", TenRows());
     CancelAtPoll(1);
     EXPECT_EQ(Plain(path, 1000, 2, {}).result, 0);
@@ -287,8 +287,7 @@ TEST_F(Type1Reader, CancelBeforeTheBlockGivesNoRows)
     EXPECT_EQ(Prog(path, 1000, 2, "P", {}).result, 2);
 }
 
-TEST_F(Type1Reader, OtherCommitsDoNotCancel)
-{
+TEST_F(Type1Reader, OtherCommitsDoNotCancel) {
     const std::string path = WriteFile("ten.dan", TenRows());
     // The popup's other controls are indicators; a commit on one of them is no cancel.
     PushUserAction([] { SimulateCommit(ActivePopupPanel(), 4); }, true);

@@ -14,15 +14,13 @@
 namespace {
 
 // Ten significant digits, the precision the viscosity coefficients are quoted with.
-std::string TenDigits(double value)
-{
+std::string TenDigits(double value) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.9e", value);
     return text.data();
 }
 
-TEST(PolyFitTest, ViscosityTablesGiveTheirQuotedCoefficients)
-{
+TEST(PolyFitTest, ViscosityTablesGiveTheirQuotedCoefficients) {
     const struct {
         std::array<double, 4> temperatures;
         std::array<double, 4> viscosities;
@@ -56,8 +54,7 @@ TEST(PolyFitTest, ViscosityTablesGiveTheirQuotedCoefficients)
     }
 }
 
-TEST(PolyFitTest, StraightLineThroughScatterHasTheLeastSquaresErrorPerPoint)
-{
+TEST(PolyFitTest, StraightLineThroughScatterHasTheLeastSquaresErrorPerPoint) {
     const std::array<double, 4> x{0, 1, 2, 3};
     const std::array<double, 4> y{1, 3, 2, 4};
     std::array<double, 2> coefficients{};
@@ -73,8 +70,7 @@ TEST(PolyFitTest, StraightLineThroughScatterHasTheLeastSquaresErrorPerPoint)
     EXPECT_NEAR(mse, 1.8 / 4, 1e-14);  // sum of squared residuals over the number of points
 }
 
-TEST(PolyFitTest, ExactPolynomialsAreRecovered)
-{
+TEST(PolyFitTest, ExactPolynomialsAreRecovered) {
     // Order 6 over 0..100: the raw Vandermonde matrix spans twelve orders of magnitude, which a
     // fit through the normal equations cannot survive.
     const std::vector<double> truth{1.0, -0.2, 3e-3, -4e-5, 5e-7, -6e-9, 7e-11};
@@ -119,8 +115,7 @@ TEST(PolyFitTest, ExactPolynomialsAreRecovered)
     }
 }
 
-TEST(PolyFitTest, OrderTenOverAWideRangeStaysAccurate)
-{
+TEST(PolyFitTest, OrderTenOverAWideRangeStaysAccurate) {
     // x^10 reaches 1e20 on 0..100: through the normal equations this fit misses the points by
     // some 1e-6; a sound solver stays at rounding level.
     std::array<double, 21> x{};
@@ -141,8 +136,7 @@ TEST(PolyFitTest, OrderTenOverAWideRangeStaysAccurate)
     }
 }
 
-TEST(PolyFitTest, OrderZeroIsTheMeanAndEqualAbscissaeAllowNothingMore)
-{
+TEST(PolyFitTest, OrderZeroIsTheMeanAndEqualAbscissaeAllowNothingMore) {
     const std::array<double, 4> same{7, 7, 7, 7};
     const std::array<double, 4> y{1, 2, 3, 4};
     std::array<double, 2> c{};
@@ -158,8 +152,7 @@ TEST(PolyFitTest, OrderZeroIsTheMeanAndEqualAbscissaeAllowNothingMore)
     EXPECT_EQ(PolyFit(twoPlaces.data(), y.data(), 4, 2, nullptr, c3.data(), nullptr), -1);
 }
 
-TEST(PolyFitTest, BadArgumentsAreRefused)
-{
+TEST(PolyFitTest, BadArgumentsAreRefused) {
     std::array<double, 12> x{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     std::array<double, 12> y{};
     std::array<double, 12> c{};
@@ -182,9 +175,9 @@ TEST(PolyFitTest, BadArgumentsAreRefused)
     };
     for (const auto &bad : cases) {
         fitted.fill(-5.0);
-        EXPECT_EQ(PolyFit(bad.x, bad.y, bad.count, bad.order, fitted.data(), bad.coefficients,
-                          nullptr),
-                  -1)
+        EXPECT_EQ(
+            PolyFit(bad.x, bad.y, bad.count, bad.order, fitted.data(), bad.coefficients, nullptr),
+            -1)
             << bad.name;
         EXPECT_EQ(fitted[0], -5.0) << bad.name;  // nothing written
     }
@@ -192,8 +185,7 @@ TEST(PolyFitTest, BadArgumentsAreRefused)
     EXPECT_EQ(PolyFit(x.data(), y.data(), 4, 2, nullptr, c.data(), nullptr), -1);
 }
 
-TEST(PolyEv1DTest, EvaluatesAscendingCoefficients)
-{
+TEST(PolyEv1DTest, EvaluatesAscendingCoefficients) {
     const std::array<double, 3> coefficients{1.0, 2.0, 3.0};
     const std::array<double, 3> x{0.0, 1.0, -2.0};
     std::array<double, 3> y{};
@@ -206,8 +198,7 @@ TEST(PolyEv1DTest, EvaluatesAscendingCoefficients)
     EXPECT_EQ(PolyEv1D(x.data(), -1, coefficients.data(), 3, y.data()), -1);
 }
 
-TEST(Clear1DTest, ZeroesExactlyTheCountGiven)
-{
+TEST(Clear1DTest, ZeroesExactlyTheCountGiven) {
     std::array<double, 4> values{1, 2, 3, 4};
     EXPECT_EQ(Clear1D(values.data(), 3), 0);
     EXPECT_EQ(values, (std::array<double, 4>{0, 0, 0, 4}));

@@ -16,8 +16,7 @@
 
 namespace {
 
-std::string LocalNowAs(const char *format)
-{
+std::string LocalNowAs(const char *format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -28,16 +27,14 @@ std::string LocalNowAs(const char *format)
 
 // The run-time's text must equal the local clock read just before or just after it, which
 // keeps the test right across a change of second (or of day).
-void ExpectLocalClockText(const char *(*clockText)(), const char *format)
-{
+void ExpectLocalClockText(const char *(*clockText)(), const char *format) {
     const std::string before = LocalNowAs(format);
     const std::string text = clockText();
     const std::string after = LocalNowAs(format);
     EXPECT_TRUE(text == before || text == after) << text << " vs " << before << "/" << after;
 }
 
-TEST(ClockTest, DateAndTimeTextsAreTheLocalClockInTheirForms)
-{
+TEST(ClockTest, DateAndTimeTextsAreTheLocalClockInTheirForms) {
     ExpectLocalClockText(DateStr, "%m-%d-%Y");
     ExpectLocalClockText(TimeStr, "%H:%M:%S");
 
@@ -65,8 +62,7 @@ TEST(ClockTest, DateAndTimeTextsAreTheLocalClockInTheirForms)
     EXPECT_EQ(time[5], ':');
 }
 
-TEST(ClockTest, DelaySleepsAtLeastItsTimeOnTheMonotonicTimer)
-{
+TEST(ClockTest, DelaySleepsAtLeastItsTimeOnTheMonotonicTimer) {
     const double start = Timer();
     Delay(0.05);
     const double slept = Timer() - start;
@@ -80,14 +76,21 @@ TEST(ClockTest, DelaySleepsAtLeastItsTimeOnTheMonotonicTimer)
     EXPECT_LT(Timer() - again, 30.0);
 }
 
-TEST(UtilitiesTest, RoundsHalvesAwayFromZeroAndSaturates)
-{
+TEST(UtilitiesTest, RoundsHalvesAwayFromZeroAndSaturates) {
     const struct {
         double value;
         long expected;
     } cases[] = {
-        {0.5, 1},        {-0.5, -1},     {2.5, 3},   {-2.5, -3},   {1.4999999, 1},
-        {254.99, 255},   {0.0, 0},       {-0.4, 0},  {1e30, LONG_MAX}, {-1e30, LONG_MIN},
+        {0.5, 1},
+        {-0.5, -1},
+        {2.5, 3},
+        {-2.5, -3},
+        {1.4999999, 1},
+        {254.99, 255},
+        {0.0, 0},
+        {-0.4, 0},
+        {1e30, LONG_MAX},
+        {-1e30, LONG_MIN},
         {std::numeric_limits<double>::infinity(), LONG_MAX},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
@@ -96,16 +99,15 @@ TEST(UtilitiesTest, RoundsHalvesAwayFromZeroAndSaturates)
     }
 }
 
-TEST(UtilitiesTest, WindowsVersionComesFromTheEnvironment)
-{
+TEST(UtilitiesTest, WindowsVersionComesFromTheEnvironment) {
     const struct {
         const char *setting;  // null: not set
         int major;
         int minor;
     } cases[] = {
-        {nullptr, 6, 1}, {"5.2", 5, 2},  {"10.0", 10, 0}, {"6.0", 6, 0},   {"6", 6, 1},
-        {"", 6, 1},      {"x.y", 6, 1},  {"6.1.2", 6, 1}, {"-5.1", 6, 1},  {" 5.1", 6, 1},
-        {"5.", 6, 1},    {"99999.1", 6, 1},
+        {nullptr, 6, 1}, {"5.2", 5, 2},  {"10.0", 10, 0}, {"6.0", 6, 0},
+        {"6", 6, 1},     {"", 6, 1},     {"x.y", 6, 1},   {"6.1.2", 6, 1},
+        {"-5.1", 6, 1},  {" 5.1", 6, 1}, {"5.", 6, 1},    {"99999.1", 6, 1},
     };
     const char *old = getenv("KVNET_WINVER");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
@@ -128,13 +130,11 @@ TEST(UtilitiesTest, WindowsVersionComesFromTheEnvironment)
     }
 }
 
-TEST(UtilitiesTest, PortReadsAreZero)
-{
+TEST(UtilitiesTest, PortReadsAreZero) {
     EXPECT_EQ(CVI_inp(0x3F8 + 1), 0);
 }
 
-TEST(TextTest, FindPatternSearchesTheGivenBytes)
-{
+TEST(TextTest, FindPatternSearchesTheGivenBytes) {
     const char modem[] = "\r\nATZ\r\r\nOK\r\n";
     const char binary[] = {'a', 'b', '\0', 'c', 'd'};
     const struct {
@@ -169,17 +169,16 @@ TEST(TextTest, FindPatternSearchesTheGivenBytes)
     EXPECT_EQ(FindPattern("a", 0, -1, nullptr, 1), -1);
 }
 
-TEST(TextTest, CompareStringsOrdersLikeStrcmp)
-{
+TEST(TextTest, CompareStringsOrdersLikeStrcmp) {
     const struct {
         const char *a;
         const char *b;
         int caseSensitive;
         int sign;
     } cases[] = {
-        {"Dane", "Dane", 1, 0},   {"DANE", "dane", 0, 0},   {"DANE", "dane", 1, -1},
-        {"dan", "Dane", 0, -1},   {"Danf", "dane", 0, 1},   {"", "", 0, 0},
-        {"\xb3", "\xa3", 0, 1},   {"\xe9", "z", 1, 1},
+        {"Dane", "Dane", 1, 0}, {"DANE", "dane", 0, 0}, {"DANE", "dane", 1, -1},
+        {"dan", "Dane", 0, -1}, {"Danf", "dane", 0, 1}, {"", "", 0, 0},
+        {"\xb3", "\xa3", 0, 1}, {"\xe9", "z", 1, 1},
     };
     for (const auto &c : cases) {
         const int result = CompareStrings(c.a, c.b, c.caseSensitive);
@@ -187,8 +186,7 @@ TEST(TextTest, CompareStringsOrdersLikeStrcmp)
     }
 }
 
-TEST(TextTest, StringUpperCaseFoldsAsciiLettersOnly)
-{
+TEST(TextTest, StringUpperCaseFoldsAsciiLettersOnly) {
     char text[] = "port:5 associate \xb3\xb9\xea z{";
     StringUpperCase(text);
     EXPECT_STREQ(text, "PORT:5 ASSOCIATE \xb3\xb9\xea Z{");

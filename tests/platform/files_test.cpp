@@ -26,8 +26,7 @@ namespace {
 // Sets (or with nullopt removes) an environment variable for one scope.
 class ScopedEnv {
 public:
-    ScopedEnv(const char *name, std::optional<std::string> value) : name_(name)
-    {
+    ScopedEnv(const char *name, std::optional<std::string> value) : name_(name) {
         if (const char *old = getenv(name)) {
             old_ = old;
         }
@@ -37,8 +36,7 @@ public:
             unsetenv(name);
         }
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (old_) {
             setenv(name_.c_str(), old_->c_str(), 1);
         } else {
@@ -53,22 +51,19 @@ private:
     std::optional<std::string> old_;
 };
 
-std::string ReadWhole(const fs::path &path)
-{
+std::string ReadWhole(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteWhole(const fs::path &path, const std::string &bytes)
-{
+void WriteWhole(const fs::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A fresh temporary folder per test, with drive c (and only c) under its drives root.
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "gkm72-files-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
@@ -76,8 +71,7 @@ protected:
         fs::create_directories(drives_ / "c");
         drivesEnv_.emplace("KVNET_DRIVES", drives_.string());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         drivesEnv_.reset();
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -86,8 +80,7 @@ protected:
     fs::path DriveC() const { return drives_ / "c"; }
 
     // Every line ReadLine gives for the file, with `maxChars`, until it reports the end.
-    static std::vector<std::string> ReadAllLines(const char *path, int maxChars)
-    {
+    static std::vector<std::string> ReadAllLines(const char *path, int maxChars) {
         std::vector<std::string> lines;
         const int handle = CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII);
         EXPECT_GE(handle, 0);
@@ -117,8 +110,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Drive mapping
 
-TEST_F(FilesTest, MapPathPutsDrivesUnderTheRootAndLeavesPosixPathsInPlace)
-{
+TEST_F(FilesTest, MapPathPutsDrivesUnderTheRootAndLeavesPosixPathsInPlace) {
     const std::string d = drives_.string();
     const struct {
         const char *path;
@@ -128,7 +120,8 @@ TEST_F(FilesTest, MapPathPutsDrivesUnderTheRootAndLeavesPosixPathsInPlace)
         {"c:\\Data\\run1_2D1C0F8A.Txt", d + "/c/Data/run1_2D1C0F8A.Txt"},
         {"C:\\ProgramData\\KALVERO SoftWare Data\\GKM72.kfg",
          d + "/c/ProgramData/KALVERO SoftWare Data/GKM72.kfg"},
-        {"P:\\KVNarzed\\Dane\\ChkiTerm\\Pt100_01.Dan", d + "/p/KVNarzed/Dane/ChkiTerm/Pt100_01.Dan"},
+        {"P:\\KVNarzed\\Dane\\ChkiTerm\\Pt100_01.Dan",
+         d + "/p/KVNarzed/Dane/ChkiTerm/Pt100_01.Dan"},
         {"C:/mixed\\separators", d + "/c/mixed/separators"},
         {"C:file.txt", d + "/c/file.txt"},
         {"\\GKM72.kfg", d + "/c/GKM72.kfg"},
@@ -144,8 +137,7 @@ TEST_F(FilesTest, MapPathPutsDrivesUnderTheRootAndLeavesPosixPathsInPlace)
     }
 }
 
-TEST_F(FilesTest, MapPathFallsBackToXdgDataHomeThenHome)
-{
+TEST_F(FilesTest, MapPathFallsBackToXdgDataHomeThenHome) {
     {
         const ScopedEnv drives("KVNET_DRIVES", std::nullopt);
         const ScopedEnv xdg("XDG_DATA_HOME", "/srv/data");
@@ -163,8 +155,7 @@ TEST_F(FilesTest, MapPathFallsBackToXdgDataHomeThenHome)
     }
 }
 
-TEST_F(FilesTest, EveryFileOperationMapsItsPath)
-{
+TEST_F(FilesTest, EveryFileOperationMapsItsPath) {
     fs::create_directory(DriveC() / "Data");
     const int handle = CVI_OpenFile("C:\\Data\\log.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
     ASSERT_GE(handle, 0);
@@ -182,8 +173,7 @@ TEST_F(FilesTest, EveryFileOperationMapsItsPath)
     EXPECT_TRUE(fs::is_directory(DriveC() / "New"));
 }
 
-TEST_F(FilesTest, MissingParentFoldersAreNotCreated)
-{
+TEST_F(FilesTest, MissingParentFoldersAreNotCreated) {
     EXPECT_EQ(CVI_OpenFile("C:\\NoSuchFolder\\f.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII), -1);
     EXPECT_EQ(CVI_OpenFile("Q:\\f.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII), -1);
     EXPECT_FALSE(fs::exists(DriveC() / "NoSuchFolder"));
@@ -192,11 +182,10 @@ TEST_F(FilesTest, MissingParentFoldersAreNotCreated)
 
 // On a fresh machine the drives root is empty: drive c appears with the folders that every
 // Windows of the reported version has, and no other drive or folder is made.
-TEST_F(FilesTest, DriveCHasTheStandardFoldersOfTheWindowsVersionFromItsFirstUse)
-{
+TEST_F(FilesTest, DriveCHasTheStandardFoldersOfTheWindowsVersionFromItsFirstUse) {
     const struct {
         const char *version;
-        const char *present;   // nullptr: drive c holds nothing
+        const char *present;  // nullptr: drive c holds nothing
         const char *absent;
     } cases[] = {
         {"6.1", "ProgramData", "Documents and Settings"},
@@ -224,8 +213,7 @@ TEST_F(FilesTest, DriveCHasTheStandardFoldersOfTheWindowsVersionFromItsFirstUse)
 }
 
 // A caller that gets -1 can say why, in the system's words.
-TEST_F(FilesTest, AFailedFileOperationLeavesItsReason)
-{
+TEST_F(FilesTest, AFailedFileOperationLeavesItsReason) {
     EXPECT_EQ(CVI_OpenFile("C:\\NoSuchFolder\\f.txt", FILE_WRITE, FILE_TRUNCATE, FILE_ASCII), -1);
     EXPECT_STREQ(GetLastFileErrorText(), "No such file or directory");
 
@@ -256,8 +244,7 @@ TEST_F(FilesTest, AFailedFileOperationLeavesItsReason)
 // ---------------------------------------------------------------------------------------------
 // Writing and reading lines
 
-TEST_F(FilesTest, WriteTruncateAppendAndReadBack)
-{
+TEST_F(FilesTest, WriteTruncateAppendAndReadBack) {
     const char *path = "C:\\round.txt";
     int handle = CVI_OpenFile(path, FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
     ASSERT_GE(handle, 0);
@@ -280,8 +267,7 @@ TEST_F(FilesTest, WriteTruncateAppendAndReadBack)
     EXPECT_EQ(ReadAllLines(path, 600), (std::vector<std::string>{"first", "second", "", "third"}));
 }
 
-TEST_F(FilesTest, ReadLineCutsLongLinesAndStripsLineEnds)
-{
+TEST_F(FilesTest, ReadLineCutsLongLinesAndStripsLineEnds) {
     const struct {
         const char *name;
         std::string contents;
@@ -299,7 +285,9 @@ TEST_F(FilesTest, ReadLineCutsLongLinesAndStripsLineEnds)
         {"empty file", "", 10, {}},
         {"nothing stored", "abc\ndef", 0, {"", ""}},
         {"binary bytes", std::string("a\0b\xff\x01\n", 6), 10, {std::string("a\0b\xff\x01", 5)}},
-        {"600 of a longer line", std::string(1000, 'x') + "\r\ntail", 600,
+        {"600 of a longer line",
+         std::string(1000, 'x') + "\r\ntail",
+         600,
          {std::string(600, 'x'), "tail"}},
     };
     for (const auto &c : cases) {
@@ -308,8 +296,7 @@ TEST_F(FilesTest, ReadLineCutsLongLinesAndStripsLineEnds)
     }
 }
 
-TEST_F(FilesTest, ReadLineAcrossReadChunks)
-{
+TEST_F(FilesTest, ReadLineAcrossReadChunks) {
     // Lines that straddle any plausible buffer size: a CR and its LF on either side of a
     // 64 KiB boundary, a line longer than several chunks, and many short lines.
     std::string contents(65535, 'a');
@@ -331,8 +318,7 @@ TEST_F(FilesTest, ReadLineAcrossReadChunks)
     EXPECT_EQ(lines[100001], "line 99999");
 }
 
-TEST_F(FilesTest, WrittenBytesAreInTheFileBeforeClose)
-{
+TEST_F(FilesTest, WrittenBytesAreInTheFileBeforeClose) {
     const int handle = CVI_OpenFile("C:\\live.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(WriteFile(handle, "\n14-12-2024\t08:05:09 \t412.4 \t3 \t"), 32);
@@ -344,25 +330,23 @@ TEST_F(FilesTest, WrittenBytesAreInTheFileBeforeClose)
 // A disk that fills up in the middle of a write, as the process's file size limit makes it: the
 // write is cut at the limit and its rest refused. What the write managed must not stay behind
 // as a cut line; what still fits afterwards is written as usual.
-TEST_F(FilesTest, AWriteCutShortByAFullDiskLeavesNothingOfItInTheFile)
-{
+TEST_F(FilesTest, AWriteCutShortByAFullDiskLeavesNothingOfItInTheFile) {
     const int handle = CVI_OpenFile("C:\\full.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
     ASSERT_GE(handle, 0);
     ASSERT_EQ(WriteFile(handle, "\nfirst line \t"), 13);
     {
-        const ScopedFileSizeLimit limit(20);   // room for seven more bytes
+        const ScopedFileSizeLimit limit(20);  // room for seven more bytes
         EXPECT_EQ(WriteFile(handle, "\nsecond line \t"), -1);
         EXPECT_EQ(ReadWhole(DriveC() / "full.txt"), "\nfirst line \t");
-        EXPECT_EQ(WriteFile(handle, "\nthird \t"), -1);   // nine bytes: too many again
-        EXPECT_EQ(WriteFile(handle, "\n4 \t"), 4);        // four: they fit
+        EXPECT_EQ(WriteFile(handle, "\nthird \t"), -1);  // nine bytes: too many again
+        EXPECT_EQ(WriteFile(handle, "\n4 \t"), 4);       // four: they fit
     }
     EXPECT_EQ(WriteFile(handle, "\nfifth \t"), 8);
     EXPECT_EQ(ReadWhole(DriveC() / "full.txt"), "\nfirst line \t\n4 \t\nfifth \t");
     EXPECT_EQ(CVI_CloseFile(handle), 0);
 }
 
-TEST_F(FilesTest, SeeksAndWritesAfterBufferedReadsUseTheCallersPosition)
-{
+TEST_F(FilesTest, SeeksAndWritesAfterBufferedReadsUseTheCallersPosition) {
     WriteWhole(DriveC() / "rw.txt", "0123\n4567\n89\n");
     const int handle = CVI_OpenFile("C:\\rw.txt", FILE_READ_WRITE, FILE_OPEN_AS_IS, FILE_ASCII);
     ASSERT_GE(handle, 0);
@@ -386,8 +370,7 @@ TEST_F(FilesTest, SeeksAndWritesAfterBufferedReadsUseTheCallersPosition)
     EXPECT_EQ(ReadWhole(DriveC() / "rw.txt"), "0123\nAB67\n89\n");
 }
 
-TEST_F(FilesTest, BadHandlesModesAndPathsFail)
-{
+TEST_F(FilesTest, BadHandlesModesAndPathsFail) {
     WriteWhole(DriveC() / "ro.txt", "data\n");
     fs::create_directory(DriveC() / "folder");
     std::array<char, 16> line{};
@@ -428,8 +411,7 @@ TEST_F(FilesTest, BadHandlesModesAndPathsFail)
 // ---------------------------------------------------------------------------------------------
 // File information, search and path splitting
 
-TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders)
-{
+TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders) {
     WriteWhole(DriveC() / "five.dan", "12345");
     WriteWhole(DriveC() / "empty.dan", "");
     fs::create_directory(DriveC() / "folder");
@@ -438,12 +420,8 @@ TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders)
         int result;
         long size;
     } cases[] = {
-        {"C:\\five.dan", 1, 5},
-        {"C:\\empty.dan", 1, 0},
-        {"C:\\nothing.dan", 0, 0},
-        {"C:\\five.dan\\below", 0, 0},
-        {"C:\\folder", 0, 0},
-        {"", 0, 0},
+        {"C:\\five.dan", 1, 5},        {"C:\\empty.dan", 1, 0}, {"C:\\nothing.dan", 0, 0},
+        {"C:\\five.dan\\below", 0, 0}, {"C:\\folder", 0, 0},    {"", 0, 0},
     };
     for (const auto &c : cases) {
         long size = -7;
@@ -454,8 +432,7 @@ TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders)
     EXPECT_EQ(GetFileInfo(nullptr, nullptr), -1);
 }
 
-TEST_F(FilesTest, GetFirstFileMatchesTheFilePartInItsFolder)
-{
+TEST_F(FilesTest, GetFirstFileMatchesTheFilePartInItsFolder) {
     fs::create_directory(DriveC() / "dir");
     for (const char *name : {"b.dan", "a.dan", "c.txt", "README"}) {
         WriteWhole(DriveC() / "dir" / name, "x");
@@ -466,14 +443,10 @@ TEST_F(FilesTest, GetFirstFileMatchesTheFilePartInItsFolder)
         int result;
         const char *found;
     } cases[] = {
-        {"C:\\dir\\*.dan", 0, "a.dan"},
-        {"C:\\dir\\b.dan", 0, "b.dan"},
-        {"C:\\dir\\?.txt", 0, "c.txt"},
-        {"C:\\dir\\*.*", 0, "README"},
-        {"C:\\dir\\d*", -1, ""},
-        {"C:\\dir\\*.xyz", -1, ""},
-        {"C:\\dir\\", -1, ""},
-        {"C:\\nodir\\*", -1, ""},
+        {"C:\\dir\\*.dan", 0, "a.dan"}, {"C:\\dir\\b.dan", 0, "b.dan"},
+        {"C:\\dir\\?.txt", 0, "c.txt"}, {"C:\\dir\\*.*", 0, "README"},
+        {"C:\\dir\\d*", -1, ""},        {"C:\\dir\\*.xyz", -1, ""},
+        {"C:\\dir\\", -1, ""},          {"C:\\nodir\\*", -1, ""},
     };
     for (const auto &c : cases) {
         std::array<char, kMaxPathLen> found{};
@@ -494,8 +467,7 @@ TEST_F(FilesTest, GetFirstFileMatchesTheFilePartInItsFolder)
     EXPECT_EQ(missing, -1);
 }
 
-TEST(SplitPathTest, SplitsWindowsAndPosixPaths)
-{
+TEST(SplitPathTest, SplitsWindowsAndPosixPaths) {
     const struct {
         const char *path;
         const char *drive;
@@ -526,8 +498,7 @@ TEST(SplitPathTest, SplitsWindowsAndPosixPaths)
 // ---------------------------------------------------------------------------------------------
 // Folders
 
-TEST_F(FilesTest, MakeDirCreatesOneLevelAndSetDirEntersIt)
-{
+TEST_F(FilesTest, MakeDirCreatesOneLevelAndSetDirEntersIt) {
     EXPECT_EQ(MakeDir("C:\\Gas data"), 0);
     EXPECT_EQ(MakeDir("C:\\Gas data"), -1);  // already there
     EXPECT_EQ(MakeDir("C:\\Missing\\Deeper"), -1);
@@ -544,8 +515,7 @@ TEST_F(FilesTest, MakeDirCreatesOneLevelAndSetDirEntersIt)
     EXPECT_EQ(fs::path(now.data()), fs::canonical(DriveC() / "Gas data"));
 }
 
-TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable)
-{
+TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable) {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     std::array<char, kMaxPathLen> dir{};
     ASSERT_EQ(GetProjectDir(dir.data()), 0);
@@ -561,8 +531,7 @@ TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable)
 // <prefix>/bin. The test executable's folder plays bin: its data folder is ../share/gkm72.
 class InstalledDataFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const fs::path exe = fs::read_symlink("/proc/self/exe");
         programFolder_ = exe.parent_path();
         dataFolder_ = programFolder_.parent_path() / "share" / "gkm72";
@@ -570,15 +539,13 @@ protected:
         fs::create_directories(dataFolder_);
         name_ = "panel-" + std::to_string(::getpid()) + ".uir";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(programFolder_ / name_, ignored);
         fs::remove_all(dataFolder_ / name_, ignored);
     }
     static void Put(const fs::path &file) { std::ofstream(file) << "<panels/>\n"; }
-    std::string Found() const
-    {
+    std::string Found() const {
         std::array<char, kMaxPathLen> full{};
         return GetFullPathFromProject(name_.c_str(), full.data()) == 0 ? full.data() : "";
     }
@@ -588,8 +555,7 @@ protected:
     std::string name_;
 };
 
-TEST_F(InstalledDataFolderTest, TheProgramsFolderComesFirstThenTheDataFolder)
-{
+TEST_F(InstalledDataFolderTest, TheProgramsFolderComesFirstThenTheDataFolder) {
     EXPECT_EQ(Found(), "");
 
     Put(dataFolder_ / name_);
@@ -599,8 +565,7 @@ TEST_F(InstalledDataFolderTest, TheProgramsFolderComesFirstThenTheDataFolder)
     EXPECT_EQ(Found(), (programFolder_ / name_).string());
 }
 
-TEST_F(InstalledDataFolderTest, AFolderOfThatNameInTheDataFolderIsNoFile)
-{
+TEST_F(InstalledDataFolderTest, AFolderOfThatNameInTheDataFolderIsNoFile) {
     fs::create_directory(dataFolder_ / name_);
     std::array<char, kMaxPathLen> full{};
     EXPECT_EQ(GetFullPathFromProject(name_.c_str(), full.data()), -1);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,7 +131,8 @@ TEST_F(SerialTest, ReadEndsAtItsCountOrAtTheTimeOut) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(SetComTime(kPort, c.timeout), RS232_OK);
         peer_.Send(c.sent);
-        ASSERT_EQ(WaitForInQLen(kPort, static_cast<int>(c.sent.size())), static_cast<int>(c.sent.size()));
+        ASSERT_EQ(WaitForInQLen(kPort, static_cast<int>(c.sent.size())),
+                  static_cast<int>(c.sent.size()));
         std::vector<char> buffer(static_cast<std::size_t>(c.asked), '\0');
         const auto start = Clock::now();
         const int got = ComRd(kPort, buffer.data(), c.asked);
@@ -254,8 +255,9 @@ TEST_F(SerialTest, PortHeldElsewhereIsBusy) {
     // Open here already, under its own number and under another naming the same line.
     EXPECT_EQ(Open(kPort), RS232_PORT_BUSY);
     EXPECT_EQ(GetRs232Err(), RS232_PORT_BUSY);
-    EXPECT_EQ(OpenComConfig(kPort + 1, peer_.SlaveName().c_str(), 38400, PARITY_NONE, 8, 1, 1024, 1024),
-              RS232_PORT_BUSY);
+    EXPECT_EQ(
+        OpenComConfig(kPort + 1, peer_.SlaveName().c_str(), 38400, PARITY_NONE, 8, 1, 1024, 1024),
+        RS232_PORT_BUSY);
     // The refused opens left the open port working.
     peer_.Send("!");
     EXPECT_EQ(ComRdByte(kPort), '!');
@@ -288,8 +290,9 @@ TEST(SerialErrors, RefusedOpensAndPortsNotOpen) {
     };
     for (const BadArgumentCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(OpenComConfig(c.port, nullptr, c.baud, c.parity, c.dataBits, c.stopBits, 1024, 1024),
-                  c.expected);
+        EXPECT_EQ(
+            OpenComConfig(c.port, nullptr, c.baud, c.parity, c.dataBits, c.stopBits, 1024, 1024),
+            c.expected);
         EXPECT_EQ(GetRs232Err(), c.expected);
     }
     ::unsetenv("KVNET_COM12");
@@ -374,7 +377,7 @@ TEST(SerialDevices, APortNamesItsConfiguredDeviceOrTheMachinesLine) {
     EXPECT_EQ(ComPortDevice(100), "");
     EXPECT_FALSE(ComPortDeviceExists(0));
 
-    ::setenv("KVNET_COM7", "", 1);   // set but empty: as if not set
+    ::setenv("KVNET_COM7", "", 1);  // set but empty: as if not set
     EXPECT_EQ(ComPortDevice(7), "/dev/ttyS6");
     ::setenv("KVNET_COM7", "/dev/null", 1);
     EXPECT_EQ(ComPortDevice(7), "/dev/null");

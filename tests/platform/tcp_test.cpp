@@ -237,7 +237,8 @@ TEST(TcpHook, HookSeesEachWatchedSocketOpenAndCloseOnceAndDispatchesIt) {
 
     Recorder recorder;
     unsigned handle = 0;
-    ASSERT_EQ(ConnectToTCPServer(&handle, listener.Port(), "localhost", RecordingCallback, &recorder, 2000),
+    ASSERT_EQ(ConnectToTCPServer(&handle, listener.Port(), "localhost", RecordingCallback,
+                                 &recorder, 2000),
               TCP_OK);
     Fd peer = listener.Accept();
     ASSERT_EQ(hookCalls.size(), 1u);
@@ -260,7 +261,8 @@ TEST(TcpHook, HookSeesEachWatchedSocketOpenAndCloseOnceAndDispatchesIt) {
 
     // A connection without a callback has nothing to dispatch and is not watched.
     unsigned silent = 0;
-    ASSERT_EQ(ConnectToTCPServer(&silent, listener.Port(), "127.0.0.1", nullptr, nullptr, 2000), TCP_OK);
+    ASSERT_EQ(ConnectToTCPServer(&silent, listener.Port(), "127.0.0.1", nullptr, nullptr, 2000),
+              TCP_OK);
     EXPECT_EQ(hookCalls.size(), 2u);
     EXPECT_EQ(DisconnectFromTCPServer(silent), TCP_OK);
     platform::detail::SetTcpSocketHook(nullptr);
@@ -276,7 +278,8 @@ TEST(TcpConnect, RefusedConnectionFailsWithoutWaitingOutItsTimeOut) {
     EXPECT_EQ(ConnectToTCPServer(&handle, port, "127.0.0.1", RecordingCallback, nullptr, 3000),
               TCP_CONNECT_FAILED);
     EXPECT_LT(SecondsSince(start), 1.0);
-    EXPECT_EQ(ConnectToTCPServer(&handle, 0, "127.0.0.1", nullptr, nullptr, 500), TCP_CONNECT_FAILED);
+    EXPECT_EQ(ConnectToTCPServer(&handle, 0, "127.0.0.1", nullptr, nullptr, 500),
+              TCP_CONNECT_FAILED);
 }
 
 TEST(TcpConnect, ServerThatDoesNotAnswerTimesOut) {
@@ -302,7 +305,8 @@ TEST(TcpConnect, ServerThatDoesNotAnswerTimesOut) {
     }
     unsigned handle = 0;
     const auto start = Clock::now();
-    EXPECT_EQ(ConnectToTCPServer(&handle, full.Port(), "127.0.0.1", nullptr, nullptr, 300), TCP_TIMEOUT);
+    EXPECT_EQ(ConnectToTCPServer(&handle, full.Port(), "127.0.0.1", nullptr, nullptr, 300),
+              TCP_TIMEOUT);
     EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_LT(SecondsSince(start), 1.5);
 }

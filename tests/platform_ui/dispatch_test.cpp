@@ -209,7 +209,7 @@ TEST_F(DispatchTest, CommitsDuringACallbackWaitUntilItReturns) {
         if (call.control == TP_START) {
             startRunning = true;
             EXPECT_EQ(SimulateCommit(panel, TP_RECORDALL), 0);
-            ProcessEventsFor(0.02);   // even a loop run inside the callback does not deliver it
+            ProcessEventsFor(0.02);  // even a loop run inside the callback does not deliver it
             startRunning = false;
         } else if (startRunning) {
             nested = true;
@@ -224,7 +224,7 @@ TEST_F(DispatchTest, CommitsDuringACallbackWaitUntilItReturns) {
 
 TEST_F(DispatchTest, ClosingAWindowSendsTheCloseControlsCommit) {
     const int panel = Load(1);
-    const int dialog = Load(2);   // no close control
+    const int dialog = Load(2);  // no close control
     DisplayPanel(panel);
     DisplayPanel(dialog);
     EXPECT_EQ(SimulateClosePanel(panel), 0);
@@ -244,7 +244,7 @@ TEST_F(DispatchTest, ACallbackMayDiscardItsOwnPanel) {
     const int panel = Load(3);
     DisplayPanel(panel);
     Record().onCommit = [](const Call &call) { EXPECT_EQ(DiscardPanel(call.panel), 0); };
-    EXPECT_EQ(SimulateClosePanel(panel), 0);   // the preview's hide control
+    EXPECT_EQ(SimulateClosePanel(panel), 0);  // the preview's hide control
     ProcessEventsFor(0.01);
     EXPECT_EQ(SetCtrlVal(panel, PV_POWER, 1), UI_BAD_PANEL_HANDLE);
     EXPECT_EQ(SimulateCommit(panel, PV_HIDE), UI_BAD_PANEL_HANDLE);
@@ -261,7 +261,7 @@ TEST_F(DispatchTest, RunUntilQuit) {
 }
 
 TEST_F(DispatchTest, TerminationSignalClosesTheMainPanel) {
-    const int dialog = Load(2);   // displayed first, but it has no close control
+    const int dialog = Load(2);  // displayed first, but it has no close control
     const int panel = Load(1);
     const int preview = Load(3);  // has one, displayed later
     DisplayPanel(dialog);
@@ -280,7 +280,7 @@ void StartInChild() {
 
 void RaiseTwiceUnhandled() {
     StartInChild();
-    std::raise(SIGINT);   // the loop never runs to take it up
+    std::raise(SIGINT);  // the loop never runs to take it up
     std::raise(SIGINT);
     std::exit(0);
 }
@@ -341,9 +341,8 @@ TEST_F(DispatchTest, TcpDataIsDispatchedBetweenCallbacks) {
         return 0;
     };
     unsigned handle = 0;
-    ASSERT_EQ(ConnectToTCPServer(&handle, ntohs(address.sin_port), "127.0.0.1", onTcp, nullptr,
-                                 1000),
-              0);
+    ASSERT_EQ(
+        ConnectToTCPServer(&handle, ntohs(address.sin_port), "127.0.0.1", onTcp, nullptr, 1000), 0);
     const int peer = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
 

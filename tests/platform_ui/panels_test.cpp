@@ -9,8 +9,8 @@
 #include <QLocale>
 
 #include <chrono>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,27 +53,30 @@ TEST_F(PanelTest, LoadingGivesHandlesOrTheRightError) {
     const Case cases[] = {
         {"this is not XML", UI_BAD_FILE},
         {"<panels><panel resource=\"1\"><ui version=\"4.0\"><widget class=\"QWidget\" "
-         "name=\"w\">", UI_BAD_FILE},   // cut short
+         "name=\"w\">",
+         UI_BAD_FILE},  // cut short
         // Two controls with one number: the resource is faulty, not the program.
         {"<panels><panel resource=\"1\"><ui version=\"4.0\"><widget class=\"QWidget\" name=\"w\">"
          "<widget class=\"QPushButton\" name=\"a\"><property name=\"ctrlNumber\" stdset=\"0\">"
          "<number>2</number></property></widget>"
          "<widget class=\"QPushButton\" name=\"b\"><property name=\"ctrlNumber\" stdset=\"0\">"
-         "<number>2</number></property></widget></widget></ui></panel></panels>", UI_BAD_FILE},
+         "<number>2</number></property></widget></widget></ui></panel></panels>",
+         UI_BAD_FILE},
         {"<panels><panel resource=\"4\"><ui version=\"4.0\"><widget class=\"QWidget\" "
-         "name=\"w\"/></ui></panel></panels>", UI_NO_SUCH_PANEL},
+         "name=\"w\"/></ui></panel></panels>",
+         UI_NO_SUCH_PANEL},
     };
     for (const Case &c : cases) {
         const fs::path file = dir / "bad.uir";
         std::ofstream(file) << c.content;
         EXPECT_EQ(LoadPanel(0, file.c_str(), 1), c.expected) << c.content;
-        fs::remove(file);   // the cache must notice the next content
+        fs::remove(file);  // the cache must notice the next content
     }
     fs::remove_all(dir);
 }
 
 TEST_F(PanelTest, PreviewPanelLoadsWellUnderTwentyMilliseconds) {
-    ASSERT_GT(Load(3), 0);   // the file is parsed and cached on the first load
+    ASSERT_GT(Load(3), 0);  // the file is parsed and cached on the first load
     constexpr int kLoads = 20;
     std::vector<int> panels;
     const auto start = std::chrono::steady_clock::now();
@@ -82,7 +85,8 @@ TEST_F(PanelTest, PreviewPanelLoadsWellUnderTwentyMilliseconds) {
     }
     const double perPanelMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count() / kLoads;
+            .count() /
+        kLoads;
     for (const int panel : panels) {
         EXPECT_GT(panel, 0);
         DiscardPanel(panel);
@@ -121,7 +125,10 @@ TEST_F(PanelTest, NumericTextAndOnOffValuesRoundTrip) {
     EXPECT_EQ(SetCtrlVal(panel, TP_NAME, "Wystąpił błąd."), 0);
     EXPECT_EQ(GetCtrlVal(panel, TP_NAME, text, sizeof text), 0);
     EXPECT_STREQ(text, "Wystąpił błąd.");
-    EXPECT_EQ(SetCtrlVal(panel, TP_NAME, "b\xB3\xB9" "d"), 0);   // "błąd" in Windows-1250
+    EXPECT_EQ(SetCtrlVal(panel, TP_NAME,
+                         "b\xB3\xB9"
+                         "d"),
+              0);  // "błąd" in Windows-1250
     EXPECT_EQ(GetCtrlVal(panel, TP_NAME, text, sizeof text), 0);
     EXPECT_STREQ(text, "błąd");
     // A buffer too small is cut, never in the middle of a character.
@@ -315,7 +322,7 @@ TEST_F(PanelTest, TabPagesArePanelsWithTheirOwnControls) {
 TEST_F(PanelTest, StripChartHoldsItsLengthAndKeepsTheNewest) {
     const int panel = Load(1);
     int fast = 0;
-    ASSERT_EQ(GetPanelHandleFromTabPage(panel, TP_CHARTS, 0, &fast), 0);   // 50 points
+    ASSERT_EQ(GetPanelHandleFromTabPage(panel, TP_CHARTS, 0, &fast), 0);  // 50 points
     for (int i = 0; i < 120; ++i) {
         ASSERT_EQ(PlotStripChartPoint(fast, PAGE_CHART, i), 0);
     }
@@ -330,8 +337,7 @@ TEST_F(PanelTest, StripChartHoldsItsLengthAndKeepsTheNewest) {
     EXPECT_EQ(SetAxisRange(fast, PAGE_CHART, VAL_NO_CHANGE, 0, 0, VAL_MANUAL, -10.0, 250.0), 0);
     int xScaling = -1, yScaling = -1;
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    EXPECT_EQ(GetAxisRange(fast, PAGE_CHART, &xScaling, &xMin, &xMax, &yScaling, &yMin, &yMax),
-              0);
+    EXPECT_EQ(GetAxisRange(fast, PAGE_CHART, &xScaling, &xMin, &xMax, &yScaling, &yMin, &yMax), 0);
     EXPECT_EQ(yScaling, VAL_MANUAL);
     EXPECT_DOUBLE_EQ(yMin, -10.0);
     EXPECT_DOUBLE_EQ(yMax, 250.0);

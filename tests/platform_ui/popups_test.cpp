@@ -39,9 +39,8 @@ TEST_F(PopupTest, ScriptedAnswersAndTheirNeutralDefaults) {
 
     char path[kMaxPathLen] = {};
     PushPopupAnswer(2, "/data/run1.txt");
-    EXPECT_EQ(FileSelectPopup("C:\\Data\\run0.txt", "*.txt", "Select file for writing data", 1,
-                              path),
-              2);
+    EXPECT_EQ(
+        FileSelectPopup("C:\\Data\\run0.txt", "*.txt", "Select file for writing data", 1, path), 2);
     EXPECT_STREQ(path, "/data/run1.txt");
     EXPECT_EQ(FileSelectPopup("", "*.txt", "Select file for writing data", 1, path), 0);
 
@@ -132,12 +131,13 @@ TEST_F(PopupTest, RealPopupsAnswerThroughTheirDialogs) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(QStringLiteral("run2.txt"));
-        QMetaObject::invokeMethod(dialog, "accept");   // the dialog's own slot: its Save button
+        QMetaObject::invokeMethod(dialog, "accept");  // the dialog's own slot: its Save button
     });
     char path[kMaxPathLen] = {};
-    EXPECT_EQ(FileSelectPopup((dir / "run1.txt").c_str(), "*.txt",
-                              "Select file for writing data", 1, path),
-              2) << "a new file in save mode";
+    EXPECT_EQ(FileSelectPopup((dir / "run1.txt").c_str(), "*.txt", "Select file for writing data",
+                              1, path),
+              2)
+        << "a new file in save mode";
     EXPECT_EQ(std::filesystem::path(path), dir / "run2.txt");
     std::filesystem::remove_all(dir);
     EXPECT_EQ(PopupLog().size(), 4u) << "real popups are logged too";

@@ -47,7 +47,7 @@ TEST_F(StateTest, SavedValuesComeBackOnAFreshPanel) {
     ASSERT_EQ(SavePanelState(panel, file_.c_str(), 1), 0);
 
     const int fresh = Load(1);
-    InsertListItem(fresh, TP_DEVICES, -1, "a", 0);   // the program fills the items again
+    InsertListItem(fresh, TP_DEVICES, -1, "a", 0);  // the program fills the items again
     InsertListItem(fresh, TP_DEVICES, -1, "b", 1);
     ASSERT_EQ(RecallPanelState(fresh, file_.c_str(), 1), 0);
     int number = 0;
@@ -56,7 +56,7 @@ TEST_F(StateTest, SavedValuesComeBackOnAFreshPanel) {
     GetCtrlVal(fresh, TP_ADDRESS, &number);
     EXPECT_EQ(number, 321);
     GetCtrlVal(fresh, TP_AVERAGE, &real);
-    EXPECT_DOUBLE_EQ(real, 0.30);   // the control keeps two decimals
+    EXPECT_DOUBLE_EQ(real, 0.30);  // the control keeps two decimals
     GetCtrlVal(fresh, TP_NAME, text, sizeof text);
     EXPECT_STREQ(text, "Kocioł 2, wejście \"A\"");
     GetCtrlVal(fresh, TP_TIMESOURCE, &number);
@@ -81,7 +81,7 @@ TEST_F(StateTest, TwoDialogsShareOneFileByStateNumber) {
     ASSERT_EQ(SavePanelState(first, file_.c_str(), 1), 0);
     ASSERT_EQ(SavePanelState(second, file_.c_str(), 2), 0);
     SetCtrlVal(first, TP_ADDRESS, 12);
-    ASSERT_EQ(SavePanelState(first, file_.c_str(), 1), 0);   // rewriting 1 keeps 2
+    ASSERT_EQ(SavePanelState(first, file_.c_str(), 1), 0);  // rewriting 1 keeps 2
 
     const int otherFirst = Load(1);
     const int otherSecond = Load(2);
@@ -104,18 +104,20 @@ TEST_F(StateTest, MissingOrDamagedStateLeavesThePanelAsItIs) {
 
     struct Case {
         const char *what;
-        std::string content;   // empty: no file at all
+        std::string content;  // empty: no file at all
         int state;
     };
     const Case cases[] = {
         {"no file", "", 1},
         {"no such state", good, 5},
         {"cut before its end", good.substr(0, good.size() - 8), 1},
-        {"a value that does not parse", [&] {
+        {"a value that does not parse",
+         [&] {
              std::string damaged = good;
              damaged.replace(damaged.find("number 321"), 10, "number 3x1");
              return damaged;
-         }(), 1},
+         }(),
+         1},
         {"not a state file", "random bytes\nstate 1\n1 number 5\nend\n", 1},
     };
     for (const Case &c : cases) {

@@ -38,7 +38,9 @@ Recorder &Record() {
     return recorder;
 }
 
-std::string PanelFile() { return std::string(GKM72_TEST_DATA_DIR) + "/test_panels.uir"; }
+std::string PanelFile() {
+    return std::string(GKM72_TEST_DATA_DIR) + "/test_panels.uir";
+}
 
 void UiTest::SetUp() {
     static bool started = [] {
@@ -63,7 +65,7 @@ void UiTest::TearDown() {
     }
     Record() = Recorder{};
     ClearUserActions();
-    ProcessEventsFor(0);   // let discarded windows go
+    ProcessEventsFor(0);  // let discarded windows go
 }
 
 int UiTest::Load(int resource, int parent) {

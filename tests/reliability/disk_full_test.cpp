@@ -29,7 +29,8 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
     // the write that meets the limit is cut short in the middle of a record.
     constexpr long kRoom = 5555;
     ChildProcess simulator;
-    const std::string path = StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "5"});
+    const std::string path =
+        StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "5"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ChildProcess program;
@@ -59,7 +60,8 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
 
 TEST_F(DiskFull, ADataFileThatRefusesWritesCostsOnlyItsOwnMeter) {
     ChildProcess simulator;
-    const std::string path = StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "2"});
+    const std::string path =
+        StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 3u);

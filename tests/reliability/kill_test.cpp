@@ -32,8 +32,8 @@ std::string ReadAll(const std::filesystem::path &path) {
 // A configuration as the program writes it, with settings no default has.
 std::string ConfigurationText(const std::string &date) {
     const std::string frame(55, '\xB0');
-    return frame + "\n         Configuration file GKM72\n" + frame +
-           "\ncreate date: \n# Date " + date +
+    return frame + "\n         Configuration file GKM72\n" + frame + "\ncreate date: \n# Date " +
+           date +
            "\ncreate time: \n# Time 08:05:09\n\n"
            "Polling interval should be in the range of values: 0.2 - 50\n# PollingInterval 0.2\n\n"
            "Filename, where the data were recorded last\n"
@@ -47,7 +47,8 @@ std::string ConfigurationText(const std::string &date) {
 bool WholeConfiguration(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
     return lines.size() == 22 && text.back() == '\n' && lines[9] == "# PollingInterval 0.2" &&
            lines[12] == "# OutputDataFileLastName \"C:\\data\\run.txt\"" &&
            lines[15] == "# DisplayRange_UpperValue 4321.0" &&
@@ -63,7 +64,8 @@ class Killed : public ReliabilityTest {};
 
 TEST_F(Killed, EveryRecordDeliveredBeforeTheKillIsInItsFileWhole) {
     ChildProcess simulator;
-    const std::string path = StartSimulator(simulator, "simulator", {"--meters", "5", "--rate", "2"});
+    const std::string path =
+        StartSimulator(simulator, "simulator", {"--meters", "5", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 5u);
@@ -93,16 +95,17 @@ TEST_F(Killed, EveryRecordDeliveredBeforeTheKillIsInItsFileWhole) {
 TEST_F(Killed, AKillWhileTheConfigurationIsWrittenLeavesTheOldOne) {
     const std::string old = ConfigurationText("12-14-2024");
     std::ofstream(ConfigFile(), std::ios::binary) << old;
-    LineForwarder silentLine;   // nobody answers: the program starts all the same
+    LineForwarder silentLine;  // nobody answers: the program starts all the same
     ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
+    ASSERT_TRUE(
+        StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
     ASSERT_TRUE(WaitUntilRunning(program));
     const std::filesystem::path newFile = ConfigFile().string() + ".new";
     ASSERT_EQ(::mkfifo(newFile.c_str(), 0644), 0);
     program.Signal(SIGTERM);
     std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(program.Running()) << "the program did not write its configuration through "
-                                   << newFile;
+    ASSERT_TRUE(program.Running())
+        << "the program did not write its configuration through " << newFile;
     program.Signal(SIGKILL);
     program.WaitForExit();
     EXPECT_EQ(ReadAll(ConfigFile()), old);
@@ -118,7 +121,8 @@ TEST_F(Killed, AKillAtAnyMomentOfTheExitLeavesAWholeConfiguration) {
         std::filesystem::remove(ReportFile());
         LineForwarder silentLine;
         ChildProcess program;
-        ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
+        ASSERT_TRUE(
+            StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
         ASSERT_TRUE(WaitUntilRunning(program));
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);

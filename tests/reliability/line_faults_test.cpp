@@ -32,19 +32,23 @@ TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
 
     // In the middle of a tick: right after a request went out, before its reply.
     const long passed = line.RequestsPassed();
-    while (line.RequestsPassed() == passed && program.Running()) std::this_thread::sleep_for(1ms);
+    while (line.RequestsPassed() == passed && program.Running())
+        std::this_thread::sleep_for(1ms);
     first.Signal(SIGKILL);
     line.Detach();
     std::vector<std::size_t> before;
-    for (const std::uint64_t meter : meters) before.push_back(RecordsInFile(meter));
-    std::this_thread::sleep_for(2s);   // ticks that find nobody on the line
+    for (const std::uint64_t meter : meters)
+        before.push_back(RecordsInFile(meter));
+    std::this_thread::sleep_for(2s);  // ticks that find nobody on the line
     ASSERT_TRUE(program.Running());
 
     ChildProcess second;
-    const std::string secondLine = StartSimulator(second, "second", {"--meters", "3", "--rate", "2"});
+    const std::string secondLine =
+        StartSimulator(second, "second", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(secondLine.empty());
     ASSERT_TRUE(line.Attach(secondLine));
-    ASSERT_TRUE(WaitForRecords(program, meters, *std::max_element(before.begin(), before.end()) + 3));
+    ASSERT_TRUE(
+        WaitForRecords(program, meters, *std::max_element(before.begin(), before.end()) + 3));
     EXPECT_EQ(StopProgram(program), 0);
     second.Stop();
 
@@ -59,7 +63,8 @@ TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
 TEST_F(LineFaults, ALineThatHangsUpForGoodStopsOnlyThePolling) {
     auto line = std::make_unique<LineForwarder>();
     ChildProcess simulator;
-    const std::string path = StartSimulator(simulator, "simulator", {"--meters", "2", "--rate", "2"});
+    const std::string path =
+        StartSimulator(simulator, "simulator", {"--meters", "2", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(line->Attach(path));
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
@@ -83,8 +88,8 @@ TEST_F(LineFaults, NoiseBetweenFramesCostsOnlyTheRecordsItHits) {
     ChildProcess simulator;
     // The simulator puts noise (never a start byte) before a fifth of its replies; the line
     // adds bursts of any bytes after a fifth of the requests.
-    const std::string path = StartSimulator(
-        simulator, "simulator", {"--meters", "3", "--rate", "2", "--garbage", "0.2"});
+    const std::string path = StartSimulator(simulator, "simulator",
+                                            {"--meters", "3", "--rate", "2", "--garbage", "0.2"});
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(line.Attach(path));
     line.SetNoise(0.2);
@@ -124,9 +129,9 @@ TEST_F(LineFaults, LostGarbledAndNoisyRepliesLoseOnlyTheGarbledRecords) {
 TEST_F(LineFaults, RepliesLaterThanTheTimeOutAreNeverTakenForTheNextRequest) {
     ChildProcess simulator;
     // One reply in ten comes 1.5 s late, after the program's one-second time-out.
-    const std::string path = StartSimulator(
-        simulator, "simulator",
-        {"--meters", "2", "--rate", "2", "--delay", "1.5", "--delay-share", "0.1"});
+    const std::string path =
+        StartSimulator(simulator, "simulator",
+                       {"--meters", "2", "--rate", "2", "--delay", "1.5", "--delay-share", "0.1"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ChildProcess program;

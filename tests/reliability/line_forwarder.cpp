@@ -101,7 +101,8 @@ void LineForwarder::Serve() {
             const ssize_t got = ::read(programMaster_, chunk.data(), chunk.size());
             if (got > 0) {
                 const std::lock_guard lock(mutex_);
-                if (simulatorSide_ >= 0) WriteAll(simulatorSide_, chunk.data(), static_cast<std::size_t>(got));
+                if (simulatorSide_ >= 0)
+                    WriteAll(simulatorSide_, chunk.data(), static_cast<std::size_t>(got));
                 for (ssize_t i = 0; i < got; ++i) {
                     if (chunk[static_cast<std::size_t>(i)] != 0x01) continue;
                     ++requests_;
@@ -109,8 +110,8 @@ void LineForwarder::Serve() {
                         std::array<char, 16> noise{};
                         const int count = std::uniform_int_distribution<int>(1, 16)(random_);
                         for (int n = 0; n < count; ++n) {
-                            noise[static_cast<std::size_t>(n)] =
-                                static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random_));
+                            noise[static_cast<std::size_t>(n)] = static_cast<char>(
+                                std::uniform_int_distribution<int>(0, 255)(random_));
                         }
                         WriteAll(programMaster_, noise.data(), static_cast<std::size_t>(count));
                         ++noiseBursts_;

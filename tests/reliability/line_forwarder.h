@@ -39,7 +39,7 @@ private:
     void Serve();
 
     int programMaster_ = -1;
-    int programSlave_ = -1;   // kept open, so the program never meets a hang-up between opens
+    int programSlave_ = -1;  // kept open, so the program never meets a hang-up between opens
     std::string programSideName_;
     std::mutex mutex_;
     int simulatorSide_ = -1;

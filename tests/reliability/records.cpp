@@ -12,12 +12,12 @@
 namespace reliability {
 namespace {
 
-constexpr std::size_t kRecordReplyText = 8 + 148 + 2;   // fixed fields, record, checksum
+constexpr std::size_t kRecordReplyText = 8 + 148 + 2;  // fixed fields, record, checksum
 
 struct LogLine {
     double time = 0;
     std::string kind;
-    std::string text;   // the frame text the log shows in quotes
+    std::string text;  // the frame text the log shows in quotes
     std::string note;
 };
 
@@ -69,7 +69,8 @@ std::string KeyOfRecord(const std::string &record) {
         std::memcpy(&value, &bits, sizeof value);
         // Tenths, as the file shows them: a value halfway goes away from zero.
         const long tenths = std::lround(static_cast<double>(value) * 10.0);
-        std::snprintf(text, sizeof text, " %ld/%u", tenths, static_cast<unsigned>(Hex(record, at, 2)));
+        std::snprintf(text, sizeof text, " %ld/%u", tenths,
+                      static_cast<unsigned>(Hex(record, at, 2)));
         key += text;
     }
     return key;
@@ -89,7 +90,7 @@ std::vector<SentRecord> RecordsInSimulatorLog(const std::string &logText) {
         }
         const std::string record = line.text.substr(8, 148);
         if (record.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
-            continue;   // garbled into something that is no record at all
+            continue;  // garbled into something that is no record at all
         }
         SentRecord sent;
         sent.time = line.time;
@@ -119,7 +120,8 @@ std::vector<SentRecord> RecordsInSimulatorLog(const std::string &logText) {
 
 int RequestsInSimulatorLog(const std::string &logText) {
     int count = 0;
-    for (const LogLine &line : ParseLog(logText)) count += line.kind == "request" ? 1 : 0;
+    for (const LogLine &line : ParseLog(logText))
+        count += line.kind == "request" ? 1 : 0;
     return count;
 }
 
@@ -143,7 +145,8 @@ DataFile ReadDataFile(const std::string &bytes) {
     std::vector<std::string> lines;
     std::size_t start = 1;
     for (std::size_t end = bytes.find('\n', start);; end = bytes.find('\n', start)) {
-        lines.push_back(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        lines.push_back(
+            bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -198,14 +201,15 @@ double FirstInFile(const DataFile &file, const std::map<std::string, const SentR
 
 // The records that must be in the file: delivered whole and in time from its first record on,
 // followed by a further request, and not repeating the time code of the meter's record before.
-std::vector<const SentRecord *> Required(const DataFile &file, const std::vector<SentRecord> &sent) {
+std::vector<const SentRecord *> Required(const DataFile &file,
+                                         const std::vector<SentRecord> &sent) {
     std::vector<const SentRecord *> required;
     const double firstInFile = FirstInFile(file, SentWhole(sent));
     if (firstInFile < 0) return required;
     bool anyReceived = false;
     unsigned lastCode = 0;
     for (const SentRecord &record : sent) {
-        if (record.garbled || record.heldBack) continue;   // never reached the program
+        if (record.garbled || record.heldBack) continue;  // never reached the program
         const bool repeat = anyReceived && record.timeCode == lastCode;
         anyReceived = true;
         lastCode = record.timeCode;

@@ -13,13 +13,13 @@ namespace reliability {
 
 // One record as the coordinator sent it.
 struct SentRecord {
-    double time = 0;                // seconds after the simulator's start
+    double time = 0;  // seconds after the simulator's start
     std::uint64_t serialNumber = 0;
     unsigned timeCode = 0;
-    std::string key;                // what a data file keeps of it
-    bool garbled = false;           // a character of the reply was altered (fault)
-    bool heldBack = false;          // the reply went out late (fault)
-    bool followedByRequest = false; // a later request shows the program went on after it
+    std::string key;                 // what a data file keeps of it
+    bool garbled = false;            // a character of the reply was altered (fault)
+    bool heldBack = false;           // the reply went out late (fault)
+    bool followedByRequest = false;  // a later request shows the program went on after it
 };
 
 // The records a simulator's log shows it sent, in order.

@@ -59,12 +59,14 @@ TEST_F(RelayFaults, AHangingRelayHoldsThePollingAndNothingElse) {
     ASSERT_NO_FATAL_FAILURE(StartLine("simulator"));
     ASSERT_TRUE(WaitForRecords(program_, meters_, 3));
     relay_.Signal(SIGSTOP);
-    std::this_thread::sleep_for(5s);   // exchanges of the program wait two seconds each in vain
+    std::this_thread::sleep_for(5s);  // exchanges of the program wait two seconds each in vain
     relay_.Signal(SIGCONT);
     ASSERT_TRUE(program_.Running());
     std::vector<std::size_t> before;
-    for (const std::uint64_t meter : meters_) before.push_back(RecordsInFile(meter));
-    ASSERT_TRUE(WaitForRecords(program_, meters_, *std::max_element(before.begin(), before.end()) + 4));
+    for (const std::uint64_t meter : meters_)
+        before.push_back(RecordsInFile(meter));
+    ASSERT_TRUE(
+        WaitForRecords(program_, meters_, *std::max_element(before.begin(), before.end()) + 4));
     StopAll();
     // The relay answers the messages it was given while it hung, one after the other, after
     // the program stopped waiting: the records of those replies are lost, no reply is taken
@@ -80,7 +82,8 @@ TEST_F(RelayFaults, ARelayKilledAndStartedAgainIsServedAgain) {
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(program_.Running());
     std::vector<std::size_t> before;
-    for (const std::uint64_t meter : meters_) before.push_back(RecordsInFile(meter));
+    for (const std::uint64_t meter : meters_)
+        before.push_back(RecordsInFile(meter));
 
     // The same server again, on the port the test's relay knows.
     ChildProcess again;
@@ -90,7 +93,8 @@ TEST_F(RelayFaults, ARelayKilledAndStartedAgainIsServedAgain) {
                             {"--device", line_, "--listen", std::to_string(proxy_->ServerPort())},
                             options));
     ASSERT_FALSE(again.ReadLine().empty());
-    ASSERT_TRUE(WaitForRecords(program_, meters_, *std::max_element(before.begin(), before.end()) + 4));
+    ASSERT_TRUE(
+        WaitForRecords(program_, meters_, *std::max_element(before.begin(), before.end()) + 4));
     EXPECT_EQ(StopProgram(program_), 0);
     again.Stop();
     simulator_.Stop();

@@ -38,7 +38,8 @@ RelayProxy::RelayProxy(int serverPort) : serverPort_(serverPort) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         ::listen(listener_, 1) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         return;
     }
@@ -83,7 +84,8 @@ void RelayProxy::Serve() {
     std::array<char, 4096> chunk{};
     auto lastAttempt = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     for (;;) {
-        if (server_ < 0 && std::chrono::steady_clock::now() - lastAttempt > std::chrono::milliseconds(100)) {
+        if (server_ < 0 &&
+            std::chrono::steady_clock::now() - lastAttempt > std::chrono::milliseconds(100)) {
             lastAttempt = std::chrono::steady_clock::now();
             ConnectServer();
         }
@@ -125,7 +127,8 @@ void RelayProxy::Serve() {
                     if (std::uniform_real_distribution<double>(0, 1)(random_) < oversizeShare_) {
                         const int extra = std::uniform_int_distribution<int>(1, 64)(random_);
                         for (int i = 0; i < extra; ++i) {
-                            reply.push_back(static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random_)));
+                            reply.push_back(static_cast<char>(
+                                std::uniform_int_distribution<int>(0, 255)(random_)));
                         }
                         ++oversized_;
                     }

@@ -24,7 +24,9 @@ void WriteAll(const std::filesystem::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Bin(const std::string &name) { return std::string(GKM72_BIN_DIR) + "/" + name; }
+std::string Bin(const std::string &name) {
+    return std::string(GKM72_BIN_DIR) + "/" + name;
+}
 
 }  // namespace
 
@@ -72,20 +74,22 @@ std::string ReliabilityTest::StartSimulator(ChildProcess &simulator, const std::
 int ReliabilityTest::StartRelay(ChildProcess &relay, const std::string &line) {
     ChildOptions options;
     options.stderrPath = Scratch("relay.log").string();
-    if (!relay.Start(Bin("kvnet-relay"), {"--device", line, "--listen", "0", "--verbose"}, options)) {
+    if (!relay.Start(Bin("kvnet-relay"), {"--device", line, "--listen", "0", "--verbose"},
+                     options)) {
         return 0;
     }
-    const std::string first = relay.ReadLine();   // "LISTEN HOST:PORT"
+    const std::string first = relay.ReadLine();  // "LISTEN HOST:PORT"
     const std::size_t colon = first.rfind(':');
     return colon == std::string::npos ? 0 : std::atoi(first.c_str() + colon + 1);
 }
 
-bool ReliabilityTest::StartProgram(ChildProcess &program, const LinkSettings &link, long fileSizeLimit,
-                                   const std::string &asanOptions) {
+bool ReliabilityTest::StartProgram(ChildProcess &program, const LinkSettings &link,
+                                   long fileSizeLimit, const std::string &asanOptions) {
     std::string linkConfig = "#CzyPytacOPolaczenie NIE\n#NrIdProg 113\n";
     if (link.relayPort > 0) {
         linkConfig += "#TypLacza PolaczeniePrzezKVNetTCP\n#NazwaServeraKVNetTCP 127.0.0.1\n"
-                      "#NrPortuTCP " + std::to_string(link.relayPort) + "\n";
+                      "#NrPortuTCP " +
+                      std::to_string(link.relayPort) + "\n";
     } else {
         linkConfig += "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 3\n#CzasOczekiwaniaRS 1\n";
     }
@@ -128,12 +132,14 @@ std::size_t ReliabilityTest::RecordsInFile(std::uint64_t meter) const {
     return FileOf(meter).keys.size();
 }
 
-bool ReliabilityTest::WaitForRecords(ChildProcess &program, const std::vector<std::uint64_t> &meters,
-                                     std::size_t records, std::chrono::seconds patience) {
+bool ReliabilityTest::WaitForRecords(ChildProcess &program,
+                                     const std::vector<std::uint64_t> &meters, std::size_t records,
+                                     std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline && program.Running()) {
         bool enough = !meters.empty();
-        for (const std::uint64_t meter : meters) enough = enough && RecordsInFile(meter) >= records;
+        for (const std::uint64_t meter : meters)
+            enough = enough && RecordsInFile(meter) >= records;
         if (enough) return true;
         std::this_thread::sleep_for(100ms);
     }
@@ -183,7 +189,7 @@ std::vector<SentRecord> ReliabilityTest::SentRecords(const std::vector<std::stri
 }
 
 std::vector<SentRecord> ReliabilityTest::OfMeter(const std::vector<SentRecord> &sent,
-                                                std::uint64_t meter) {
+                                                 std::uint64_t meter) {
     std::vector<SentRecord> ofMeter;
     for (const SentRecord &record : sent) {
         if (record.serialNumber == meter) ofMeter.push_back(record);

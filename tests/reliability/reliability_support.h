@@ -71,7 +71,8 @@ protected:
 
     // Waits until every meter's data file holds at least `records` records (or the program
     // ended, or patience ran out).
-    bool WaitForRecords(ChildProcess &program, const std::vector<std::uint64_t> &meters, std::size_t records,
+    bool WaitForRecords(ChildProcess &program, const std::vector<std::uint64_t> &meters,
+                        std::size_t records,
                         std::chrono::seconds patience = std::chrono::seconds(60));
     std::size_t RecordsInFile(std::uint64_t meter) const;
 
@@ -83,7 +84,8 @@ protected:
     void ExpectFilesMatch(const std::vector<std::uint64_t> &meters,
                           const std::vector<SentRecord> &sent, bool complete);
     // The records of the meter that the simulators sent.
-    static std::vector<SentRecord> OfMeter(const std::vector<SentRecord> &sent, std::uint64_t meter);
+    static std::vector<SentRecord> OfMeter(const std::vector<SentRecord> &sent,
+                                           std::uint64_t meter);
     DataFile FileOf(std::uint64_t meter) const;
 
     // The serial numbers of the meters that the simulator's log names at its start.

@@ -32,9 +32,9 @@ class Soak : public ReliabilityTest {};
 TEST_F(Soak, PollingWithFaultsOnKeepsMemoryDescriptorsAndRecordsInCheck) {
     const int seconds = SoakSeconds();
     ChildProcess simulator;
-    const std::string path = StartSimulator(
-        simulator, "simulator",
-        {"--meters", "4", "--rate", "2", "--drop", "0.01", "--garble", "0.03", "--garbage", "0.05"});
+    const std::string path = StartSimulator(simulator, "simulator",
+                                            {"--meters", "4", "--rate", "2", "--drop", "0.01",
+                                             "--garble", "0.03", "--garbage", "0.05"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 4u);
@@ -50,7 +50,8 @@ TEST_F(Soak, PollingWithFaultsOnKeepsMemoryDescriptorsAndRecordsInCheck) {
     };
     while (elapsed() < seconds && program.Running()) {
         std::this_thread::sleep_for(std::min(2s, std::chrono::seconds(seconds) / 20));
-        samples.push_back({elapsed(), ResidentMegabytes(program.Pid()), OpenDescriptors(program.Pid())});
+        samples.push_back(
+            {elapsed(), ResidentMegabytes(program.Pid()), OpenDescriptors(program.Pid())});
     }
     ASSERT_TRUE(program.Running());
     EXPECT_EQ(StopProgram(program), 0);
@@ -67,7 +68,8 @@ TEST_F(Soak, PollingWithFaultsOnKeepsMemoryDescriptorsAndRecordsInCheck) {
         mostDescriptors = std::max(mostDescriptors, samples[i].descriptors);
     }
     EXPECT_LE(mostDescriptors, settled.descriptors) << "descriptors grew";
-    EXPECT_LE(mostMemory, settled.megabytes * 1.15 + 16) << "memory grew from " << settled.megabytes;
+    EXPECT_LE(mostMemory, settled.megabytes * 1.15 + 16)
+        << "memory grew from " << settled.megabytes;
 
     const std::vector<SentRecord> sent = SentRecords({"simulator"});
     ExpectFilesMatch(meters, sent, true);

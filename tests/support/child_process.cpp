@@ -43,7 +43,8 @@ std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string
 // The argv or envp form of `words`: pointers into them, ended by a null pointer.
 std::vector<char *> NullTerminated(std::vector<std::string> &words) {
     std::vector<char *> pointers;
-    for (std::string &word : words) pointers.push_back(word.data());
+    for (std::string &word : words)
+        pointers.push_back(word.data());
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -65,12 +66,12 @@ struct Launch {
     const char *program;
     char *const *argv;
     char *const *envp;
-    const char *stdoutPath;   // nullptr: stdoutPipe
+    const char *stdoutPath;  // nullptr: stdoutPipe
     int stdoutPipe;
-    const char *stderrPath;   // nullptr: our stderr
+    const char *stderrPath;  // nullptr: our stderr
     long fileSizeLimit;
     pid_t parent;
-    int report;               // the errno of a failed start goes here; closed by a good exec
+    int report;  // the errno of a failed start goes here; closed by a good exec
 };
 
 [[noreturn]] void FailLaunch(const Launch &launch) {
@@ -241,7 +242,9 @@ bool ChildProcess::Reap() {
     return true;
 }
 
-bool ChildProcess::Running() { return !Reap(); }
+bool ChildProcess::Running() {
+    return !Reap();
+}
 
 void ChildProcess::Signal(int signal) {
     // An ended child that is not reaped yet still holds its pid; a reaped one does not.

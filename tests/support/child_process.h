@@ -70,14 +70,14 @@ private:
     bool ReadMore(std::chrono::steady_clock::time_point deadline);
 
     int pid_ = -1;
-    int pidFd_ = -1;      // readable once the child has ended; -1 where the kernel has none
+    int pidFd_ = -1;  // readable once the child has ended; -1 where the kernel has none
     int stdout_ = -1;
     bool ended_ = false;
     bool stdoutClosed_ = false;
-    int status_ = 0;      // as waitpid reported it, once ended_
+    int status_ = 0;  // as waitpid reported it, once ended_
     bool statusKnown_ = false;
     double cpuSeconds_ = 0.0;
-    std::string pending_;   // read from stdout past the last line handed out
+    std::string pending_;  // read from stdout past the last line handed out
 };
 
 }  // namespace testsupport

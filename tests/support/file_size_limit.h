@@ -10,16 +10,14 @@ namespace testsupport {
 
 class ScopedFileSizeLimit {
 public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &old_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lower = old_;
         lower.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &lower);
     }
-    ~ScopedFileSizeLimit()
-    {
+    ~ScopedFileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &old_);
         std::signal(SIGXFSZ, oldHandler_);
     }

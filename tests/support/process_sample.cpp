@@ -80,7 +80,9 @@ double ResidentMegabytes(int pid) {
     return kibibytes ? static_cast<double>(*kibibytes) / 1024.0 : -1.0;
 }
 
-double CpuSeconds(int pid) { return ReadCpuSeconds(pid).value_or(-1.0); }
+double CpuSeconds(int pid) {
+    return ReadCpuSeconds(pid).value_or(-1.0);
+}
 
 int OpenDescriptors(int pid) {
     std::error_code error;

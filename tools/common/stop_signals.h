@@ -15,8 +15,7 @@ inline volatile std::sig_atomic_t g_stopRequested = 0;
 
 // Installs the stop handler, blocks the stop signals and ignores SIGPIPE. Returns the signal
 // mask to wait with: ours, with the stop signals let through.
-inline sigset_t BlockStopSignals()
-{
+inline sigset_t BlockStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

@@ -13,8 +13,7 @@
 
 namespace {
 
-gkm724sim::CivilTime local_time_now()
-{
+gkm724sim::CivilTime local_time_now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -23,14 +22,13 @@ gkm724sim::CivilTime local_time_now()
 }
 
 void describe_start(const Options &options, const gkm724sim::Responder &responder,
-                    const std::string &line_name)
-{
+                    const std::string &line_name) {
     const auto &config = options.sim.coordinator;
     std::fprintf(stderr,
                  "gkm724-sim: coordinator %u (serial %s) on %s, %zu meters, %g records/s each%s\n",
-                 responder.coordinator().address(), config.serial_text.c_str(),
-                 line_name.c_str(), responder.coordinator().meters().size(),
-                 config.records_per_second, config.always_full ? ", queue always full" : "");
+                 responder.coordinator().address(), config.serial_text.c_str(), line_name.c_str(),
+                 responder.coordinator().meters().size(), config.records_per_second,
+                 config.always_full ? ", queue always full" : "");
     for (const auto &meter : responder.coordinator().meters()) {
         const auto &id = meter.identity();
         std::fprintf(stderr, "gkm724-sim:   meter %016llX address %04X %s\n",
@@ -39,8 +37,7 @@ void describe_start(const Options &options, const gkm724sim::Responder &responde
     }
 }
 
-void describe_end(const gkm724sim::Responder &responder)
-{
+void describe_end(const gkm724sim::Responder &responder) {
     const auto &line = responder.counters();
     const auto &queue = responder.coordinator().counters();
     std::fprintf(stderr,
@@ -68,20 +65,18 @@ void describe_end(const gkm724sim::Responder &responder)
                  responder.coordinator().queue_size());
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Options options;
-    if (const std::optional<int> exit_code = parse_options(argc, argv, options))
-        return *exit_code;
+    if (const std::optional<int> exit_code = parse_options(argc, argv, options)) return *exit_code;
     std::string error;
 
     const sigset_t wait_mask = toolsignals::BlockStopSignals();
 
     SerialLine line;
-    const bool opened = options.use_device ? line.open_device(options.device_path, error)
-                                           : line.open_pty(error);
+    const bool opened =
+        options.use_device ? line.open_device(options.device_path, error) : line.open_pty(error);
     if (!opened) {
         std::fprintf(stderr, "gkm724-sim: %s\n", error.c_str());
         return 1;
@@ -95,21 +90,18 @@ int main(int argc, char **argv)
     std::printf("%s\n", line.name().c_str());
     std::fflush(stdout);
 
-    if (!options.clock_given)
-        options.sim.coordinator.start_time = local_time_now();
+    if (!options.clock_given) options.sim.coordinator.start_time = local_time_now();
     gkm724sim::Responder responder(options.sim);
     if (options.verbose) {
         responder.set_log([](const std::string &entry) {
             std::fprintf(stderr, "gkm724-sim: %s\n", entry.c_str());
         });
     }
-    if (!options.quiet)
-        describe_start(options, responder, line.name());
+    if (!options.quiet) describe_start(options, responder, line.name());
 
     const int exit_code =
         serve_line(line.fd(), responder, options, wait_mask, toolsignals::g_stopRequested);
 
-    if (!options.quiet)
-        describe_end(responder);
+    if (!options.quiet) describe_end(responder);
     return exit_code;
 }

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -15,31 +15,27 @@ namespace {
 constexpr int kMaxMeters = 250;
 
 template <typename Number>
-bool parse_number(std::string_view text, Number &value)
-{
+bool parse_number(std::string_view text, Number &value) {
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && stop == end;
 }
 
 template <typename Number>
-bool parse_in_range(std::string_view text, Number low, Number high, Number &value)
-{
+bool parse_in_range(std::string_view text, Number low, Number high, Number &value) {
     Number parsed{};
-    if (!parse_number(text, parsed) || !(parsed >= low && parsed <= high))
-        return false;
+    if (!parse_number(text, parsed) || !(parsed >= low && parsed <= high)) return false;
     value = parsed;
     return true;
 }
 
 // A whole number written in decimal or, with 0x in front, in hexadecimal: codes read better in
 // hex (--type-code 0x0179).
-bool parse_code(std::string_view text, std::uint64_t low, std::uint64_t high, std::uint64_t &value)
-{
+bool parse_code(std::string_view text, std::uint64_t low, std::uint64_t high,
+                std::uint64_t &value) {
     std::uint64_t parsed = 0;
     const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    if (hex)
-        text.remove_prefix(2);
+    if (hex) text.remove_prefix(2);
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, parsed, hex ? 16 : 10);
     if (text.empty() || error != std::errc() || stop != end || parsed < low || parsed > high)
@@ -50,52 +46,43 @@ bool parse_code(std::string_view text, std::uint64_t low, std::uint64_t high, st
 
 // A code option stored into a field narrower than 64 bits.
 template <typename Field>
-auto take_code(std::uint64_t low, std::uint64_t high, Field &field)
-{
+auto take_code(std::uint64_t low, std::uint64_t high, Field &field) {
     return [low, high, &field](const std::string &text) {
         std::uint64_t code = 0;
-        if (!parse_code(text, low, high, code))
-            return false;
+        if (!parse_code(text, low, high, code)) return false;
         field = static_cast<Field>(code);
         return true;
     };
 }
 
 template <typename Number>
-auto take_in_range(Number low, Number high, Number &field)
-{
+auto take_in_range(Number low, Number high, Number &field) {
     return [low, high, &field](const std::string &text) {
         return parse_in_range<Number>(text, low, high, field);
     };
 }
 
-auto take_path(std::string &field)
-{
+auto take_path(std::string &field) {
     return [&field](const std::string &text) {
         field = text;
         return !text.empty();
     };
 }
 
-bool valid_serial(std::string_view text)
-{
-    if (text.size() != gkm724sim::kSerialTextLength)
-        return false;
+bool valid_serial(std::string_view text) {
+    if (text.size() != gkm724sim::kSerialTextLength) return false;
     for (char c : text)
-        if (c < 0x20 || c >= 0x7F)
-            return false;
+        if (c < 0x20 || c >= 0x7F) return false;
     return true;
 }
 
 // The password that unlocks writing: 1..64 characters, no NUL or 0x01 (the frame's end byte).
-bool valid_password(std::string_view text)
-{
+bool valid_password(std::string_view text) {
     return !text.empty() && text.size() <= 64 &&
            text.find_first_of(std::string_view("\0\1", 2)) == std::string_view::npos;
 }
 
-void add_line_options(CLI::App &app, Options &options, bool &pty_asked)
-{
+void add_line_options(CLI::App &app, Options &options, bool &pty_asked) {
     const char *group = "Line";
     app.add_flag("--pty", pty_asked,
                  "create a pseudo-terminal (default) and print the path of its "
@@ -104,21 +91,23 @@ void add_line_options(CLI::App &app, Options &options, bool &pty_asked)
     gkmcli::AddValueOption(app, "--link", "PATH", "a path", take_path(options.link_path),
                            "also make a symlink PATH to the line (removed at exit)")
         ->group(group);
-    gkmcli::AddValueOption(app, "--device", "PATH", "a path",
-                           [&options](const std::string &text) {
-                               options.use_device = true;
-                               return take_path(options.device_path)(text);
-                           },
-                           "use an existing tty instead (raw, 38400 8N1); its path is "
-                           "then the first line on stdout, once it is open")
+    gkmcli::AddValueOption(
+        app, "--device", "PATH", "a path",
+        [&options](const std::string &text) {
+            options.use_device = true;
+            return take_path(options.device_path)(text);
+        },
+        "use an existing tty instead (raw, 38400 8N1); its path is "
+        "then the first line on stdout, once it is open")
         ->group(group);
     gkmcli::AddValueOption(app, "--baud", "B", "a rate in bit/s",
                            take_in_range(1.0, 1e8, options.baud),
                            "pace the output at B bit/s, 10 bits a byte (default: no "
                            "pacing)")
         ->group(group);
-    app.add_flag("--echo", options.sim.echo, "send back every byte received, as some radio "
-                                             "modems do")
+    app.add_flag("--echo", options.sim.echo,
+                 "send back every byte received, as some radio "
+                 "modems do")
         ->group(group);
     const auto lower_case = [&options] {
         options.sim.coordinator.letters = gkm724sim::HexCase::Lower;
@@ -129,8 +118,7 @@ void add_line_options(CLI::App &app, Options &options, bool &pty_asked)
 }
 
 void add_coordinator_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
-                             Options &options)
-{
+                             Options &options) {
     const char *group = "Coordinator (standard commands)";
     gkmcli::AddValueOption(app, "--address", "N", "1..255", take_code(1, 255, coordinator.address),
                            "network address, 1..255 (default 40)")
@@ -139,38 +127,39 @@ void add_coordinator_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordi
                            take_code(0, 0xFFFF, coordinator.type_code),
                            "type code, 0..0xFFFF (default 0x0179)")
         ->group(group);
-    gkmcli::AddValueOption(app, "--serial", "TEXT", "8 printable characters",
-                           [&coordinator](const std::string &text) {
-                               if (!valid_serial(text))
-                                   return false;
-                               coordinator.serial_text = text;
-                               return true;
-                           },
-                           "serial number, 8 characters (default GK724001)")
+    gkmcli::AddValueOption(
+        app, "--serial", "TEXT", "8 printable characters",
+        [&coordinator](const std::string &text) {
+            if (!valid_serial(text)) return false;
+            coordinator.serial_text = text;
+            return true;
+        },
+        "serial number, 8 characters (default GK724001)")
         ->group(group);
-    gkmcli::AddValueOption(app, "--date-time", "TEXT", "a date and time \"DD-MM-YY HH:MM:SS\"",
-                           [&coordinator, &options](const std::string &text) {
-                               options.clock_given = true;
-                               return gkm724sim::parse_date_time(text, coordinator.start_time);
-                           },
-                           "clock at start, \"DD-MM-YY HH:MM:SS\" (default: the local "
-                           "time)")
+    gkmcli::AddValueOption(
+        app, "--date-time", "TEXT", "a date and time \"DD-MM-YY HH:MM:SS\"",
+        [&coordinator, &options](const std::string &text) {
+            options.clock_given = true;
+            return gkm724sim::parse_date_time(text, coordinator.start_time);
+        },
+        "clock at start, \"DD-MM-YY HH:MM:SS\" (default: the local "
+        "time)")
         ->group(group);
     gkmcli::AddValueOption(app, "--firmware", "N", "0..0xFFFF",
                            take_code(0, 0xFFFF, coordinator.firmware_version),
                            "firmware version, 0..0xFFFF (default 0x0102)")
         ->group(group);
-    gkmcli::AddValueOption(app, "--basic-value", "X", "a real number within single precision",
-                           [&coordinator](const std::string &text) {
-                               double basic = 0.0;
-                               if (!parse_number(std::string_view(text), basic) ||
-                                   !std::isfinite(basic) ||
-                                   std::fabs(basic) > std::numeric_limits<float>::max())
-                                   return false;
-                               coordinator.basic_value = static_cast<float>(basic);
-                               return true;
-                           },
-                           "basic value, a real number (default 0)")
+    gkmcli::AddValueOption(
+        app, "--basic-value", "X", "a real number within single precision",
+        [&coordinator](const std::string &text) {
+            double basic = 0.0;
+            if (!parse_number(std::string_view(text), basic) || !std::isfinite(basic) ||
+                std::fabs(basic) > std::numeric_limits<float>::max())
+                return false;
+            coordinator.basic_value = static_cast<float>(basic);
+            return true;
+        },
+        "basic value, a real number (default 0)")
         ->group(group);
     gkmcli::AddValueOption(app, "--subordinates", "N", "0..255",
                            take_code(0, 255, coordinator.subordinates),
@@ -184,20 +173,19 @@ void add_coordinator_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordi
 }
 
 void add_service_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
-                         Options &options)
-{
+                         Options &options) {
     const char *group = "Service frames";
     // A refused password is not repeated: it may be close to a real one.
-    gkmcli::AddValueOption(app, "--service-password", "TEXT", "1..64 characters",
-                           [&coordinator](const std::string &text) {
-                               if (!valid_password(text))
-                                   return false;
-                               coordinator.service_password = text;
-                               return true;
-                           },
-                           "the password that unlocks writing inputs/outputs "
-                           "(default: the library's default password)",
-                           false)
+    gkmcli::AddValueOption(
+        app, "--service-password", "TEXT", "1..64 characters",
+        [&coordinator](const std::string &text) {
+            if (!valid_password(text)) return false;
+            coordinator.service_password = text;
+            return true;
+        },
+        "the password that unlocks writing inputs/outputs "
+        "(default: the library's default password)",
+        false)
         ->group(group);
     gkmcli::AddValueOption(app, "--service-turnaround", "S", "seconds, 0..10",
                            take_in_range(0.0, 10.0, options.sim.service_turnaround),
@@ -205,8 +193,7 @@ void add_service_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinato
         ->group(group);
 }
 
-void add_meter_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator)
-{
+void add_meter_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator) {
     const char *group = "Meters";
     gkmcli::AddValueOption(app, "--meters", "N", "0..250",
                            take_in_range(0, kMaxMeters, coordinator.meter_count),
@@ -219,17 +206,17 @@ void add_meter_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator)
     app.add_flag("--always-full", coordinator.always_full,
                  "keep the record queue full: for throughput measurements")
         ->group(group);
-    gkmcli::AddValueOption(app, "--seed", "N", "a whole number",
-                           [&coordinator](const std::string &text) {
-                               return parse_number(std::string_view(text), coordinator.seed);
-                           },
-                           "seed of the meters' identities and values, and of the "
-                           "faults (default 1)")
+    gkmcli::AddValueOption(
+        app, "--seed", "N", "a whole number",
+        [&coordinator](const std::string &text) {
+            return parse_number(std::string_view(text), coordinator.seed);
+        },
+        "seed of the meters' identities and values, and of the "
+        "faults (default 1)")
         ->group(group);
 }
 
-void add_fault_options(CLI::App &app, gkm724sim::FaultRates &faults)
-{
+void add_fault_options(CLI::App &app, gkm724sim::FaultRates &faults) {
     const char *group = "Faults (shares 0..1, drawn per request for the coordinator)";
     const auto share = [&app, group](const char *names, double &field, const char *help) {
         gkmcli::AddValueOption(app, names, "P", "a share 0..1", take_in_range(0.0, 1.0, field),
@@ -242,12 +229,12 @@ void add_fault_options(CLI::App &app, gkm724sim::FaultRates &faults)
     gkmcli::AddValueOption(app, "--delay", "S", "seconds, 0..3600",
                            take_in_range(0.0, 3600.0, faults.delay), "send replies S seconds late")
         ->group(group);
-    share("--delay-share", faults.delay_share, "the share of the replies sent late (default 1: "
-                                               "all)");
+    share("--delay-share", faults.delay_share,
+          "the share of the replies sent late (default 1: "
+          "all)");
 }
 
-void add_run_options(CLI::App &app, Options &options)
-{
+void add_run_options(CLI::App &app, Options &options) {
     const char *group = "Run";
     gkmcli::AddValueOption(app, "--duration", "S", "seconds above 0",
                            take_in_range(0.001, 1e9, options.duration),
@@ -259,8 +246,7 @@ void add_run_options(CLI::App &app, Options &options)
     app.add_flag("--quiet", options.quiet, "no summary on stderr at start and exit")->group(group);
 }
 
-gkmcli::ProgramText program_text()
-{
+gkmcli::ProgramText program_text() {
     return {
         .name = "gkm724-sim",
         .forms = {"[OPTION]..."},
@@ -294,10 +280,9 @@ gkmcli::ProgramText program_text()
     };
 }
 
-} // namespace
+}  // namespace
 
-std::optional<int> parse_options(int argc, char **argv, Options &options)
-{
+std::optional<int> parse_options(int argc, char **argv, Options &options) {
     gkm724sim::CoordinatorConfig &coordinator = options.sim.coordinator;
     bool pty_asked = false;
     CLI::App app;

@@ -12,16 +12,13 @@
 
 namespace {
 
-std::string describe(const char *what, const std::string &path)
-{
+std::string describe(const char *what, const std::string &path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-bool make_raw(int fd)
-{
+bool make_raw(int fd) {
     termios settings{};
-    if (tcgetattr(fd, &settings) != 0)
-        return false;
+    if (tcgetattr(fd, &settings) != 0) return false;
     cfmakeraw(&settings);
     settings.c_cflag |= CLOCAL | CREAD;
     settings.c_cc[VMIN] = 1;
@@ -31,39 +28,32 @@ bool make_raw(int fd)
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-bool make_non_blocking(int fd)
-{
+bool make_non_blocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-} // namespace
+}  // namespace
 
-UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
-{
+UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
         fd_ = other.release();
     }
     return *this;
 }
 
-UniqueFd::~UniqueFd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-int UniqueFd::release()
-{
+int UniqueFd::release() {
     const int fd = fd_;
     fd_ = -1;
     return fd;
 }
 
-bool SerialLine::open_pty(std::string &error)
-{
+bool SerialLine::open_pty(std::string &error) {
     int master = -1;
     int slave = -1;
     std::array<char, PATH_MAX> slave_name{};
@@ -84,8 +74,7 @@ bool SerialLine::open_pty(std::string &error)
     return true;
 }
 
-bool SerialLine::open_device(const std::string &path, std::string &error)
-{
+bool SerialLine::open_device(const std::string &path, std::string &error) {
     line_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (line_.get() < 0) {
         error = describe("cannot open", path);
@@ -99,18 +88,15 @@ bool SerialLine::open_device(const std::string &path, std::string &error)
     return true;
 }
 
-LineLink::~LineLink()
-{
-    if (path_.empty())
-        return;
+LineLink::~LineLink() {
+    if (path_.empty()) return;
     std::array<char, PATH_MAX> points_to{};
     const ssize_t length = ::readlink(path_.c_str(), points_to.data(), points_to.size() - 1);
     if (length >= 0 && target_ == std::string(points_to.data(), static_cast<size_t>(length)))
         ::unlink(path_.c_str());
 }
 
-bool LineLink::create(const std::string &path, const std::string &target, std::string &error)
-{
+bool LineLink::create(const std::string &path, const std::string &target, std::string &error) {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISLNK(existing.st_mode)) {

@@ -30,7 +30,7 @@ public:
     bool open_device(const std::string &path, std::string &error);
 
     int fd() const { return line_.get(); }
-    const std::string &name() const { return name_; } // the path a reader opens
+    const std::string &name() const { return name_; }  // the path a reader opens
 
 private:
     UniqueFd line_;

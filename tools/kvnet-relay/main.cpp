@@ -33,8 +33,8 @@ int main(int argc, char **argv) {
     std::printf("LISTEN %s\n", address.c_str());
     std::fflush(stdout);
     if (options.verbose) {
-        std::fprintf(stderr, "kvnet-relay: line %s, reply time-out %d ms\n", options.device_path.c_str(),
-                     options.timeout_ms);
+        std::fprintf(stderr, "kvnet-relay: line %s, reply time-out %d ms\n",
+                     options.device_path.c_str(), options.timeout_ms);
     }
     return server.Run(wait_mask, toolsignals::g_stopRequested);
 }

@@ -68,28 +68,29 @@ gkmcli::ProgramText ProgramText() {
 
 std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
     CLI::App app;
-    gkmcli::AddValueOption(app, "--device", "PATH", "a path",
-                           [&options](const std::string &value) {
-                               options.device_path = value;
-                               return !value.empty();
-                           },
-                           "the serial line (raw, 38400 8N1), e.g. /dev/ttyUSB0 or "
-                           "the pty of gkm724-sim")
+    gkmcli::AddValueOption(
+        app, "--device", "PATH", "a path",
+        [&options](const std::string &value) {
+            options.device_path = value;
+            return !value.empty();
+        },
+        "the serial line (raw, 38400 8N1), e.g. /dev/ttyUSB0 or "
+        "the pty of gkm724-sim")
         ->required();
-    gkmcli::AddValueOption(app, "--listen", "[HOST:]PORT", "[HOST:]PORT with PORT 0..65535",
-                           [&options](const std::string &value) {
-                               return ParseListen(value, options);
-                           },
-                           "where to listen (default 127.0.0.1:66); without HOST only "
-                           "the loopback interface; PORT 0 takes any free port. Ports "
-                           "below 1024 need privileges.");
-    gkmcli::AddValueOption(app, "--timeout", "MS", "1..60000 ms",
-                           [&options](const std::string &value) {
-                               return ParseInt(value, 1, 60000, options.timeout_ms);
-                           },
-                           "time for the instrument's reply after the request has "
-                           "been written, 1..60000 ms (default 1000; the client waits "
-                           "2 s)");
+    gkmcli::AddValueOption(
+        app, "--listen", "[HOST:]PORT", "[HOST:]PORT with PORT 0..65535",
+        [&options](const std::string &value) { return ParseListen(value, options); },
+        "where to listen (default 127.0.0.1:66); without HOST only "
+        "the loopback interface; PORT 0 takes any free port. Ports "
+        "below 1024 need privileges.");
+    gkmcli::AddValueOption(
+        app, "--timeout", "MS", "1..60000 ms",
+        [&options](const std::string &value) {
+            return ParseInt(value, 1, 60000, options.timeout_ms);
+        },
+        "time for the instrument's reply after the request has "
+        "been written, 1..60000 ms (default 1000; the client waits "
+        "2 s)");
     app.add_flag("--verbose", options.verbose, "one line on stderr per exchange, and per client");
     gkmcli::DescribeProgram(app, ProgramText());
     return gkmcli::ParseCommandLine(app, argc, argv, 2);

@@ -14,7 +14,8 @@ int HexDigitValue(char c) {
 
 std::string Packet(char letter, std::string_view content) {
     char header[kHeaderLength + 1];
-    std::snprintf(header, sizeof header, "%c%04X", letter, static_cast<unsigned>(content.size() & 0xFFFF));
+    std::snprintf(header, sizeof header, "%c%04X", letter,
+                  static_cast<unsigned>(content.size() & 0xFFFF));
     std::string packet(header, kHeaderLength);
     packet.append(content);
     return packet;
@@ -60,7 +61,9 @@ MessageReader::Outcome MessageReader::Next(std::string &content, std::string &wh
     return Outcome::Message;
 }
 
-std::string InstrumentReply(std::string_view content) { return Packet('b', content); }
+std::string InstrumentReply(std::string_view content) {
+    return Packet('b', content);
+}
 
 std::string ErrorReply(RelayError error) {
     char code[5];

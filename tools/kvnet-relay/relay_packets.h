@@ -10,16 +10,16 @@
 namespace kvnetrelay {
 
 inline constexpr std::size_t kHeaderLength = 5;
-inline constexpr std::size_t kLongestFrame = 1018;   // content of one message
-inline constexpr std::size_t kLongestReply = 1024;   // content of one instrument reply
+inline constexpr std::size_t kLongestFrame = 1018;  // content of one message
+inline constexpr std::size_t kLongestReply = 1024;  // content of one instrument reply
 
 // The relay's error codes, sent in a "c" reply.
 enum class RelayError : unsigned {
-    LineUnavailable = 0x0001,   // the serial device cannot be opened, or failed
-    WriteFailed = 0x0002,       // the frame could not be written to the line in time
-    NoReply = 0x0003,           // no start byte came back within the time-out
-    IncompleteReply = 0x0004,   // a start byte came, but no end byte within the time-out
-    ReplyTooLong = 0x0005,      // more than 1024 bytes between start and end byte
+    LineUnavailable = 0x0001,  // the serial device cannot be opened, or failed
+    WriteFailed = 0x0002,      // the frame could not be written to the line in time
+    NoReply = 0x0003,          // no start byte came back within the time-out
+    IncompleteReply = 0x0004,  // a start byte came, but no end byte within the time-out
+    ReplyTooLong = 0x0005,     // more than 1024 bytes between start and end byte
 };
 
 // A short name of the error for the log.
@@ -29,9 +29,9 @@ const char *Describe(RelayError error);
 class MessageReader {
 public:
     enum class Outcome {
-        NeedMore,    // no whole message yet
-        Message,     // `content` holds the next message's frame content
-        Malformed,   // the client does not speak the protocol: `why` says how
+        NeedMore,   // no whole message yet
+        Message,    // `content` holds the next message's frame content
+        Malformed,  // the client does not speak the protocol: `why` says how
     };
 
     void Append(std::string_view bytes) { pending_.append(bytes); }

@@ -31,7 +31,8 @@ std::string NumericAddress(const sockaddr *address, socklen_t length) {
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 }  // namespace
@@ -50,13 +51,15 @@ bool RelayServer::Listen(std::string &address, std::string &error) {
     }
     error = "no address to listen on";
     for (const addrinfo *candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-        UniqueFd socket(::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+        UniqueFd socket(::socket(candidate->ai_family,
+                                 candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                                  candidate->ai_protocol));
         const int on = 1;
         if (!socket || ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
             ::bind(socket.get(), candidate->ai_addr, candidate->ai_addrlen) != 0 ||
             ::listen(socket.get(), 8) != 0) {
-            error = "cannot listen on " + options_.listen_host + ":" + port + ": " + std::strerror(errno);
+            error = "cannot listen on " + options_.listen_host + ":" + port + ": " +
+                    std::strerror(errno);
             continue;
         }
         sockaddr_storage bound{};
@@ -77,7 +80,8 @@ int RelayServer::Run(const sigset_t &wait_mask, const volatile std::sig_atomic_t
         watched.clear();
         const bool accepting = clients_.size() < kMostClients;
         watched.push_back({accepting ? listener_.get() : -1, POLLIN, 0});
-        for (const auto &client : clients_) watched.push_back({client->socket.get(), POLLIN, 0});
+        for (const auto &client : clients_)
+            watched.push_back({client->socket.get(), POLLIN, 0});
 
         if (::ppoll(watched.data(), watched.size(), nullptr, &wait_mask) < 0) {
             if (errno == EINTR) continue;
@@ -100,7 +104,7 @@ void RelayServer::Accept() {
     socklen_t length = sizeof peer;
     UniqueFd socket(::accept4(listener_.get(), reinterpret_cast<sockaddr *>(&peer), &length,
                               SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!socket) return;   // gone again before we took it, or out of descriptors for now
+    if (!socket) return;  // gone again before we took it, or out of descriptors for now
     const int on = 1;
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto client = std::make_unique<Client>();
@@ -126,10 +130,10 @@ bool RelayServer::Serve(Client &client) {
         std::string content;
         std::string why;
         switch (client.reader.Next(content, why)) {
-        case kvnetrelay::MessageReader::Outcome::NeedMore:
-            return true;
+        case kvnetrelay::MessageReader::Outcome::NeedMore: return true;
         case kvnetrelay::MessageReader::Outcome::Malformed:
-            std::fprintf(stderr, "kvnet-relay: client %d dropped: %s\n", client.number, why.c_str());
+            std::fprintf(stderr, "kvnet-relay: client %d dropped: %s\n", client.number,
+                         why.c_str());
             return false;
         case kvnetrelay::MessageReader::Outcome::Message:
             if (!Answer(client, content)) return false;
@@ -141,27 +145,31 @@ bool RelayServer::Serve(Client &client) {
 bool RelayServer::Answer(Client &client, const std::string &content) {
     const auto start = std::chrono::steady_clock::now();
     const LineOutcome outcome = line_.Exchange(content, options_.timeout_ms);
-    const std::string reply =
-        outcome.replied ? kvnetrelay::InstrumentReply(outcome.reply) : kvnetrelay::ErrorReply(outcome.error);
+    const std::string reply = outcome.replied ? kvnetrelay::InstrumentReply(outcome.reply)
+                                              : kvnetrelay::ErrorReply(outcome.error);
     if (options_.verbose) {
         if (outcome.replied) {
-            std::fprintf(stderr, "kvnet-relay: client %d: frame %zu bytes, reply %zu bytes, %.1f ms\n",
-                         client.number, content.size(), outcome.reply.size(), MillisecondsSince(start));
+            std::fprintf(
+                stderr, "kvnet-relay: client %d: frame %zu bytes, reply %zu bytes, %.1f ms\n",
+                client.number, content.size(), outcome.reply.size(), MillisecondsSince(start));
         } else {
-            std::fprintf(stderr, "kvnet-relay: client %d: frame %zu bytes, error %04X (%s), %.1f ms\n",
+            std::fprintf(stderr,
+                         "kvnet-relay: client %d: frame %zu bytes, error %04X (%s), %.1f ms\n",
                          client.number, content.size(), static_cast<unsigned>(outcome.error),
                          kvnetrelay::Describe(outcome.error), MillisecondsSince(start));
         }
     }
     if (!SendAll(client, reply)) {
-        std::fprintf(stderr, "kvnet-relay: client %d dropped: it does not take its reply\n", client.number);
+        std::fprintf(stderr, "kvnet-relay: client %d dropped: it does not take its reply\n",
+                     client.number);
         return false;
     }
     return true;
 }
 
 bool RelayServer::SendAll(const Client &client, const std::string &bytes) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplySendTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplySendTimeoutMs);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t written =
@@ -172,10 +180,11 @@ bool RelayServer::SendAll(const Client &client, const std::string &bytes) {
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno != EAGAIN) return false;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd writable{client.socket.get(), POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0) return false;
+        if (left.count() <= 0 || ::poll(&writable, 1, static_cast<int>(left.count())) <= 0)
+            return false;
     }
     return true;
 }

@@ -28,7 +28,7 @@ private:
         UniqueFd socket;
         kvnetrelay::MessageReader reader;
         int number = 0;
-        bool leaving = false;   // disconnected, or to be
+        bool leaving = false;  // disconnected, or to be
     };
 
     void Accept();

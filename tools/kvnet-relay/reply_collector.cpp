@@ -16,7 +16,7 @@ ReplyCollector::State ReplyCollector::Push(char byte) {
         break;
     case State::InFrame:
         if (byte == kStartByte) {
-            reply_.clear();   // a new frame begins: the one before was cut off
+            reply_.clear();  // a new frame begins: the one before was cut off
         } else if (byte == kEndByte) {
             state_ = reply_ == request_ ? State::Waiting : State::Complete;
         } else if (reply_.size() == kLongestReply) {
@@ -26,8 +26,7 @@ ReplyCollector::State ReplyCollector::Push(char byte) {
         }
         break;
     case State::Complete:
-    case State::TooLong:
-        break;
+    case State::TooLong: break;
     }
     return state_;
 }

@@ -11,10 +11,10 @@ namespace kvnetrelay {
 class ReplyCollector {
 public:
     enum class State {
-        Waiting,    // no start byte yet (or only the echo of the request)
-        InFrame,    // between a start byte and its end byte
-        Complete,   // reply() holds the content
-        TooLong,    // more content than a reply may have
+        Waiting,   // no start byte yet (or only the echo of the request)
+        InFrame,   // between a start byte and its end byte
+        Complete,  // reply() holds the content
+        TooLong,   // more content than a reply may have
     };
 
     explicit ReplyCollector(std::string_view request) : request_(request) {}

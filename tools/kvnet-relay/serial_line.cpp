@@ -79,7 +79,7 @@ bool SerialLine::WriteAll(std::string_view bytes, int timeoutMs) {
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno != EAGAIN) {
-            fd_.Reset();   // the device is gone: open it again next time
+            fd_.Reset();  // the device is gone: open it again next time
             return false;
         }
         pollfd writable{fd_.get(), POLLOUT, 0};
@@ -106,7 +106,7 @@ LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno != EAGAIN) {
-            fd_.Reset();   // the device is gone: open it again next time
+            fd_.Reset();  // the device is gone: open it again next time
             return {false, {}, RelayError::LineUnavailable};
         }
         // Nothing to read (or end of file, which poll reports as a hang-up).
@@ -118,8 +118,10 @@ LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
             return {false, {}, RelayError::LineUnavailable};
         }
         if (ready == 0 && wait == 0) {
-            return {false, {},
-                    collector.state() == State::InFrame ? RelayError::IncompleteReply : RelayError::NoReply};
+            return {false,
+                    {},
+                    collector.state() == State::InFrame ? RelayError::IncompleteReply
+                                                        : RelayError::NoReply};
         }
     }
 }

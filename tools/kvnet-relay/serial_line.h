@@ -11,8 +11,8 @@
 
 struct LineOutcome {
     bool replied = false;
-    std::string reply;   // the reply's content, when replied
-    kvnetrelay::RelayError error = kvnetrelay::RelayError::NoReply;   // when not replied
+    std::string reply;  // the reply's content, when replied
+    kvnetrelay::RelayError error = kvnetrelay::RelayError::NoReply;  // when not replied
 };
 
 class SerialLine {

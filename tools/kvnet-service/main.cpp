@@ -16,7 +16,8 @@
 #include "tour.h"
 
 int main(int argc, char *argv[]) {
-    if (const std::optional<int> exitCode = kvnetservice::ParseOptions(argc, argv)) return *exitCode;
+    if (const std::optional<int> exitCode = kvnetservice::ParseOptions(argc, argv))
+        return *exitCode;
     if (InitUserInterface(argc, argv) != 0) {
         std::fprintf(stderr, "kvnet-service: the user interface cannot start\n");
         return 1;
@@ -30,7 +31,9 @@ int main(int argc, char *argv[]) {
                           ? LoadPanel(0, panelFile.data(), kvnetservice::kMainPanel)
                           : UI_FILE_NOT_FOUND;
     if (panel <= 0) {
-        std::fprintf(stderr, "kvnet-service: %s cannot be loaded from the program's folder or its data folder (%d)\n",
+        std::fprintf(stderr,
+                     "kvnet-service: %s cannot be loaded from the program's folder or its data "
+                     "folder (%d)\n",
                      kvnetservice::kPanelFile, panel);
         return 5;
     }

@@ -12,7 +12,9 @@ namespace {
 
 bool g_linkOpen = false;
 
-bool DirectLink() { return KVNet20_StanLacza.TypLacza == PolaczenieBezposrednieRS; }
+bool DirectLink() {
+    return KVNet20_StanLacza.TypLacza == PolaczenieBezposrednieRS;
+}
 
 std::string LinkText() {
     const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
@@ -25,9 +27,7 @@ std::string LinkText() {
         text = std::string("serwer KVNet20 ") + link.NazwaServeraKVNetTCP + ":" +
                std::to_string(link.NrPortuTCP);
         break;
-    default:
-        text = "modem";
-        break;
+    default: text = "modem"; break;
     }
     return text + (g_linkOpen ? "" : " (nie otwarte)");
 }
@@ -40,12 +40,14 @@ void ShowLink(int panel) {
     SetCtrlAttribute(panel, kModemConnect, ATTR_DIMMED, noModem);
 }
 
-void ShowOutcome(int panel, const std::string &text) { SetCtrlVal(panel, kOutcome, text.c_str()); }
+void ShowOutcome(int panel, const std::string &text) {
+    SetCtrlVal(panel, kOutcome, text.c_str());
+}
 
 unsigned char Address(int panel) {
     int address = 0;
     GetCtrlVal(panel, kAddress, &address);
-    return static_cast<unsigned char>(address);   // the control keeps it within 2 to 255
+    return static_cast<unsigned char>(address);  // the control keeps it within 2 to 255
 }
 
 // A service frame's result in words.
@@ -85,14 +87,13 @@ void ChoosePort(int panel) {
 void RunAction(int panel, int control) {
     const int port = KVNet20_StanLacza.NrZlaczaRS;
     switch (control) {
-    case kPortChoice:
-        ChoosePort(panel);
-        break;
+    case kPortChoice: ChoosePort(panel); break;
     case kIdAssignment:
         ShowOutcome(panel, "Nadawanie numeru ID: " + std::to_string(KVNet20_NadNrId()));
         break;
     case kIoEditor:
-        ShowOutcome(panel, "Edytor wejść/wyjść: " + std::to_string(KVNet20_EdytorWeWy(Address(panel))));
+        ShowOutcome(panel,
+                    "Edytor wejść/wyjść: " + std::to_string(KVNet20_EdytorWeWy(Address(panel))));
         break;
     case kGivePassword:
         ShowOutcome(panel, "Podanie hasła: " + ServiceResult(KVNet20_PodajeHaslo(Address(panel))));
@@ -101,16 +102,14 @@ void RunAction(int panel, int control) {
         ShowOutcome(panel, "Kasowanie hasła: " + ServiceResult(KVNet20_KasujHaslo(Address(panel))));
         break;
     case kModemConfig:
-        ShowOutcome(panel, "Konfiguracja modemu: " + std::to_string(KVNet20_KonfiguracjaModemu(port)));
+        ShowOutcome(panel,
+                    "Konfiguracja modemu: " + std::to_string(KVNet20_KonfiguracjaModemu(port)));
         break;
     case kModemConnect:
         ShowOutcome(panel, "Połączenie przez modem: " + std::to_string(KVNet20_PolaczModem(port)));
         break;
-    case kQuit:
-        QuitUserInterface(0);
-        break;
-    default:
-        break;
+    case kQuit: QuitUserInterface(0); break;
+    default: break;
     }
 }
 
@@ -133,8 +132,8 @@ bool OpenLink(int panel) {
         // The relay's own failure has its popup already; a serial port has none.
         if (DirectLink()) {
             MessagePopup("Wystąpił błąd.", ("Nie można otworzyć złącza COM" +
-                                             std::to_string(KVNet20_StanLacza.NrZlaczaRS) + ".")
-                                                .c_str());
+                                            std::to_string(KVNet20_StanLacza.NrZlaczaRS) + ".")
+                                               .c_str());
         }
         ShowOutcome(panel, "Łącze nie jest otwarte: wybierz złącze.");
     }

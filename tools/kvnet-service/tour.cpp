@@ -74,7 +74,8 @@ std::vector<Step> StepsOf(Tour &tour, const std::string &dialog) {
                     PictureThenClose(tour, "editor", EkrEdyt_Zamknij)(panel);
                 }};
     }
-    if (dialog == "modemconfig") return {PictureThenClose(tour, "modemconfig", EkrKonfModemu_Zamknij)};
+    if (dialog == "modemconfig")
+        return {PictureThenClose(tour, "modemconfig", EkrKonfModemu_Zamknij)};
     if (dialog == "modemconnect") {
         return {PictureThenClose(tour, "modemconnect", EkrPolaczModem_Anuluj)};
     }
@@ -97,7 +98,8 @@ std::vector<std::string> DialogsToVisit() {
     std::string::size_type from = 0;
     for (;;) {
         const auto comma = list.find(',', from);
-        dialogs.push_back(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        dialogs.push_back(
+            list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (comma == std::string::npos) return dialogs;
         from = comma + 1;
     }
@@ -117,7 +119,7 @@ void Visit(Tour &tour, int panel, const std::string &dialog) {
     }
     // The button's callback runs the dialog to its end before this returns.
     SimulateCommit(panel, button);
-    ClearUserActions();   // steps a dialog did not take must not act in the next one
+    ClearUserActions();  // steps a dialog did not take must not act in the next one
     tour.Note("outcome\t" + dialog + "\t" + Text(panel, kOutcome));
 }
 
@@ -133,8 +135,10 @@ int RunTour(int panel, const char *folder) {
     tour.folder = folder;
     tour.Note("link\t" + Text(panel, kLink));
     SavePanelImage(panel, tour.Picture("main").c_str());
-    for (const std::string &dialog : DialogsToVisit()) Visit(tour, panel, dialog);
-    for (const PopupRecord &popup : PopupLog()) tour.Note("popup\t" + popup.title + "\t" + popup.text);
+    for (const std::string &dialog : DialogsToVisit())
+        Visit(tour, panel, dialog);
+    for (const PopupRecord &popup : PopupLog())
+        tour.Note("popup\t" + popup.title + "\t" + popup.text);
 
     const std::string path = tour.folder + "/tour.txt";
     const int file = CVI_OpenFile(path.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_BINARY);

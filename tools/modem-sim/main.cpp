@@ -23,8 +23,7 @@ namespace {
 
 int g_stop_pipe[2] = {-1, -1};
 
-void request_stop(int)
-{
+void request_stop(int) {
     const int saved = errno;
     const char stop = 's';
     (void)!::write(g_stop_pipe[1], &stop, 1);
@@ -33,12 +32,11 @@ void request_stop(int)
 
 struct Line {
     int fd = -1;
-    int held_slave = -1;   // keeps a pseudo-terminal up while the program reopens its port
+    int held_slave = -1;  // keeps a pseudo-terminal up while the program reopens its port
     std::string name;
 };
 
-bool open_line(const Options &options, Line &line, std::string &error)
-{
+bool open_line(const Options &options, Line &line, std::string &error) {
     termios raw{};
     cfmakeraw(&raw);
     cfsetispeed(&raw, B38400);
@@ -63,13 +61,11 @@ bool open_line(const Options &options, Line &line, std::string &error)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Options options;
-    if (const std::optional<int> exit_code = parse_options(argc, argv, options))
-        return *exit_code;
+    if (const std::optional<int> exit_code = parse_options(argc, argv, options)) return *exit_code;
     std::string error;
 
     Line line;
@@ -94,8 +90,7 @@ int main(int argc, char **argv)
     sigemptyset(&stop.sa_mask);
     for (const int signal : {SIGTERM, SIGINT, SIGALRM})
         ::sigaction(signal, &stop, nullptr);
-    if (options.duration > 0.0)
-        ::alarm(static_cast<unsigned>(std::ceil(options.duration)));
+    if (options.duration > 0.0) ::alarm(static_cast<unsigned>(std::ceil(options.duration)));
 
     std::printf("%s\n", line.name.c_str());
     std::fflush(stdout);
@@ -104,18 +99,15 @@ int main(int argc, char **argv)
     std::mutex guard;
     std::size_t logged = 0;
     const auto log_commands = [&] {
-        if (options.quiet)
-            return;
+        if (options.quiet) return;
         const std::lock_guard lock(guard);
         for (; logged < modem.commands().size(); ++logged)
             std::fprintf(stderr, "modem-sim: %s\n", modem.commands()[logged].c_str());
     };
     modemsim::serve_line(line.fd, g_stop_pipe[0], modem, guard, log_commands);
 
-    if (!options.link_path.empty())
-        ::unlink(options.link_path.c_str());
+    if (!options.link_path.empty()) ::unlink(options.link_path.c_str());
     for (const int fd : {line.fd, line.held_slave, g_stop_pipe[0], g_stop_pipe[1]})
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     return 0;
 }

@@ -8,15 +8,13 @@
 
 namespace {
 
-bool to_number(const std::string &text, double &value)
-{
+bool to_number(const std::string &text, double &value) {
     char *end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && end != nullptr && *end == '\0';
 }
 
-bool to_int(const std::string &text, int &value)
-{
+bool to_int(const std::string &text, int &value) {
     double real = 0.0;
     if (!to_number(text, real) || !(std::fabs(real) <= 1e9) || real != std::trunc(real))
         return false;
@@ -25,8 +23,7 @@ bool to_int(const std::string &text, int &value)
 }
 
 // "\r", "\n", "\t" and "\\" written out on the command line become the bytes.
-std::string unescape(std::string_view text)
-{
+std::string unescape(std::string_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
@@ -44,19 +41,16 @@ std::string unescape(std::string_view text)
 }
 
 // "left=right" split at the first '='.
-bool split_pair(const std::string &text, std::string &left, std::string &right)
-{
+bool split_pair(const std::string &text, std::string &left, std::string &right) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0)
-        return false;
+    if (equals == std::string::npos || equals == 0) return false;
     left = text.substr(0, equals);
     right = text.substr(equals + 1);
     return true;
 }
 
 // "N=V": register N (0..255) at power-on holds V (0..255).
-bool take_register(const std::string &text, modemsim::ModemConfig &modem)
-{
+bool take_register(const std::string &text, modemsim::ModemConfig &modem) {
     std::string left;
     std::string right;
     int number = 0;
@@ -69,40 +63,34 @@ bool take_register(const std::string &text, modemsim::ModemConfig &modem)
 }
 
 // "SLOT=TEXT": stored telephone number SLOT (0..3).
-bool take_number(const std::string &text, modemsim::ModemConfig &modem)
-{
+bool take_number(const std::string &text, modemsim::ModemConfig &modem) {
     std::string left;
     std::string right;
     int slot = 0;
-    if (!split_pair(text, left, right) || !to_int(left, slot) || slot < 0 || slot > 3)
-        return false;
+    if (!split_pair(text, left, right) || !to_int(left, slot) || slot < 0 || slot > 3) return false;
     modem.numbers[static_cast<std::size_t>(slot)] = right;
     return true;
 }
 
 // Seconds from 0 up.
-auto take_seconds(double &field)
-{
+auto take_seconds(double &field) {
     return [&field](const std::string &text) {
         double seconds = 0.0;
-        if (!to_number(text, seconds) || !(seconds >= 0.0))
-            return false;
+        if (!to_number(text, seconds) || !(seconds >= 0.0)) return false;
         field = seconds;
         return true;
     };
 }
 
 // Any text; the option is given once per entry of `list`.
-auto take_each(std::vector<std::string> &list)
-{
+auto take_each(std::vector<std::string> &list) {
     return [&list](const std::string &text) {
         list.push_back(text);
         return true;
     };
 }
 
-gkmcli::ProgramText program_text()
-{
+gkmcli::ProgramText program_text() {
     return {
         .name = "modem-sim",
         .forms = {"[OPTION]..."},
@@ -118,70 +106,77 @@ gkmcli::ProgramText program_text()
     };
 }
 
-} // namespace
+}  // namespace
 
-std::optional<int> parse_options(int argc, char **argv, Options &options)
-{
+std::optional<int> parse_options(int argc, char **argv, Options &options) {
     auto &modem = options.modem;
     CLI::App app;
-    gkmcli::AddValueOption(app, "--device", "PATH", "a path",
-                           [&options](const std::string &text) {
-                               options.device_path = text;
-                               return true;
-                           },
-                           "serve an existing tty instead of a new pseudo-terminal");
-    gkmcli::AddValueOption(app, "--link", "PATH", "a path",
-                           [&options](const std::string &text) {
-                               options.link_path = text;
-                               return true;
-                           },
-                           "make a symlink PATH to the line (removed at exit)");
-    gkmcli::AddValueOption(app, "--echo", "on|off", "on or off",
-                           [&modem](const std::string &text) {
-                               modem.echo = text == "on";
-                               return text == "on" || text == "off";
-                           },
-                           "command echo at power-on (default on)");
+    gkmcli::AddValueOption(
+        app, "--device", "PATH", "a path",
+        [&options](const std::string &text) {
+            options.device_path = text;
+            return true;
+        },
+        "serve an existing tty instead of a new pseudo-terminal");
+    gkmcli::AddValueOption(
+        app, "--link", "PATH", "a path",
+        [&options](const std::string &text) {
+            options.link_path = text;
+            return true;
+        },
+        "make a symlink PATH to the line (removed at exit)");
+    gkmcli::AddValueOption(
+        app, "--echo", "on|off", "on or off",
+        [&modem](const std::string &text) {
+            modem.echo = text == "on";
+            return text == "on" || text == "off";
+        },
+        "command echo at power-on (default on)");
     app.add_flag("--lower", modem.lowerCase, "every answer in lower case");
-    gkmcli::AddValueOption(app, "--product", "TEXT", "a text",
-                           [&modem](const std::string &text) {
-                               modem.productType = text;
-                               return true;
-                           },
-                           "product type answered to ATI3");
-    gkmcli::AddValueOption(app, "--number", "SLOT=TEXT", "SLOT=TEXT with SLOT 0..3",
-                           [&modem](const std::string &text) { return take_number(text, modem); },
-                           "stored telephone number, slot 0..3");
-    gkmcli::AddValueOption(app, "--register", "N=V", "N=V with N and V 0..255",
-                           [&modem](const std::string &text) { return take_register(text, modem); },
-                           "power-on value of register S<N>");
-    gkmcli::AddValueOption(app, "--dial", "TEXT", "a text",
-                           [&modem](const std::string &text) {
-                               modem.dialOutcome = text == "none" ? std::string() : text;
-                               return true;
-                           },
-                           "answer to a dial, lines separated by '|' "
-                           "(default \"CONNECT 9600\"; \"none\": never answers)");
+    gkmcli::AddValueOption(
+        app, "--product", "TEXT", "a text",
+        [&modem](const std::string &text) {
+            modem.productType = text;
+            return true;
+        },
+        "product type answered to ATI3");
+    gkmcli::AddValueOption(
+        app, "--number", "SLOT=TEXT", "SLOT=TEXT with SLOT 0..3",
+        [&modem](const std::string &text) { return take_number(text, modem); },
+        "stored telephone number, slot 0..3");
+    gkmcli::AddValueOption(
+        app, "--register", "N=V", "N=V with N and V 0..255",
+        [&modem](const std::string &text) { return take_register(text, modem); },
+        "power-on value of register S<N>");
+    gkmcli::AddValueOption(
+        app, "--dial", "TEXT", "a text",
+        [&modem](const std::string &text) {
+            modem.dialOutcome = text == "none" ? std::string() : text;
+            return true;
+        },
+        "answer to a dial, lines separated by '|' "
+        "(default \"CONNECT 9600\"; \"none\": never answers)");
     gkmcli::AddValueOption(app, "--dial-delay", "SEC", "seconds from 0",
                            take_seconds(modem.dialDelaySeconds),
                            "seconds until the dial's answer (default 0.3)");
-    app.add_flag_callback("--no-escape", [&modem] { modem.answerEscape = false; },
-                          "ignore the escape sequence in data mode");
+    app.add_flag_callback(
+        "--no-escape", [&modem] { modem.answerEscape = false; },
+        "ignore the escape sequence in data mode");
     gkmcli::AddValueOption(app, "--refuse", "PREFIX", "a text", take_each(modem.refused),
                            "answer ERROR to command lines beginning with PREFIX");
     gkmcli::AddValueOption(app, "--silent", "PREFIX", "a text", take_each(modem.ignored),
                            "answer nothing to command lines beginning with PREFIX");
-    gkmcli::AddValueOption(app, "--answer", "PREFIX=RAW", "PREFIX=RAW",
-                           [&modem](const std::string &text) {
-                               std::string left;
-                               std::string right;
-                               if (!split_pair(text, left, right))
-                                   return false;
-                               modem.scripted.emplace_back(left, unescape(right));
-                               return true;
-                           },
-                           "answer RAW (\\r, \\n written out) to lines beginning "
-                           "with PREFIX");
+    gkmcli::AddValueOption(
+        app, "--answer", "PREFIX=RAW", "PREFIX=RAW",
+        [&modem](const std::string &text) {
+            std::string left;
+            std::string right;
+            if (!split_pair(text, left, right)) return false;
+            modem.scripted.emplace_back(left, unescape(right));
+            return true;
+        },
+        "answer RAW (\\r, \\n written out) to lines beginning "
+        "with PREFIX");
     gkmcli::AddValueOption(app, "--duration", "SEC", "seconds from 0",
                            take_seconds(options.duration), "exit after SEC seconds");
     app.add_flag("--quiet", options.quiet, "no log of the commands on stderr");

@@ -6,10 +6,10 @@
 #include "core/modem_config.h"
 
 struct Options {
-    std::string device_path;   // an existing tty instead of a new pseudo-terminal
-    std::string link_path;     // symlink to the line, made at start and removed at exit
-    double duration = 0.0;     // seconds until exit; 0: until SIGTERM or SIGINT
-    bool quiet = false;        // no log of the commands on stderr
+    std::string device_path;  // an existing tty instead of a new pseudo-terminal
+    std::string link_path;    // symlink to the line, made at start and removed at exit
+    double duration = 0.0;    // seconds until exit; 0: until SIGTERM or SIGINT
+    bool quiet = false;       // no log of the commands on stderr
     modemsim::ModemConfig modem;
 };
 

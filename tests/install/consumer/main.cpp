@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-int main()
-{
+int main() {
     const unsigned char abc[] = {'a', 'b', 'c'};
     char name[KVNet20_DlRozszNazwyPrzyrzadu] = {};
     KVNet20_RozszerzNazwePrzyrzadu(0x0179, name, 0x0102);

@@ -140,10 +140,11 @@ class ChildFiles : public ScratchFolder {};
 TEST_F(ChildFiles, EnvironmentChangesAndOutputFilesReachTheChild) {
     ::setenv("TESTSUPPORT_REMOVED", "still here", 1);
     ChildProcess child;
-    ASSERT_TRUE(StartShell(child, "echo \"$TESTSUPPORT_ADDED ${TESTSUPPORT_REMOVED-removed}\"; echo oops >&2",
-                           {.environment = {{"TESTSUPPORT_ADDED", "added"}, {"TESTSUPPORT_REMOVED", ""}},
-                            .stdoutPath = Path("out"),
-                            .stderrPath = Path("err")}));
+    ASSERT_TRUE(StartShell(
+        child, "echo \"$TESTSUPPORT_ADDED ${TESTSUPPORT_REMOVED-removed}\"; echo oops >&2",
+        {.environment = {{"TESTSUPPORT_ADDED", "added"}, {"TESTSUPPORT_REMOVED", ""}},
+         .stdoutPath = Path("out"),
+         .stderrPath = Path("err")}));
     EXPECT_EQ(child.WaitForExit(), 0);
     ::unsetenv("TESTSUPPORT_REMOVED");
     EXPECT_EQ(ReadFile(Path("out")), "added removed\n");

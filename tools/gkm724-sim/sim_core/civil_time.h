@@ -9,8 +9,8 @@ namespace gkm724sim {
 
 struct CivilTime {
     int year = 2024;
-    int month = 1; // 1..12
-    int day = 1;   // 1..31
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -28,4 +28,4 @@ bool parse_date_time(std::string_view text, CivilTime &time);
 // A meter's time code: day of the month * 86400 + seconds since midnight.
 std::uint32_t time_data_code(const CivilTime &time);
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -46,19 +46,19 @@ inline constexpr std::uint8_t kGetRecord = 0x82;
 inline constexpr std::uint8_t kSetPowerOnOff = 0x83;
 inline constexpr std::uint8_t kReadLong = 0x84;
 inline constexpr std::uint8_t kWriteLong = 0x85;
-} // namespace command
+}  // namespace command
 
 // Reply statuses. Kept clear of 1..3, which the PC's library uses for its own failures.
 namespace reply_status {
 inline constexpr std::uint8_t kDone = 0x00;
 inline constexpr std::uint8_t kUnknownCommand = 0x10;
-inline constexpr std::uint8_t kBadRequestData = 0x11; // wrong length, bad digits, bad value,
-                                                      // no such subordinate device
-inline constexpr std::uint8_t kUnknownMeter = 0x12;   // power command for an address not known
-inline constexpr std::uint8_t kQueueEmpty = 0x13;     // record requested, none waiting
-inline constexpr std::uint8_t kOutOfOrder = 0x14;     // a loader command the loader's state
-                                                      // does not take now
-} // namespace reply_status
+inline constexpr std::uint8_t kBadRequestData = 0x11;  // wrong length, bad digits, bad value,
+                                                       // no such subordinate device
+inline constexpr std::uint8_t kUnknownMeter = 0x12;    // power command for an address not known
+inline constexpr std::uint8_t kQueueEmpty = 0x13;      // record requested, none waiting
+inline constexpr std::uint8_t kOutOfOrder = 0x14;      // a loader command the loader's state
+                                                       // does not take now
+}  // namespace reply_status
 
 inline constexpr std::uint16_t kCoordinatorTypeCode = 0x0179;
 inline constexpr std::uint16_t kFirmwareVersion = 0x0102;
@@ -68,7 +68,7 @@ inline constexpr std::size_t kSubordinateTextLength = 8;
 
 struct CoordinatorConfig {
     std::uint8_t address = 40;
-    std::string serial_text = "GK724001"; // exactly kSerialTextLength printable characters
+    std::string serial_text = "GK724001";  // exactly kSerialTextLength printable characters
     std::uint16_t type_code = kCoordinatorTypeCode;
     std::uint16_t firmware_version = kFirmwareVersion;
     std::uint8_t restart_code = kRestartCausePowerOn;
@@ -76,12 +76,12 @@ struct CoordinatorConfig {
     // How many subordinate devices it reports; -1: one per meter (at most 255). Devices beyond
     // the meters report zeros.
     int subordinates = -1;
-    HexCase letters = HexCase::Upper;     // of every hexadecimal field it sends
+    HexCase letters = HexCase::Upper;  // of every hexadecimal field it sends
     int meter_count = 3;
-    std::vector<MeterIdentity> meters;    // when not empty, these meters instead of generated ones
-    double records_per_second = 0.5;      // per meter; 0: meters report nothing on their own
-    bool always_full = false;             // the queue is topped up on demand, never runs dry
-    std::size_t queue_capacity = 256;     // at least 1
+    std::vector<MeterIdentity> meters;  // when not empty, these meters instead of generated ones
+    double records_per_second = 0.5;    // per meter; 0: meters report nothing on their own
+    bool always_full = false;           // the queue is topped up on demand, never runs dry
+    std::size_t queue_capacity = 256;   // at least 1
     std::uint64_t seed = 1;
     CivilTime start_time{2024, 12, 14, 8, 5, 9};
     std::string service_password = kDefaultServicePassword;
@@ -90,7 +90,7 @@ struct CoordinatorConfig {
 struct QueueCounters {
     std::uint64_t produced = 0;
     std::uint64_t delivered = 0;
-    std::uint64_t overflowed = 0; // oldest records dropped because the queue was full
+    std::uint64_t overflowed = 0;  // oldest records dropped because the queue was full
 };
 
 class Coordinator {
@@ -110,12 +110,10 @@ public:
     std::optional<std::string> text_answer(const Request &request);
 
     // Service frames: for this coordinator when sent to its address.
-    bool accepts_service(const ServiceRequest &request) const
-    {
+    bool accepts_service(const ServiceRequest &request) const {
         return request.address == address_;
     }
-    ServiceAnswer answer_service(const ServiceRequest &request)
-    {
+    ServiceAnswer answer_service(const ServiceRequest &request) {
         return service_.answer(request, config_.letters);
     }
 
@@ -152,15 +150,15 @@ private:
     std::uint8_t address_;
     std::string serial_text_;
     std::uint32_t basic_value_bits_ = 0;
-    CivilTime clock_start_;                      // the clock's reading at time 0
-    std::array<std::uint64_t, 2> long_values_{}; // A and B
+    CivilTime clock_start_;                       // the clock's reading at time 0
+    std::array<std::uint64_t, 2> long_values_{};  // A and B
     std::vector<Meter> meters_;
-    std::vector<double> next_due_;               // per meter, seconds since start
-    std::size_t next_on_demand_ = 0;             // round robin for the always-full queue
+    std::vector<double> next_due_;    // per meter, seconds since start
+    std::size_t next_on_demand_ = 0;  // round robin for the always-full queue
     std::deque<Record> queue_;
     QueueCounters counters_;
     ServiceArea service_;
     UpgradeLoader loader_;
 };
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

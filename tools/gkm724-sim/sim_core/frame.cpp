@@ -11,19 +11,16 @@ constexpr std::size_t kChecksumLength = 2;
 // its length.
 constexpr std::size_t kServiceBlockHead = 8;
 
-bool parse_byte(std::string_view digits, std::uint8_t &value)
-{
+bool parse_byte(std::string_view digits, std::uint8_t &value) {
     std::uint64_t decoded = 0;
-    if (!parse_hex(digits, decoded))
-        return false;
+    if (!parse_hex(digits, decoded)) return false;
     value = static_cast<std::uint8_t>(decoded);
     return true;
 }
 
-} // namespace
+}  // namespace
 
-FrameAssembler::Outcome FrameAssembler::push(char byte)
-{
+FrameAssembler::Outcome FrameAssembler::push(char byte) {
     if (byte == kFrameStartByte) {
         // A start byte always begins a new frame: a frame cut short by noise is abandoned.
         in_frame_ = true;
@@ -31,8 +28,7 @@ FrameAssembler::Outcome FrameAssembler::push(char byte)
         text_.clear();
         return Outcome::Pending;
     }
-    if (!in_frame_)
-        return Outcome::Pending;
+    if (!in_frame_) return Outcome::Pending;
     if (byte == kFrameEndByte && !still_counting()) {
         in_frame_ = false;
         return finish();
@@ -47,28 +43,22 @@ FrameAssembler::Outcome FrameAssembler::push(char byte)
 // A service write says how long it is in its first bytes; until it has that many, a 0x01 is its
 // length byte (60 values), not the end of the frame. A command frame never has "G" there: its
 // text is hexadecimal digits.
-bool FrameAssembler::still_counting() const
-{
+bool FrameAssembler::still_counting() const {
     if (overlong_ || text_.size() < kServiceBlockHead ||
         text_[1] != service_letter::kWriteInputsOutputs)
         return false;
     std::uint64_t count = 0;
-    if (!parse_hex(std::string_view(text_).substr(6, 2), count))
-        return false;
+    if (!parse_hex(std::string_view(text_).substr(6, 2), count)) return false;
     return text_.size() < kServiceBlockHead + 2 * count + 1;
 }
 
-bool FrameAssembler::take_service_request()
-{
+bool FrameAssembler::take_service_request() {
     // Address, letter and length byte at least; the address is never 0 or 1 (those are the
     // frame's own bytes).
-    if (overlong_ || text_.size() < 3)
-        return false;
+    if (overlong_ || text_.size() < 3) return false;
     const char letter = text_[1];
-    if (letter < service_letter::kPassword || letter > service_letter::kNoOperation)
-        return false;
-    if (text_.back() != service_length_byte(text_.size()))
-        return false;
+    if (letter < service_letter::kPassword || letter > service_letter::kNoOperation) return false;
+    if (text_.back() != service_length_byte(text_.size())) return false;
     ServiceRequest request;
     request.address = static_cast<std::uint8_t>(text_[0]);
     request.letter = letter;
@@ -77,8 +67,7 @@ bool FrameAssembler::take_service_request()
     return true;
 }
 
-FrameAssembler::Outcome FrameAssembler::finish()
-{
+FrameAssembler::Outcome FrameAssembler::finish() {
     // A command frame first: its text is all hexadecimal digits and checks out, which a service
     // frame's raw bytes practically never do.
     if (overlong_ || text_.size() < kFixedFieldsLength + kChecksumLength)
@@ -103,8 +92,7 @@ FrameAssembler::Outcome FrameAssembler::finish()
     return Outcome::Request;
 }
 
-std::string build_reply_frame(std::string_view reply_text, HexCase letters)
-{
+std::string build_reply_frame(std::string_view reply_text, HexCase letters) {
     std::string frame;
     frame.reserve(reply_text.size() + 6);
     frame += kPreambleByte;
@@ -116,4 +104,4 @@ std::string build_reply_frame(std::string_view reply_text, HexCase letters)
     return frame;
 }
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -35,7 +35,7 @@ struct Request {
     std::uint8_t source = 0;
     std::uint8_t tag = 0;
     std::uint8_t command = 0;
-    std::string data; // the request data, as received (checksum excluded)
+    std::string data;  // the request data, as received (checksum excluded)
 };
 
 // Function letters of the service frame.
@@ -45,18 +45,17 @@ inline constexpr char kCancelPassword = 'E';
 inline constexpr char kReadInputsOutputs = 'F';
 inline constexpr char kWriteInputsOutputs = 'G';
 inline constexpr char kNoOperation = 'H';
-} // namespace service_letter
+}  // namespace service_letter
 
 struct ServiceRequest {
     std::uint8_t address = 0;
     char letter = 0;
-    std::string data; // between the letter and the length byte, as received
+    std::string data;  // between the letter and the length byte, as received
 };
 
 // The length byte of a service frame whose address, letter, data and length byte are
 // `frame_bytes` bytes: 0x80 plus that count, modulo 256.
-inline constexpr char service_length_byte(std::size_t frame_bytes)
-{
+inline constexpr char service_length_byte(std::size_t frame_bytes) {
     return static_cast<char>((0x80 + frame_bytes) & 0xFF);
 }
 
@@ -64,11 +63,11 @@ inline constexpr char service_length_byte(std::size_t frame_bytes)
 class FrameAssembler {
 public:
     enum class Outcome {
-        Pending,     // the byte did not end a frame
-        Request,     // a frame ended and holds a valid request: see request()
-        Service,     // a frame ended and holds a valid service request: see service_request()
-        BadChecksum, // a frame ended but its checksum does not match its text
-        Malformed,   // a frame ended too short, too long or with non-hexadecimal fixed fields
+        Pending,      // the byte did not end a frame
+        Request,      // a frame ended and holds a valid request: see request()
+        Service,      // a frame ended and holds a valid service request: see service_request()
+        BadChecksum,  // a frame ended but its checksum does not match its text
+        Malformed,    // a frame ended too short, too long or with non-hexadecimal fixed fields
     };
 
     Outcome push(char byte);
@@ -91,4 +90,4 @@ private:
 // The whole reply as it goes on the line: preamble, start byte, text, checksum, end byte.
 std::string build_reply_frame(std::string_view reply_text, HexCase letters = HexCase::Upper);
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -8,7 +8,10 @@
 
 namespace gkm724sim {
 
-enum class HexCase { Upper, Lower };
+enum class HexCase {
+    Upper,
+    Lower
+};
 
 // Appends `value` as exactly `digits` hexadecimal digits (1..16); higher digits are cut.
 void append_hex(std::string &text, std::uint64_t value, int digits,
@@ -22,4 +25,4 @@ bool parse_hex(std::string_view digits, std::uint64_t &value);
 // XOR of the character codes: the frame checksum.
 std::uint8_t xor_checksum(std::string_view text);
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -10,15 +10,13 @@ struct GasRange {
     double high_ppm;
 };
 
-GasRange range_of(Gas gas)
-{
+GasRange range_of(Gas gas) {
     return gas == Gas::CO2 ? GasRange{400.0, 3000.0} : GasRange{20.0, 800.0};
 }
 
-} // namespace
+}  // namespace
 
-std::vector<MeterIdentity> make_meter_identities(int count, std::uint64_t seed)
-{
+std::vector<MeterIdentity> make_meter_identities(int count, std::uint64_t seed) {
     Random random(seed ^ 0x5EED'0000'0000'0000ull);
     std::vector<MeterIdentity> meters;
     auto taken = [&](std::uint64_t serial, std::uint16_t address) {
@@ -41,8 +39,7 @@ std::vector<MeterIdentity> make_meter_identities(int count, std::uint64_t seed)
 }
 
 Meter::Meter(const MeterIdentity &identity, std::uint64_t seed)
-    : identity_(identity), random_(seed ^ identity.serial_number)
-{
+    : identity_(identity), random_(seed ^ identity.serial_number) {
     const GasRange range = range_of(identity.gas);
     target_ppm_ = random_.between(range.low_ppm, (range.low_ppm + range.high_ppm) / 2);
     concentration_ppm_ = target_ppm_;
@@ -50,28 +47,24 @@ Meter::Meter(const MeterIdentity &identity, std::uint64_t seed)
     temperature_ = static_cast<std::uint8_t>(18 + random_.below(8));
 }
 
-float Meter::next_sample()
-{
+float Meter::next_sample() {
     const GasRange range = range_of(identity_.gas);
-    target_ppm_ = std::clamp(target_ppm_ * (1.0 + random_.between(-0.002, 0.002)),
-                             range.low_ppm, range.high_ppm);
-    concentration_ppm_ += 0.2 * (target_ppm_ - concentration_ppm_) +
-                          target_ppm_ * random_.between(-0.005, 0.005);
+    target_ppm_ = std::clamp(target_ppm_ * (1.0 + random_.between(-0.002, 0.002)), range.low_ppm,
+                             range.high_ppm);
+    concentration_ppm_ +=
+        0.2 * (target_ppm_ - concentration_ppm_) + target_ppm_ * random_.between(-0.005, 0.005);
     concentration_ppm_ = std::max(concentration_ppm_, 0.0);
     return static_cast<float>(concentration_ppm_);
 }
 
-void Meter::drift_level()
-{
+void Meter::drift_level() {
     const int step = static_cast<int>(random_.below(5)) - 2;
     identity_.level = static_cast<std::uint8_t>(std::clamp(identity_.level + step, 0, 100));
 }
 
-Record Meter::next_record(std::uint32_t clock_code)
-{
+Record Meter::next_record(std::uint32_t clock_code) {
     // The code counts from the first of the month: when the month turns it starts again.
-    if (clock_code < last_clock_code_)
-        last_time_code_ = 0;
+    if (clock_code < last_clock_code_) last_time_code_ = 0;
     last_clock_code_ = clock_code;
     last_time_code_ = std::max(clock_code, last_time_code_ + 1);
     drift_level();
@@ -94,4 +87,4 @@ Record Meter::next_record(std::uint32_t clock_code)
     return record;
 }
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

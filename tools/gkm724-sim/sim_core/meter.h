@@ -54,4 +54,4 @@ private:
     std::uint8_t temperature_;
 };
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -7,19 +7,16 @@ namespace {
 
 constexpr double kBitsPerByte = 10.0;
 
-} // namespace
+}  // namespace
 
-PacedOutput::PacedOutput(double bits_per_second)
-{
+PacedOutput::PacedOutput(double bits_per_second) {
     if (bits_per_second > 0)
         byte_time_ = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(kBitsPerByte / bits_per_second));
 }
 
-void PacedOutput::queue(std::string_view bytes, Clock::time_point now)
-{
-    if (bytes.empty())
-        return;
+void PacedOutput::queue(std::string_view bytes, Clock::time_point now) {
+    if (bytes.empty()) return;
     if (byte_time_ == Clock::duration::zero()) {
         ready_ += bytes;
         return;
@@ -29,12 +26,10 @@ void PacedOutput::queue(std::string_view bytes, Clock::time_point now)
     chunks_.push_back(Chunk{std::string(bytes), start});
 }
 
-void PacedOutput::release_due(Clock::time_point now)
-{
+void PacedOutput::release_due(Clock::time_point now) {
     while (!chunks_.empty()) {
         Chunk &chunk = chunks_.front();
-        if (now < chunk.start)
-            return;
+        if (now < chunk.start) return;
         // Byte i of the chunk is complete at start + (i + 1) byte times.
         const auto complete = static_cast<std::size_t>((now - chunk.start) / byte_time_);
         const std::size_t due = std::min(complete, chunk.bytes.size());
@@ -42,18 +37,15 @@ void PacedOutput::release_due(Clock::time_point now)
             ready_.append(chunk.bytes, chunk.released, due - chunk.released);
             chunk.released = due;
         }
-        if (chunk.released < chunk.bytes.size())
-            return;
+        if (chunk.released < chunk.bytes.size()) return;
         chunks_.pop_front();
     }
 }
 
-std::optional<PacedOutput::Clock::time_point> PacedOutput::next_deadline() const
-{
-    if (chunks_.empty())
-        return std::nullopt;
+std::optional<PacedOutput::Clock::time_point> PacedOutput::next_deadline() const {
+    if (chunks_.empty()) return std::nullopt;
     const Chunk &chunk = chunks_.front();
     return chunk.start + byte_time_ * static_cast<Clock::rep>(chunk.released + 1);
 }
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -31,7 +31,7 @@ public:
 private:
     struct Chunk {
         std::string bytes;
-        Clock::time_point start; // when the line began sending the chunk's first byte
+        Clock::time_point start;  // when the line began sending the chunk's first byte
         std::size_t released = 0;
     };
 
@@ -41,4 +41,4 @@ private:
     std::string ready_;
 };
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

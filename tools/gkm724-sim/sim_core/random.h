@@ -9,8 +9,7 @@ class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         state_ += 0x9E3779B97F4A7C15ull;
         std::uint64_t z = state_;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -34,4 +33,4 @@ private:
     std::uint64_t state_;
 };
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -6,14 +6,12 @@
 
 namespace gkm724sim {
 
-std::uint8_t status_flags_for(bool measuring, Gas gas)
-{
+std::uint8_t status_flags_for(bool measuring, Gas gas) {
     return static_cast<std::uint8_t>((measuring ? kFlagMeasuring : 0) |
                                      (static_cast<unsigned>(gas) << kGasShift));
 }
 
-std::string encode_record(const Record &record, HexCase letters)
-{
+std::string encode_record(const Record &record, HexCase letters) {
     std::string text;
     text.reserve(kRecordLength);
     append_hex(text, record.format, 2, letters);
@@ -34,4 +32,4 @@ std::string encode_record(const Record &record, HexCase letters)
     return text;
 }
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -30,7 +30,10 @@ inline constexpr std::size_t kSamplesPerRecord = 8;
 inline constexpr std::uint8_t kFlagMeasuring = 0x01;
 inline constexpr int kGasShift = 2;
 
-enum class Gas : std::uint8_t { CO2 = 0, N2O = 1 };
+enum class Gas : std::uint8_t {
+    CO2 = 0,
+    N2O = 1
+};
 
 struct Sample {
     std::uint8_t byte = 0;
@@ -55,4 +58,4 @@ std::uint8_t status_flags_for(bool measuring, Gas gas);
 // Exactly kRecordLength characters of hexadecimal text, letters in the case asked for.
 std::string encode_record(const Record &record, HexCase letters = HexCase::Upper);
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -17,8 +17,7 @@ constexpr std::size_t kFrameHeadLength = 3;
 constexpr std::size_t kMaxHeardBytes = kMaxFrameText + 64;
 
 // "FF FF 00 32 38 ... 01  "2871350309"": every byte, then the text of the last frame in it.
-std::string describe_bytes(std::string_view bytes)
-{
+std::string describe_bytes(std::string_view bytes) {
     std::string line;
     line.reserve(bytes.size() * 4 + 4);
     for (const char c : bytes) {
@@ -30,8 +29,7 @@ std::string describe_bytes(std::string_view bytes)
     const std::size_t start = bytes.rfind('\0');
     if (start != std::string_view::npos) {
         std::string_view text = bytes.substr(start + 1);
-        if (!text.empty() && text.back() == kFrameEndByte)
-            text.remove_suffix(1);
+        if (!text.empty() && text.back() == kFrameEndByte) text.remove_suffix(1);
         line += " \"";
         for (const char c : text)
             line += (c >= 0x20 && c < 0x7F) ? c : '.';
@@ -40,19 +38,15 @@ std::string describe_bytes(std::string_view bytes)
     return line;
 }
 
-bool is_hex_digit(char c)
-{
+bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 // Whether `text` (between a start byte and an optional end byte) is a whole command frame:
 // hexadecimal digits whose last two are the checksum of the rest.
-bool is_command_frame(std::string_view text)
-{
-    if (!text.empty() && text.back() == kFrameEndByte)
-        text.remove_suffix(1);
-    if (text.size() < 10 || !std::all_of(text.begin(), text.end(), is_hex_digit))
-        return false;
+bool is_command_frame(std::string_view text) {
+    if (!text.empty() && text.back() == kFrameEndByte) text.remove_suffix(1);
+    if (text.size() < 10 || !std::all_of(text.begin(), text.end(), is_hex_digit)) return false;
     std::uint64_t checksum = 0;
     return parse_hex(text.substr(text.size() - 2), checksum) &&
            checksum == xor_checksum(text.substr(0, text.size() - 2));
@@ -61,23 +55,19 @@ bool is_command_frame(std::string_view text)
 // The bytes as the log may show them: a frame that carries the service password (the letter
 // "D" after its address byte) keeps only its start byte, address and letter; the password, the
 // length byte and the end byte are left out. Everything else stays.
-std::string withhold_password(std::string_view bytes)
-{
+std::string withhold_password(std::string_view bytes) {
     std::string shown;
     std::size_t position = 0;
     for (;;) {
         const std::size_t start = bytes.find(kFrameStartByte, position);
-        if (start == std::string_view::npos)
-            break;
+        if (start == std::string_view::npos) break;
         shown.append(bytes.substr(position, start + 1 - position));
         position = start + 1;
         const std::string_view frame = bytes.substr(position);
-        if (frame.size() < 2 || frame[1] != service_letter::kPassword)
-            continue;
+        if (frame.size() < 2 || frame[1] != service_letter::kPassword) continue;
         const std::size_t end = frame.find(kFrameEndByte, 2);
         const std::size_t length = end == std::string_view::npos ? frame.size() : end + 1;
-        if (is_command_frame(frame.substr(0, length)))
-            continue;
+        if (is_command_frame(frame.substr(0, length))) continue;
         shown.append(frame.substr(0, 2));
         position += length;
     }
@@ -85,27 +75,21 @@ std::string withhold_password(std::string_view bytes)
     return shown;
 }
 
-} // namespace
+}  // namespace
 
 Responder::Responder(ResponderConfig config)
     : coordinator_(config.coordinator), faults_(config.faults), echo_(config.echo),
       service_turnaround_(config.service_turnaround),
-      random_(config.coordinator.seed ^ 0xFA17'FA17'FA17'FA17ull)
-{
-}
+      random_(config.coordinator.seed ^ 0xFA17'FA17'FA17'FA17ull) {}
 
-std::string Responder::receive(std::string_view bytes, double now)
-{
+std::string Responder::receive(std::string_view bytes, double now) {
     std::string out;
     for (char byte : bytes) {
-        if (echo_)
-            out += byte;
-        if (log_)
-            hear(byte, now);
+        if (echo_) out += byte;
+        if (log_) hear(byte, now);
         const FrameAssembler::Outcome outcome = assembler_.push(byte);
         switch (outcome) {
-        case FrameAssembler::Outcome::Pending:
-            break;
+        case FrameAssembler::Outcome::Pending: break;
         case FrameAssembler::Outcome::Service:
             reply_to_service(assembler_.service_request(), now, out);
             break;
@@ -117,9 +101,7 @@ std::string Responder::receive(std::string_view bytes, double now)
             ++counters_.malformed;
             log(now, "request", heard_, "malformed, no reply");
             break;
-        case FrameAssembler::Outcome::Request:
-            reply_to(assembler_.request(), now, out);
-            break;
+        case FrameAssembler::Outcome::Request: reply_to(assembler_.request(), now, out); break;
         }
         // A 0x01 inside a frame (a service write's length byte) does not end what is heard.
         if (outcome != FrameAssembler::Outcome::Pending ||
@@ -129,8 +111,7 @@ std::string Responder::receive(std::string_view bytes, double now)
     return out;
 }
 
-std::string Responder::take_delayed(double now)
-{
+std::string Responder::take_delayed(double now) {
     std::string out;
     while (!delayed_.empty() && delayed_.front().due <= now) {
         out += delayed_.front().bytes;
@@ -139,13 +120,11 @@ std::string Responder::take_delayed(double now)
     return out;
 }
 
-double Responder::next_delayed_due() const
-{
+double Responder::next_delayed_due() const {
     return delayed_.empty() ? std::numeric_limits<double>::infinity() : delayed_.front().due;
 }
 
-void Responder::reply_to(const Request &request, double now, std::string &out)
-{
+void Responder::reply_to(const Request &request, double now, std::string &out) {
     ++counters_.requests;
     if (!coordinator_.accepts(request)) {
         ++counters_.not_for_us;
@@ -201,8 +180,7 @@ void Responder::reply_to(const Request &request, double now, std::string &out)
     out += frame;
 }
 
-void Responder::reply_to_service(const ServiceRequest &request, double now, std::string &out)
-{
+void Responder::reply_to_service(const ServiceRequest &request, double now, std::string &out) {
     ++counters_.service;
     if (!coordinator_.accepts_service(request)) {
         ++counters_.not_for_us;
@@ -211,8 +189,7 @@ void Responder::reply_to_service(const ServiceRequest &request, double now, std:
     }
     ServiceAnswer answer = coordinator_.answer_service(request);
     log(now, "service", heard_, answer.note);
-    if (!answer.replies)
-        return;
+    if (!answer.replies) return;
     ++counters_.service_answered;
     send(build_service_reply(request.address, answer.data), now + service_turnaround_, {}, now,
          out);
@@ -221,8 +198,7 @@ void Responder::reply_to_service(const ServiceRequest &request, double now, std:
 // Out at once, or at `due` through the queue of held-back replies; replies leave in the order
 // of their requests, so once one waits the later ones queue behind it.
 void Responder::send(std::string bytes, double due, const std::string &note, double now,
-                     std::string &out)
-{
+                     std::string &out) {
     log(now, "reply", bytes, note);
     if (due <= now && delayed_.empty()) {
         out += bytes;
@@ -234,8 +210,7 @@ void Responder::send(std::string bytes, double due, const std::string &note, dou
 
 // Swaps one character of the text or checksum for another hexadecimal digit: the frame stays
 // well-formed, so only the receiver's checks can catch it.
-void Responder::garble_one_character(std::string &frame)
-{
+void Responder::garble_one_character(std::string &frame) {
     const std::size_t text_length = frame.size() - kFrameHeadLength - 1;
     char &target = frame[kFrameHeadLength + random_.below(text_length)];
     char replacement = target;
@@ -246,8 +221,7 @@ void Responder::garble_one_character(std::string &frame)
 
 // Noise never holds the start byte 0x00 (nor the end byte), so a noisy reply is still readable
 // by a receiver that skips everything before the start byte.
-void Responder::add_noise(std::string &out)
-{
+void Responder::add_noise(std::string &out) {
     const std::size_t count = 1 + random_.below(8);
     for (std::size_t i = 0; i < count; ++i)
         out += static_cast<char>(2 + random_.below(254));
@@ -255,8 +229,7 @@ void Responder::add_noise(std::string &out)
 
 // Keeps the line's bytes for the log. Bytes before a frame's preamble (an echo probe, noise)
 // are logged on their own when the frame starts.
-void Responder::hear(char byte, double now)
-{
+void Responder::hear(char byte, double now) {
     if (byte == kFrameStartByte) {
         std::size_t preamble = 0;
         while (preamble < 2 && preamble < heard_.size() &&
@@ -268,21 +241,17 @@ void Responder::hear(char byte, double now)
             heard_.erase(0, heard_.size() - preamble);
         }
     }
-    if (heard_.size() >= kMaxHeardBytes)
-        heard_.erase(0, heard_.size() - kMaxHeardBytes + 1);
+    if (heard_.size() >= kMaxHeardBytes) heard_.erase(0, heard_.size() - kMaxHeardBytes + 1);
     heard_ += byte;
 }
 
-void Responder::log(double now, const char *what, std::string_view bytes, std::string_view note)
-{
-    if (!log_)
-        return;
+void Responder::log(double now, const char *what, std::string_view bytes, std::string_view note) {
+    if (!log_) return;
     char head[48];
     std::snprintf(head, sizeof head, "%10.3f  %-8s ", now, what);
     const std::string shown = withhold_password(bytes);
     std::string line = head + describe_bytes(shown);
-    if (shown.size() != bytes.size())
-        line += "  (service password withheld)";
+    if (shown.size() != bytes.size()) line += "  (service password withheld)";
     if (!note.empty()) {
         line += "  (";
         line += note;
@@ -291,4 +260,4 @@ void Responder::log(double now, const char *what, std::string_view bytes, std::s
     log_(line);
 }
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -26,31 +26,31 @@ namespace gkm724sim {
 
 // Probabilities, 0..1, drawn per request meant for the coordinator.
 struct FaultRates {
-    double drop = 0.0;    // the request is lost: not carried out, no reply
-    double garble = 0.0;  // one character of the reply text or checksum is changed
-    double garbage = 0.0; // 1..8 noise bytes (never 0x00) come before the reply
-    double delay = 0.0;   // seconds by which a reply is held back
-    double delay_share = 1.0; // share of the replies held back, when delay is above 0
+    double drop = 0.0;         // the request is lost: not carried out, no reply
+    double garble = 0.0;       // one character of the reply text or checksum is changed
+    double garbage = 0.0;      // 1..8 noise bytes (never 0x00) come before the reply
+    double delay = 0.0;        // seconds by which a reply is held back
+    double delay_share = 1.0;  // share of the replies held back, when delay is above 0
 };
 
 struct ResponderConfig {
     CoordinatorConfig coordinator;
-    FaultRates faults;               // for command frames
-    bool echo = false;               // every byte received goes straight back
-    double service_turnaround = 0.05; // seconds from a service request to its reply
+    FaultRates faults;                 // for command frames
+    bool echo = false;                 // every byte received goes straight back
+    double service_turnaround = 0.05;  // seconds from a service request to its reply
 };
 
 struct LineCounters {
-    std::uint64_t requests = 0;       // well-formed frames with a good checksum
-    std::uint64_t answered = 0;       // replies sent
-    std::uint64_t not_for_us = 0;     // good frames for another address
+    std::uint64_t requests = 0;    // well-formed frames with a good checksum
+    std::uint64_t answered = 0;    // replies sent
+    std::uint64_t not_for_us = 0;  // good frames for another address
     std::uint64_t bad_checksum = 0;
     std::uint64_t malformed = 0;
-    std::uint64_t dropped = 0;        // lost by fault injection
-    std::uint64_t garbled = 0;        // replies with one character altered
-    std::uint64_t noisy = 0;          // replies sent after noise
-    std::uint64_t delayed = 0;        // replies held back
-    std::uint64_t service = 0;        // well-formed service frames
+    std::uint64_t dropped = 0;  // lost by fault injection
+    std::uint64_t garbled = 0;  // replies with one character altered
+    std::uint64_t noisy = 0;    // replies sent after noise
+    std::uint64_t delayed = 0;  // replies held back
+    std::uint64_t service = 0;  // well-formed service frames
     std::uint64_t service_answered = 0;
 };
 
@@ -102,8 +102,8 @@ private:
     FrameAssembler assembler_;
     LineCounters counters_;
     Log log_;
-    std::string heard_;                  // the line's bytes since the last frame (for the log)
+    std::string heard_;  // the line's bytes since the last frame (for the log)
     std::deque<DelayedReply> delayed_;
 };
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

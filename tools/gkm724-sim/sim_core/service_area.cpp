@@ -6,7 +6,7 @@
 namespace gkm724sim {
 namespace {
 
-constexpr std::size_t kBlockHead = 6; // first (4 digits) and count (2)
+constexpr std::size_t kBlockHead = 6;  // first (4 digits) and count (2)
 
 struct Block {
     std::size_t first = 0;
@@ -15,38 +15,32 @@ struct Block {
 
 // The first number and the count of a read or write; nothing when they are not hexadecimal, the
 // count is 0 or the block runs past the end of the table.
-std::optional<Block> block_of(std::string_view data)
-{
+std::optional<Block> block_of(std::string_view data) {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
     if (data.size() < kBlockHead || !parse_hex(data.substr(0, 4), first) ||
-        !parse_hex(data.substr(4, 2), count) || count == 0 ||
-        first + count > kInputOutputCount)
+        !parse_hex(data.substr(4, 2), count) || count == 0 || first + count > kInputOutputCount)
         return std::nullopt;
     return Block{static_cast<std::size_t>(first), static_cast<std::size_t>(count)};
 }
 
-ServiceAnswer no_reply(std::string note)
-{
+ServiceAnswer no_reply(std::string note) {
     return ServiceAnswer{false, {}, std::move(note)};
 }
 
-ServiceAnswer done(std::string note, std::string data = {})
-{
+ServiceAnswer done(std::string note, std::string data = {}) {
     return ServiceAnswer{true, std::move(data), std::move(note)};
 }
 
-} // namespace
+}  // namespace
 
 ServiceArea::ServiceArea(std::string password)
-    : password_(std::move(password)), table_(kInputOutputCount)
-{
+    : password_(std::move(password)), table_(kInputOutputCount) {
     for (std::size_t i = 0; i < table_.size(); ++i)
         table_[i] = static_cast<std::uint8_t>(i & 0xFF);
 }
 
-ServiceAnswer ServiceArea::answer(const ServiceRequest &request, HexCase letters)
-{
+ServiceAnswer ServiceArea::answer(const ServiceRequest &request, HexCase letters) {
     const std::string_view data(request.data);
     switch (request.letter) {
     case service_letter::kPassword:
@@ -55,28 +49,21 @@ ServiceAnswer ServiceArea::answer(const ServiceRequest &request, HexCase letters
         return unlocked_ ? done("password accepted, writes unlocked")
                          : no_reply("wrong password, writes locked, no reply");
     case service_letter::kCancelPassword:
-        if (!data.empty())
-            return no_reply("data where none belongs, no reply");
+        if (!data.empty()) return no_reply("data where none belongs, no reply");
         unlocked_ = false;
         return done("password cancelled, writes locked");
     case service_letter::kNoOperation:
-        if (!data.empty())
-            return no_reply("data where none belongs, no reply");
+        if (!data.empty()) return no_reply("data where none belongs, no reply");
         return done("no operation");
-    case service_letter::kReadInputsOutputs:
-        return read_block(data, letters);
-    case service_letter::kWriteInputsOutputs:
-        return write_block(data);
-    default:
-        return no_reply("unknown function, no reply");
+    case service_letter::kReadInputsOutputs: return read_block(data, letters);
+    case service_letter::kWriteInputsOutputs: return write_block(data);
+    default: return no_reply("unknown function, no reply");
     }
 }
 
-ServiceAnswer ServiceArea::read_block(std::string_view data, HexCase letters) const
-{
+ServiceAnswer ServiceArea::read_block(std::string_view data, HexCase letters) const {
     const auto block = block_of(data);
-    if (!block || data.size() != kBlockHead)
-        return no_reply("bad read request, no reply");
+    if (!block || data.size() != kBlockHead) return no_reply("bad read request, no reply");
     std::string values;
     for (std::size_t i = 0; i < block->count; ++i)
         append_hex(values, table_[block->first + i], 2, letters);
@@ -84,13 +71,11 @@ ServiceAnswer ServiceArea::read_block(std::string_view data, HexCase letters) co
                 std::move(values));
 }
 
-ServiceAnswer ServiceArea::write_block(std::string_view data)
-{
+ServiceAnswer ServiceArea::write_block(std::string_view data) {
     const auto block = block_of(data);
     if (!block || data.size() != kBlockHead + 2 * block->count)
         return no_reply("bad write request, no reply");
-    if (!unlocked_)
-        return no_reply("write while locked, no reply");
+    if (!unlocked_) return no_reply("write while locked, no reply");
     std::array<std::uint8_t, 255> values{};
     for (std::size_t i = 0; i < block->count; ++i) {
         std::uint64_t value = 0;
@@ -100,12 +85,10 @@ ServiceAnswer ServiceArea::write_block(std::string_view data)
     }
     for (std::size_t i = 0; i < block->count; ++i)
         table_[block->first + i] = values[i];
-    return done("wrote " + std::to_string(block->count) + " from " +
-                std::to_string(block->first));
+    return done("wrote " + std::to_string(block->count) + " from " + std::to_string(block->first));
 }
 
-std::string build_service_reply(std::uint8_t address, std::string_view data)
-{
+std::string build_service_reply(std::uint8_t address, std::string_view data) {
     std::string frame;
     frame.reserve(data.size() + 4);
     frame += kFrameStartByte;
@@ -116,4 +99,4 @@ std::string build_service_reply(std::uint8_t address, std::string_view data)
     return frame;
 }
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

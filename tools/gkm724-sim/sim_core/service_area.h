@@ -29,8 +29,8 @@ inline constexpr const char *kDefaultServicePassword = "MarqoLuvi";
 
 struct ServiceAnswer {
     bool replies = false;
-    std::string data;         // reply data (only a read has any)
-    std::string note;         // for the log: what was done or why there is no reply
+    std::string data;  // reply data (only a read has any)
+    std::string note;  // for the log: what was done or why there is no reply
 };
 
 class ServiceArea {
@@ -49,10 +49,10 @@ private:
 
     std::string password_;
     bool unlocked_ = false;
-    std::vector<std::uint8_t> table_; // kInputOutputCount bytes, on the heap
+    std::vector<std::uint8_t> table_;  // kInputOutputCount bytes, on the heap
 };
 
 // The service reply as it goes on the line: 00, the address byte, the data, the length byte, 01.
 std::string build_service_reply(std::uint8_t address, std::string_view data);
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -22,8 +22,16 @@ inline constexpr std::string_view kLoaderGreeting = "\r\nKVNet20 upgrade loader\
 
 class UpgradeLoader {
 public:
-    enum class State { Firmware, Loader, SecondLevel };
-    enum class Outcome { Done, BadData, OutOfOrder };
+    enum class State {
+        Firmware,
+        Loader,
+        SecondLevel
+    };
+    enum class Outcome {
+        Done,
+        BadData,
+        OutOfOrder
+    };
 
     UpgradeLoader();
 
@@ -41,9 +49,9 @@ private:
     Outcome write_flash(std::string_view data);
 
     State state_ = State::Firmware;
-    std::vector<std::uint8_t> buffer_; // kFlashSize bytes each, on the heap
+    std::vector<std::uint8_t> buffer_;  // kFlashSize bytes each, on the heap
     std::vector<std::uint8_t> flash_;
-    std::size_t filled_ = 0; // bytes of the buffer from offset 0 that a flash write copies
+    std::size_t filled_ = 0;  // bytes of the buffer from offset 0 that a flash write copies
 };
 
-} // namespace gkm724sim
+}  // namespace gkm724sim

@@ -44,7 +44,11 @@ public:
     ModemConfig &config() { return config_; }
 
 private:
-    enum class Scan { Idle, SawA, InLine };
+    enum class Scan {
+        Idle,
+        SawA,
+        InLine
+    };
 
     void power_on();
     void command_byte(char byte, double now, std::string &out);
@@ -77,4 +81,4 @@ private:
     std::string received_;
 };
 
-} // namespace modemsim
+}  // namespace modemsim

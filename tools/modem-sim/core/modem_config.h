@@ -39,4 +39,4 @@ struct ModemConfig {
     std::vector<std::pair<std::string, std::string>> scripted;
 };
 
-} // namespace modemsim
+}  // namespace modemsim

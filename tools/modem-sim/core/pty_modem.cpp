@@ -12,8 +12,7 @@
 
 namespace modemsim {
 
-PtyModem::PtyModem(ModemConfig config) : modem_(std::move(config))
-{
+PtyModem::PtyModem(ModemConfig config) : modem_(std::move(config)) {
     termios raw{};
     cfmakeraw(&raw);
     std::array<char, 256> name{};
@@ -34,33 +33,28 @@ PtyModem::PtyModem(ModemConfig config) : modem_(std::move(config))
     });
 }
 
-PtyModem::~PtyModem()
-{
+PtyModem::~PtyModem() {
     if (thread_.joinable()) {
         const char stop = 's';
         (void)!::write(stop_pipe_[1], &stop, 1);
         thread_.join();
     }
     for (const int fd : {master_, slave_, stop_pipe_[0], stop_pipe_[1]})
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
 }
 
-std::vector<std::string> PtyModem::commands()
-{
+std::vector<std::string> PtyModem::commands() {
     return with([](HayesModem &modem) { return modem.commands(); });
 }
 
-std::string PtyModem::received()
-{
+std::string PtyModem::received() {
     return with([](HayesModem &modem) { return modem.received(); });
 }
 
-bool PtyModem::wait_for_commands(std::size_t count, double seconds)
-{
+bool PtyModem::wait_for_commands(std::size_t count, double seconds) {
     std::unique_lock lock(mutex_);
     return activity_.wait_for(lock, std::chrono::duration<double>(seconds),
                               [&] { return modem_.commands().size() >= count; });
 }
 
-} // namespace modemsim
+}  // namespace modemsim

@@ -26,8 +26,7 @@ public:
 
     // Runs `look` on the modem while the line thread is kept off it.
     template <typename Look>
-    auto with(Look &&look)
-    {
+    auto with(Look &&look) {
         const std::lock_guard lock(mutex_);
         return std::forward<Look>(look)(modem_);
     }
@@ -41,10 +40,10 @@ private:
     std::mutex mutex_;
     std::condition_variable activity_;
     int master_ = -1;
-    int slave_ = -1;   // held open so that the line never hangs up between two opens
+    int slave_ = -1;  // held open so that the line never hangs up between two opens
     int stop_pipe_[2] = {-1, -1};
     std::string slave_name_;
     std::thread thread_;
 };
 
-} // namespace modemsim
+}  // namespace modemsim

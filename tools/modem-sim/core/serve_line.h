@@ -17,4 +17,4 @@ double steady_seconds();
 void serve_line(int line_fd, int stop_fd, HayesModem &modem, std::mutex &guard,
                 const std::function<void()> &on_activity);
 
-} // namespace modemsim
+}  // namespace modemsim
