@@ -1,5 +1,6 @@
 // The gkm72 program's functions, by the file that holds them. The program's logic lives in the
-// gkm72app library so that the tests call it directly; main.cpp only hands over to Gkm72Main.
+// gkm72app library so that the tests call it directly; main.cpp only installs the test mode
+// when the environment asks for it (app/test_mode.h) and hands over to Gkm72Main.
 #pragma once
 
 #include <optional>

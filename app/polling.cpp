@@ -5,7 +5,7 @@
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "app/test_actions.h"
+#include "app/run_observer.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"
 
@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kTypeMask = 0xFFF8;  // the low three bits are the hardware version
 constexpr int kCoordinatorType = 0x0178;
+
+int polls = 0;  // ticks of the polling timer so far
 
 // Runs `request` until it returns 0, at most the usual number of times; true when it did.
 template <typename Request>
@@ -58,6 +60,6 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
         return 0;
     }
     PollCoordinator();
-    AfterTickForTestActions();
+    CurrentRunObserver().Polled(++polls);
     return 0;
 }

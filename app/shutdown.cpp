@@ -3,7 +3,7 @@
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "app/test_report.h"
+#include "app/run_observer.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -17,7 +17,7 @@ int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 0);
     // Whatever closing reports, the run ends and the settings are kept.
     KVNet20_ZamZlacze();
-    NoteMainPanelForTestReport(PanelEkrGl);
+    CurrentRunObserver().Ending(PanelEkrGl);
     WycofajGrafikeEkrGl();
     QuitUserInterface(0);
     if (ZapiszZbiorKonfiguracyjny(SciezkaZbioruKonfig) != 0) {

@@ -4,7 +4,7 @@
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
-#include "app/test_report.h"
+#include "app/run_observer.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -31,12 +31,13 @@ void TakeProgramName(int argc, char *argv[]) {
     NazwaProgramu[name.size()] = '\0';
 }
 
-// Writes the test report however the run ends.
-struct TestReportAtEnd {
-    TestReportAtEnd() { StartTestReport(); }
-    ~TestReportAtEnd() { FinishTestReport(); }
-    TestReportAtEnd(const TestReportAtEnd &) = delete;
-    TestReportAtEnd &operator=(const TestReportAtEnd &) = delete;
+// Tells the run's observer that the user interface is up, and that the run ended, however it
+// ends.
+struct ObservedRun {
+    ObservedRun() { CurrentRunObserver().Started(); }
+    ~ObservedRun() { CurrentRunObserver().Ended(); }
+    ObservedRun(const ObservedRun &) = delete;
+    ObservedRun &operator=(const ObservedRun &) = delete;
 };
 
 }  // namespace
@@ -55,7 +56,7 @@ int Gkm72Main(int argc, char *argv[]) {
     if (InitUserInterface(argc, argv) != 0) {
         return -1;
     }
-    const TestReportAtEnd report;
+    const ObservedRun observedRun;
     TakeProgramName(argc, argv);
     CommandLineWords words{};
     Fun_ScanCommandLine(argc, argv, &words);
@@ -89,7 +90,7 @@ int Gkm72Main(int argc, char *argv[]) {
         Fun_ReportSilentCoordinator();
     }
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 1);
-    MarkRunningForTestReport();
+    CurrentRunObserver().Running();
     RunUserInterface();
     return 0;
 }

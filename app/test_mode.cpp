@@ -1,0 +1,148 @@
+// The test mode of test_mode.h: the test report and the show-and-record action.
+#include "app/test_mode.h"
+#include "app/app_state.h"
+#include "app/text_file.h"
+#include "platform/platform.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr const char *kReportVariable = "GKM72_TEST_REPORT";
+constexpr const char *kShowAndRecordVariable = "GKM72_TEST_SHOW_AND_RECORD";
+
+void WriteText(const std::string &path, const std::string &text) {
+    TextFile file(path.c_str(), FILE_WRITE, FILE_TRUNCATE);
+    if (file.IsOpen()) {
+        WriteFile(file.Handle(), text);
+    }
+}
+
+// The main panel's lines of the report: its title, and its serial number and whether that was
+// dimmed.
+std::string MainPanelLines(int panel) {
+    std::array<char, 512> title{};
+    GetPanelAttribute(panel, ATTR_TITLE, title.data(), static_cast<int>(title.size()));
+    std::array<char, 64> serial{};
+    GetCtrlVal(panel, EKRGL_SERIALNUMBER, serial.data(), static_cast<int>(serial.size()));
+    int dimmed = 0;
+    GetCtrlAttribute(panel, EKRGL_SERIALNUMBER, ATTR_DIMMED, &dimmed);
+    return std::string("title\t") + title.data() + "\n" + "serial\t" + serial.data() + "\t" +
+           std::to_string(dimmed) + "\n";
+}
+
+// "<report>.meters", and a picture of each preview shown.
+void NoteMeters(const std::string &reportPath) {
+    int items = 0;
+    GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &items);
+    std::string text;
+    for (int item = 0; item < items; ++item) {
+        std::array<char, 512> label{};
+        int checked = 0;
+        int index = -1;
+        GetLabelFromIndex(PanelEkrGl, EKRGL_DEVICELIST, item, label.data(),
+                          static_cast<int>(label.size()));
+        IsListItemChecked(PanelEkrGl, EKRGL_DEVICELIST, item, &checked);
+        GetValueFromIndex(PanelEkrGl, EKRGL_DEVICELIST, item, &index);
+        int points = 0;
+        int dimmed = 0;
+        if (index >= 0 && index < kDeviceListSize) {
+            const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
+            GetNumStripChartPoints(entry.TabPagePanel[0], PAGE_CHART, &points);
+            GetCtrlAttribute(entry.PrevScrPanel, PREVSCR_AVERAGE, ATTR_DIMMED, &dimmed);
+            if (checked != 0) {
+                SavePanelImage(entry.PrevScrPanel,
+                               (reportPath + ".meter" + std::to_string(item) + ".png").c_str());
+            }
+        }
+        text += "meter\t" + std::string(label.data()) + "\t" + std::to_string(checked) + "\t" +
+                std::to_string(points) + "\t" + std::to_string(dimmed) + "\n";
+    }
+    WriteText(reportPath + ".meters", text);
+}
+
+void ShowEveryPreviewAndStartRecording() {
+    int items = 0;
+    GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &items);
+    for (int item = 0; item < items; ++item) {
+        SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, item, 1);
+    }
+    SimulateCommit(PanelEkrGl, EKRGL_WRITEBEGIN);
+}
+
+class TestMode final : public RunObserver {
+public:
+    // `reportPath` "" for no report; `showAndRecordAfter` 0 for no action.
+    TestMode(std::string reportPath, int showAndRecordAfter)
+        : reportPath_(std::move(reportPath)), showAndRecordAfter_(showAndRecordAfter) {}
+
+    void Started() override {
+        if (Reporting()) {
+            ScriptPopups(true);
+        }
+    }
+
+    void Running() override {
+        if (Reporting()) {
+            running_ = true;
+            WriteReport();
+        }
+    }
+
+    void Polled(int poll) override {
+        if (showAndRecordAfter_ > 0 && poll == showAndRecordAfter_) {
+            ShowEveryPreviewAndStartRecording();
+        }
+    }
+
+    void Ending(int mainPanel) override {
+        if (!Reporting() || mainPanel <= 0) {
+            return;
+        }
+        mainPanelLines_ = MainPanelLines(mainPanel);
+        SavePanelImage(mainPanel, (reportPath_ + ".png").c_str());
+        NoteMeters(reportPath_);
+    }
+
+    void Ended() override {
+        if (Reporting()) {
+            WriteReport();
+        }
+    }
+
+private:
+    bool Reporting() const { return !reportPath_.empty(); }
+
+    void WriteReport() const {
+        std::string text;
+        for (const PopupRecord &popup : PopupLog()) {
+            text += "popup\t" + popup.title + "\t" + popup.text + "\n";
+        }
+        if (running_) {
+            text += "running\n";
+        }
+        text += mainPanelLines_;
+        WriteText(reportPath_, text);
+    }
+
+    const std::string reportPath_;
+    const int showAndRecordAfter_;
+    bool running_ = false;        // the event loop was reached
+    std::string mainPanelLines_;  // once the exit control ran
+};
+
+}  // namespace
+
+std::unique_ptr<RunObserver> TestModeFromEnvironment() {
+    const char *report = std::getenv(kReportVariable);
+    const char *showAndRecord = std::getenv(kShowAndRecordVariable);
+    std::string reportPath = report != nullptr ? report : "";
+    const int showAndRecordAfter = showAndRecord != nullptr ? std::atoi(showAndRecord) : 0;
+    if (reportPath.empty() && showAndRecordAfter <= 0) {
+        return nullptr;
+    }
+    return std::make_unique<TestMode>(std::move(reportPath), showAndRecordAfter);
+}
