@@ -5,8 +5,11 @@
 //
 // Conventions: plain functions with integer results (0 success), out-arguments as pointers,
 // texts as NUL-terminated byte buffers of the sizes given here. Nothing here throws. Everything
-// runs on the program's one thread.
+// runs on the program's one thread. The wire's bytes and codes, the command results among them,
+// are in NET20/wire.h, which comes with this header.
 #pragma once
+
+#include "NET20/wire.h"
 
 // =============================================================================================
 // Link state and link operations
@@ -17,11 +20,9 @@ constexpr unsigned char PolaczenieBezposrednieRS = 0;  // direct RS-232 line
 constexpr unsigned char PolaczeniePrzezModem = 1;      // telephone modem: moves no data here
 constexpr unsigned char PolaczeniePrzezKVNetTCP = 2;   // TCP relay server
 
-// Sizes of the text fields and relay buffers of the link state.
+// Sizes of the text fields of the link state (its relay buffers' sizes are in NET20/wire.h).
 constexpr int KVNet20_DlNazwyZbioruZGrafika = 260;  // characters, without the NUL
 constexpr int KVNet20_DlNazwySerwera = 98;          // characters, without the NUL
-constexpr int KVNet20_RozmBuforaNad = 1024;         // outgoing relay message
-constexpr int KVNet20_RozmBuforaOdb = 1028;         // rebuilt relay reply
 
 // The process-wide link state. It starts all zero; the link set-up fills the settings.
 struct KVNet20_TypStanuLacza {
@@ -145,16 +146,13 @@ int KVNet20_RozszerzNazwePrzyrzadu(int typeCode, char *text, int softwareVersion
 //
 // Every read waits at most the port's time-out; each read of a frame is a wait of its own.
 
-// Results of every command function. Any other value is the instrument's own non-zero status
-// (a status of 1, 2 or 3 cannot be told from ours).
-constexpr int KVNet20_CmdDone = 0;         // carried out; reply data stored
-constexpr int KVNet20_CmdBadArgument = 1;  // an argument out of range: nothing was sent
-constexpr int KVNet20_CmdSendFailed = 2;   // BladLacza not 0 after a flush or a write
-constexpr int KVNet20_CmdBadReply = 3;     // reply missing or wrong
+// Every command function returns KVNet20_CmdDone, KVNet20_CmdBadArgument, KVNet20_CmdSendFailed
+// or KVNet20_CmdBadReply (NET20/wire.h), or the instrument's own non-zero status.
 
 // Longest request text a command can carry: the four fixed fields and the request data,
-// without the checksum. It keeps a whole frame within one relay message.
-constexpr int KVNet20_MaxRequestText = 1016;
+// without the checksum (1016). It keeps a whole frame within one relay message.
+constexpr int KVNet20_MaxRequestText =
+    kvnet20::wire::kRelayLongestContent - kvnet20::wire::kChecksumLength;
 
 // The four routines of the frame. `requestText` is the command's buffer: it receives the
 // request text as it is sent and, after the second part, the checksum digits; it holds the

@@ -102,7 +102,7 @@ void ReadBlock(int panel, unsigned char address) {
     std::array<unsigned char, kMostValues> values{};
     const signed char result = KVNet20_PodWeWy(address, first, count, values.data());
     SetCtrlVal(panel, EkrEdyt_Status, static_cast<int>(result));
-    if (result != 0) return;
+    if (result != KVNet20_CmdDone) return;
     for (int k = 0; k < count; ++k) {
         ShowOnBoth(panel, kReadSide.values[static_cast<std::size_t>(k)],
                    values[static_cast<std::size_t>(k)]);

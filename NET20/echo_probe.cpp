@@ -5,22 +5,23 @@
 #include <cstring>
 
 #include "NET20/KVNet20.h"
+#include "NET20/wire.h"
 
 namespace {
 
 constexpr std::array<char, 5> kProbe = {'\xFF', '\x55', '\x33', '\x0F', '\xFF'};
-constexpr int kTimeOut = -99;
+constexpr int kTimeOut = kvnet20::wire::kTimeOutCode;
 
 }  // namespace
 
 int KVNet20_SprawCzyJestEcho(void) {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     KVNet20_FlushOutQ();
-    if (link.BladLacza != 0) return 2;
+    if (link.BladLacza != 0) return KVNet20_CmdSendFailed;
     KVNet20_FlushInQ();
-    if (link.BladLacza != 0) return 2;
+    if (link.BladLacza != 0) return KVNet20_CmdSendFailed;
     KVNet20_ComWrt(kProbe.data(), static_cast<int>(kProbe.size()));
-    if (link.BladLacza != 0) return 2;
+    if (link.BladLacza != 0) return KVNet20_CmdSendFailed;
 
     std::array<char, kProbe.size() + 1> answer{};  // the read adds a NUL
     KVNet20_ComRd(answer.data(), static_cast<int>(kProbe.size()));
@@ -29,5 +30,5 @@ int KVNet20_SprawCzyJestEcho(void) {
     } else if (std::memcmp(answer.data(), kProbe.data(), kProbe.size()) == 0) {
         link.CzyJestEcho = 1;
     }
-    return 0;
+    return KVNet20_CmdDone;
 }

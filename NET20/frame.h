@@ -8,14 +8,16 @@
 #include <string_view>
 
 #include "NET20/KVNet20.h"
+#include "NET20/wire.h"
 
 namespace kvnet20::frame {
 
-constexpr char kPreambleByte = '\xFF';
-constexpr int kStartByte = 0x00;
-constexpr int kEndByte = 0x01;
-constexpr int kFixedFieldsLength = 8;  // destination, source, tag, command (or status)
-constexpr int kChecksumLength = 2;
+// The frame's bytes and fields, as the wire has them.
+using wire::kChecksumLength;
+using wire::kEndByte;
+using wire::kFixedFieldsLength;
+using wire::kPreambleByte;
+using wire::kStartByte;
 
 // Bytes the reply reader skips at most while it looks for a frame's 00 byte: the tail of an
 // echo, the reply's preamble and some noise fit many times over. A line that keeps sending

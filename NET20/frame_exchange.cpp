@@ -15,6 +15,10 @@
 namespace kvnet20::frame {
 namespace {
 
+// The bytes that would end the text early, in no request field.
+constexpr char kFrameByteList[] = {static_cast<char>(kStartByte), static_cast<char>(kEndByte)};
+constexpr std::string_view kFrameBytes(kFrameByteList, sizeof kFrameByteList);
+
 bool LinkFailed() {
     return KVNet20_StanLacza.BladLacza != 0;
 }
@@ -95,7 +99,7 @@ bool RequestFieldsValid(const KVNet20_RequestField *fields, int count) {
         if (field.count > KVNet20_MaxRequestText - length) return false;
         length += field.count;
         const std::string_view text(field.characters, static_cast<std::size_t>(field.count));
-        if (text.find_first_of(std::string_view("\x00\x01", 2)) != std::string_view::npos) {
+        if (text.find_first_of(kFrameBytes) != std::string_view::npos) {
             return false;
         }
     }

@@ -22,7 +22,8 @@ int KVNet20_UtworzIWyslijStalaCzesc1Rozkazu(unsigned char address, int tag, int 
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     // The two preamble bytes go in one write; the start byte on its own, since on the relay
     // link it is the byte that opens the message.
-    static constexpr char kPreamble[2] = {kPreambleByte, kPreambleByte};
+    static constexpr char kPreamble[2] = {static_cast<char>(kPreambleByte),
+                                          static_cast<char>(kPreambleByte)};
     KVNet20_ComWrt(kPreamble, 2);
     if (LinkFailed()) return KVNet20_CmdSendFailed;
     KVNet20_ComWrtByte(kStartByte);

@@ -7,17 +7,18 @@
 
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
+#include "NET20/wire.h"
 
 namespace kvnet20 {
 namespace {
 
-constexpr int kNoReply = -99;
-constexpr int kHeaderLength = 5;                          // "b" and four length digits
-constexpr int kMessageLimit = KVNet20_RozmBuforaNad - 1;  // TCP_IleNad never passes this
-constexpr int kReadLimit = 1024;                          // byte reads stop at this position
-constexpr int kEndByteSearch = 1023;                      // bytes searched for the reply's end
-constexpr unsigned char kStartByte = 0x00;
-constexpr unsigned char kEndByte = 0x01;
+constexpr int kNoReply = wire::kTimeOutCode;
+constexpr int kHeaderLength = wire::kRelayHeaderLength;
+constexpr int kMessageLimit = wire::kRelayLongestMessage;  // TCP_IleNad never passes this
+constexpr int kReadLimit = 1024;                           // byte reads stop at this position
+constexpr int kEndByteSearch = 1023;                       // bytes searched for the reply's end
+using wire::kEndByte;
+using wire::kStartByte;
 
 KVNet20_TypStanuLacza &Link() {
     return KVNet20_StanLacza;

@@ -17,12 +17,11 @@
 
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
+#include "NET20/wire.h"
 #include "platform/platform.h"
 
 namespace kvnet20 {
 namespace {
-
-constexpr unsigned char kEndByte = 0x01;
 
 int Port() {
     return KVNet20_StanLacza.NrZlaczaRS;
@@ -83,7 +82,7 @@ int SerialComWrtByte(int byte) {
     const auto value = static_cast<unsigned char>(byte);
     if (Holds(1)) {
         held.bytes[static_cast<std::size_t>(held.count++)] = static_cast<char>(value);
-        if (value != kEndByte) {
+        if (value != wire::kEndByte) {
             KVNet20_StanLacza.BladLacza = 0;
             return 1;
         }

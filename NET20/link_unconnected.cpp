@@ -3,11 +3,12 @@
 // not know, so that a stray setting can never reach a transport.
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
+#include "NET20/wire.h"
 
 namespace kvnet20 {
 namespace {
 
-constexpr int kNoConnection = -99;
+constexpr int kNoConnection = wire::kTimeOutCode;
 
 int Refused() {
     KVNet20_StanLacza.BladLacza = kNoConnection;

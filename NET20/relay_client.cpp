@@ -13,15 +13,18 @@
 #include <cstring>
 
 #include "NET20/KVNet20.h"
+#include "NET20/wire.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int kNoReply = -99;
+namespace wire = kvnet20::wire;
+
+constexpr int kNoReply = wire::kTimeOutCode;
 constexpr double kReplyWaitSeconds = 2.0;  // whatever TCPIP_TimeOut says
-constexpr int kHeaderLength = 5;           // type letter and four hexadecimal length digits
-constexpr int kLongestReply = 1024;        // reply bytes kept; the rest is read and dropped
-constexpr int kLongestMessage = KVNet20_RozmBuforaNad - 1;
+constexpr int kHeaderLength = wire::kRelayHeaderLength;
+constexpr int kLongestReply = wire::kRelayLongestReply;  // kept; the rest is read and dropped
+constexpr int kLongestMessage = wire::kRelayLongestMessage;
 // TCPIP_TimeOut is a setting with no upper limit; a wait of a minute for one read or write
 // is already far beyond any relay, and the bound keeps the conversion to int defined.
 constexpr int kLongestTimeOutMs = 60000;
@@ -120,7 +123,7 @@ bool ReceiveReply(unsigned handle) {
 void WriteHeader(int frameLength) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     char *header = Link().TCP_BuforNad;
-    header[0] = 'b';
+    header[0] = wire::kRelayFrameLetter;
     for (int i = 4; i >= 1; --i) {
         header[i] = kHexDigits[frameLength & 0xF];
         frameLength >>= 4;
@@ -160,17 +163,17 @@ void TakeReply() {
         return;
     }
     switch (link.TCP_TypOdpowiedzi) {
-    case 'c': {
+    case wire::kRelayErrorLetter: {
         // The relay's own error. A code that cannot be read still says that there is no reply.
         const int code = link.TCP_IleOdb >= 4 ? HexValue(link.TCP_BuforOdb + 1) : -1;
         link.BladLacza = code >= 0 ? code : kNoReply;
         ClearReply();
         break;
     }
-    case 'b':
+    case wire::kRelayFrameLetter:
         // As the reply would come off the line: start byte, reply text, end byte.
-        link.TCP_BuforOdb[0] = 0x00;
-        link.TCP_BuforOdb[link.TCP_IleOdb + 1] = 0x01;
+        link.TCP_BuforOdb[0] = static_cast<char>(wire::kStartByte);
+        link.TCP_BuforOdb[link.TCP_IleOdb + 1] = static_cast<char>(wire::kEndByte);
         link.TCP_IleOdb += 2;
         link.BladLacza = 0;
         break;

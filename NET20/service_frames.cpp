@@ -9,29 +9,31 @@
 #include "NET20/KVNet20.h"
 #include "NET20/frame.h"
 #include "NET20/service_frames.h"
+#include "NET20/wire.h"
 #include "platform/platform.h"
 
 namespace kvnet20::service {
 namespace {
 
-constexpr signed char kDone = 0;
-constexpr signed char kBadArgument = 1;
-constexpr signed char kFlushFailed = 2;
-constexpr signed char kBadReply = 3;
+// The library's results, as the service functions return them.
+constexpr signed char kDone = KVNet20_CmdDone;
+constexpr signed char kBadArgument = KVNet20_CmdBadArgument;
+constexpr signed char kFlushFailed = KVNet20_CmdSendFailed;
+constexpr signed char kBadReply = KVNet20_CmdBadReply;
 
-constexpr int kPreambleByte = 0xFF;
-constexpr int kStartByte = 0x00;
-constexpr int kEndByte = 0x01;
-constexpr unsigned char kLowestAddress = 2;  // 0 and 1 are the frame's own bytes
-constexpr int kLastInputOutput = 0xFFFF;
-constexpr int kMostValues = 255;  // what two hex digits of count can say
+using wire::kEndByte;
+using wire::kPreambleByte;
+using wire::kStartByte;
 
 // Function letters.
-constexpr char kPassword = 'D';
-constexpr char kCancelPassword = 'E';
-constexpr char kRead = 'F';
-constexpr char kWrite = 'G';
-constexpr char kNoOperation = 'H';
+using wire::kServiceCancelPassword;
+using wire::kServiceNoOperation;
+using wire::kServicePassword;
+using wire::kServiceRead;
+using wire::kServiceWrite;
+
+constexpr int kLastInputOutput = 0xFFFF;
+constexpr int kMostValues = 255;  // what two hex digits of count can say
 
 // The output-queue wait: asked this often, given up after this long. The longest service frame
 // (a write of 255 values, 523 bytes) takes 0.14 s at 38400 bit/s, a full output queue 0.27 s.
@@ -42,9 +44,9 @@ bool LinkFailed() {
     return KVNet20_StanLacza.BladLacza != 0;
 }
 
-// 0x80 plus the bytes from the address byte to the length byte itself, modulo 256.
+// The base plus the bytes from the address byte to the length byte itself, modulo 256.
 constexpr unsigned char LengthByte(std::size_t frameBytes) {
-    return static_cast<unsigned char>((0x80 + frameBytes) & 0xFF);
+    return static_cast<unsigned char>((wire::kServiceLengthBase + frameBytes) & 0xFF);
 }
 
 // The length byte of a reply that carries `dataCharacters` after its address byte.
@@ -113,7 +115,7 @@ signed char ReadReply(unsigned char address, int count, unsigned char *values) {
 // Password, cancel and no-operation: the end byte goes out, and once the request has left,
 // whatever the line sent back of it is dropped before the reply is read.
 signed char ShortFrame(unsigned char address, char letter, std::string_view data) {
-    if (address < kLowestAddress) return kBadArgument;
+    if (address < wire::kServiceLowestAddress) return kBadArgument;
     if (!FlushBoth()) return kFlushFailed;
     WriteStart(address, letter);
     WriteData(data);
@@ -126,8 +128,8 @@ signed char ShortFrame(unsigned char address, char letter, std::string_view data
 }
 
 bool BlockValid(unsigned char address, int first, int count, const unsigned char *bytes) {
-    return address >= kLowestAddress && count >= 1 && count <= kMostValues && first >= 0 &&
-           first <= kLastInputOutput && bytes != nullptr;
+    return address >= wire::kServiceLowestAddress && count >= 1 && count <= kMostValues &&
+           first >= 0 && first <= kLastInputOutput && bytes != nullptr;
 }
 
 // The first number (4 digits) and the count (2 digits) that open a read or write request.
@@ -144,24 +146,24 @@ std::array<char, 6> BlockHead(int first, int count) {
 using namespace kvnet20::service;
 
 signed char KVNet20_PodajeHaslo(unsigned char address) {
-    return ShortFrame(address, kPassword, Password());
+    return ShortFrame(address, kServicePassword, Password());
 }
 
 signed char KVNet20_KasujHaslo(unsigned char address) {
-    return ShortFrame(address, kCancelPassword, {});
+    return ShortFrame(address, kServiceCancelPassword, {});
 }
 
 signed char KVNet20_NOP(unsigned char address) {
     const int port = KVNet20_StanLacza.NrZlaczaRS;
     if (port < 1 || port > 4) return kBadArgument;
-    return ShortFrame(address, kNoOperation, {});
+    return ShortFrame(address, kServiceNoOperation, {});
 }
 
 signed char KVNet20_PodWeWy(unsigned char address, int first, int count, unsigned char *bytes) {
     if (!BlockValid(address, first, count, bytes)) return kBadArgument;
     if (!FlushBoth()) return kFlushFailed;
     const std::array<char, 6> head = BlockHead(first, count);
-    WriteStart(address, kRead);
+    WriteStart(address, kServiceRead);
     WriteData(std::string_view(head.data(), head.size()));
     WriteLength(head.size());
     // No flush: the instrument answers right after the end byte.
@@ -175,7 +177,7 @@ signed char KVNet20_ZapWeWy(unsigned char address, int first, int count,
     if (!BlockValid(address, first, count, bytes)) return kBadArgument;
     if (!FlushBoth()) return kFlushFailed;
     const std::array<char, 6> head = BlockHead(first, count);
-    WriteStart(address, kWrite);
+    WriteStart(address, kServiceWrite);
     WriteData(std::string_view(head.data(), head.size()));
     // The values follow the head one write each, two digits a value.
     for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/text_file.h"
+#include "coordinator/GKM724.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr const char *kLauncherFileName = "KVNet20 Programs Associates.kfg";
-constexpr int kServedTypeCode = 0x0178;  // the GKM724 coordinator
 constexpr const char *kProgramGuid = "{7D2E90C4-3A51-4B8E-A6F0-52C9E1D47B3A}";
 
 constexpr const char *kErrorTitle = "An error occurred";
@@ -40,7 +40,7 @@ std::string LauncherFilePath() {
 // its line end.
 std::string LauncherRecord() {
     char typeCode[8];
-    std::snprintf(typeCode, sizeof typeCode, "%04X", kServedTypeCode);
+    std::snprintf(typeCode, sizeof typeCode, "%04X", gkm724::kTypeCode);
     std::string record = "\n# ";
     record.append(typeCode);
     record.append("\tGUID:").append(kProgramGuid);

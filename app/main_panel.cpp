@@ -18,7 +18,7 @@ constexpr const char *kCannotLoadMainPanel = "Can not read the graphic of main s
 bool AskCoordinatorSerialNumber(std::array<char, KVNet20_DlNumeruSeryjnego + 1> &serialText) {
     for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
         serialText.fill('\0');
-        if (KVNet20_PodNumerSeryjny(NrIdGKM724, serialText.data()) == 0) {
+        if (KVNet20_PodNumerSeryjny(NrIdGKM724, serialText.data()) == KVNet20_CmdDone) {
             serialText.back() = '\0';
             return true;
         }

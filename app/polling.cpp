@@ -13,16 +13,13 @@
 
 namespace {
 
-constexpr int kTypeMask = 0xFFF8;  // the low three bits are the hardware version
-constexpr int kCoordinatorType = 0x0178;
-
 int polls = 0;  // ticks of the polling timer so far
 
 // Runs `request` until it returns 0, at most the usual number of times; true when it did.
 template <typename Request>
 bool AskUntilDone(Request request) {
     for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
-        if (request() == 0) {
+        if (request() == KVNet20_CmdDone) {
             return true;
         }
     }
@@ -35,7 +32,7 @@ void PollCoordinator() {
         return;
     }
     // Another kind of device on the link is never asked for records.
-    if ((typeCode & kTypeMask) != kCoordinatorType) {
+    if ((typeCode & kvnet20::wire::kTypeCodeModelMask) != gkm724::kTypeCode) {
         return;
     }
     int recordCount = 0;

@@ -5,6 +5,7 @@
 // the shortest interval, so a record touches only what it changes: the charts get their eight
 // points, and the address, level, gas and dimming are set only when they differ from what the
 // panel already shows.
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
 #include "coordinator/GKM724.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr const char *kPowerErrorTitle = "Error occures.";
 constexpr const char *kPowerErrorText = "Change of settings not succesfull.";
 constexpr int kPowerCommandCalls = 5;  // at most, while the reply is missing or wrong
-constexpr int kReplyMissingOrWrong = 3;
 
 constexpr unsigned char kMeasuringFlag = 0x01;
 constexpr unsigned char kGasMask = 0x0C;
@@ -191,8 +191,8 @@ int ClbkFun_PrevScr_PowerOnOff(int panel, int /*control*/, int event, void * /*c
     do {
         result = GKM724_SendVIR721SetPowerOnOff(NrIdGKM724, meterAddress, state);
         ++calls;
-    } while (result == kReplyMissingOrWrong && calls < kPowerCommandCalls);
-    if (result != 0) {
+    } while (result == KVNet20_CmdBadReply && calls < kPowerCommandCalls);
+    if (result != KVNet20_CmdDone) {
         MessagePopup(kPowerErrorTitle, kPowerErrorText);
     }
     return 0;

@@ -12,6 +12,12 @@
 // A measurement record: hexadecimal text of exactly this many characters.
 constexpr int GKM724_DlRekordu = 148;
 
+namespace gkm724 {
+// The coordinator's type code (KVNet20_PrzedstawSie) with the hardware version left out: a type
+// code masked with kvnet20::wire::kTypeCodeModelMask is this for every GKM724 (0x0178 to 0x017F).
+inline constexpr int kTypeCode = 0x0178;
+}  // namespace gkm724
+
 // Code 0x81: how many records wait in the queue (0 when it is empty).
 int GKM724_GetSizeOfFIFO(unsigned char address, int *recordCount);
 // Code 0x82: the next record of the queue, its 148 characters copied as they came into `record`

@@ -50,4 +50,4 @@ gkm72_library_package(KVNarzed NAMESPACE KVNarzed::
   HEADERS narzed/KVNarzed.h)
 gkm72_library_package(KVNet20 NAMESPACE KVNet20::
   TARGETS kvnet20 kvnet20modem gkm724
-  HEADERS NET20/KVNet20.h NET20/modem/KVNet20Modem.h coordinator/GKM724.h)
+  HEADERS NET20/KVNet20.h NET20/wire.h NET20/modem/KVNet20Modem.h coordinator/GKM724.h)

@@ -36,7 +36,7 @@ const char *Describe(RelayError error) {
 
 MessageReader::Outcome MessageReader::Next(std::string &content, std::string &why) {
     if (pending_.empty()) return Outcome::NeedMore;
-    if (pending_[0] != 'b') {
+    if (pending_[0] != wire::kRelayFrameLetter) {
         why = "unknown message letter";
         return Outcome::Malformed;
     }
@@ -62,13 +62,13 @@ MessageReader::Outcome MessageReader::Next(std::string &content, std::string &wh
 }
 
 std::string InstrumentReply(std::string_view content) {
-    return Packet('b', content);
+    return Packet(wire::kRelayFrameLetter, content);
 }
 
 std::string ErrorReply(RelayError error) {
     char code[5];
     std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(error));
-    return Packet('c', code);
+    return Packet(wire::kRelayErrorLetter, code);
 }
 
 }  // namespace kvnetrelay

@@ -7,19 +7,24 @@
 #include <string>
 #include <string_view>
 
+#include "NET20/wire.h"
+
 namespace kvnetrelay {
 
-inline constexpr std::size_t kHeaderLength = 5;
-inline constexpr std::size_t kLongestFrame = 1018;  // content of one message
-inline constexpr std::size_t kLongestReply = 1024;  // content of one instrument reply
+// The same wire as the library's relay link speaks.
+namespace wire = kvnet20::wire;
 
-// The relay's error codes, sent in a "c" reply.
+inline constexpr std::size_t kHeaderLength = wire::kRelayHeaderLength;
+inline constexpr std::size_t kLongestFrame = wire::kRelayLongestContent;  // content of a message
+inline constexpr std::size_t kLongestReply = wire::kRelayLongestReply;    // of an instrument reply
+
+// The relay's error codes, sent in a "c" reply; NET20/wire.h says what each means.
 enum class RelayError : unsigned {
-    LineUnavailable = 0x0001,  // the serial device cannot be opened, or failed
-    WriteFailed = 0x0002,      // the frame could not be written to the line in time
-    NoReply = 0x0003,          // no start byte came back within the time-out
-    IncompleteReply = 0x0004,  // a start byte came, but no end byte within the time-out
-    ReplyTooLong = 0x0005,     // more than 1024 bytes between start and end byte
+    LineUnavailable = wire::kRelayLineUnavailable,
+    WriteFailed = wire::kRelayWriteFailed,
+    NoReply = wire::kRelayNoReply,
+    IncompleteReply = wire::kRelayIncompleteReply,
+    ReplyTooLong = wire::kRelayReplyTooLong,
 };
 
 // A short name of the error for the log.

@@ -5,8 +5,8 @@
 namespace kvnetrelay {
 
 ReplyCollector::State ReplyCollector::Push(char byte) {
-    constexpr char kStartByte = '\x00';
-    constexpr char kEndByte = '\x01';
+    constexpr char kStartByte = static_cast<char>(wire::kStartByte);
+    constexpr char kEndByte = static_cast<char>(wire::kEndByte);
     switch (state_) {
     case State::Waiting:
         if (byte == kStartByte) {

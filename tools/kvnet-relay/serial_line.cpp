@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "NET20/wire.h"
 #include "reply_collector.h"
 
 using kvnetrelay::RelayError;
@@ -62,9 +63,10 @@ LineOutcome SerialLine::Exchange(std::string_view content, int timeoutMs) {
     }
     // Whatever came in since the last exchange (a late reply, noise) is not this frame's reply.
     ::tcflush(fd_.get(), TCIFLUSH);
-    std::string frame("\xFF\xFF\x00", 3);
+    std::string frame(2, static_cast<char>(kvnet20::wire::kPreambleByte));
+    frame.push_back(static_cast<char>(kvnet20::wire::kStartByte));
     frame.append(content);
-    frame.push_back('\x01');
+    frame.push_back(static_cast<char>(kvnet20::wire::kEndByte));
     if (!WriteAll(frame, timeoutMs)) return {false, {}, RelayError::WriteFailed};
     return Collect(content, timeoutMs);
 }

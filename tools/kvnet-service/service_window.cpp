@@ -53,10 +53,10 @@ unsigned char Address(int panel) {
 // A service frame's result in words.
 std::string ServiceResult(int result) {
     switch (result) {
-    case 0: return "0, wykonano";
-    case 1: return "1, zły argument";
-    case 2: return "2, błąd łącza";
-    case 3: return "3, brak odpowiedzi lub zła odpowiedź";
+    case KVNet20_CmdDone: return "0, wykonano";
+    case KVNet20_CmdBadArgument: return "1, zły argument";
+    case KVNet20_CmdSendFailed: return "2, błąd łącza";
+    case KVNet20_CmdBadReply: return "3, brak odpowiedzi lub zła odpowiedź";
     default: return std::to_string(result);
     }
 }
