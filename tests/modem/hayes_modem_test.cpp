@@ -4,6 +4,7 @@
 // case, the numeric answers) that a test may script the modem with.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct AnswerCase {
     std::vector<std::string> lines;  // sent in order, each ended by a carriage return
     std::string lastAnswer;          // what the last one is answered with
 };
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const AnswerCase &answerCase, std::ostream *out) {
+    *out << answerCase.name;
+}
 
 class HayesModemAnswers : public ::testing::TestWithParam<AnswerCase> {};
 

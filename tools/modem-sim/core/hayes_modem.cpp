@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 namespace modemsim {
 namespace {
@@ -155,126 +156,186 @@ std::string HayesModem::execute(const std::string &line, double now) {
     return interpret(std::string_view(line).substr(2), now);
 }
 
-std::string HayesModem::interpret(std::string_view body, double now) {
-    std::string information;
-    std::size_t at = 0;
-    bool digits = false;
-    const auto in = [](int value, int lowest, int highest) {
-        return value >= lowest && value <= highest;
-    };
-    while (at < body.size()) {
-        const char command = upper(body[at++]);
-        if (command == ' ') continue;
-        if (command == 'D') {
-            std::string_view dialled = body.substr(at);
-            if (!dialled.empty() &&
-                (upper(dialled.front()) == 'T' || upper(dialled.front()) == 'P'))
-                dialled.remove_prefix(1);
-            last_dialled_ = std::string(dialled);
-            off_hook_ = true;
-            dialling_ = true;
-            dial_due_ = now + config_.dialDelaySeconds;
-            return information;  // the dial's answer comes later
-        }
-        if (command == 'S') {
-            const int reg = read_number(body, at, -1, digits);
-            if (!in(reg, 0, 255) || at >= body.size()) return result("ERROR");
-            if (body[at] == '?') {
-                ++at;
-                char value[8];
-                std::snprintf(value, sizeof value, "%03d",
-                              registers_[static_cast<std::size_t>(reg)]);
-                information += info(value);
-                continue;
-            }
-            if (body[at] != '=') return result("ERROR");
-            ++at;
-            const int value = read_number(body, at, 0, digits);
-            if (!in(value, 0, 255)) return result("ERROR");
-            registers_[static_cast<std::size_t>(reg)] = value;
-            continue;
-        }
-        if (command == '&') {
-            if (at >= body.size()) return result("ERROR");
-            const char extended = upper(body[at++]);
-            const int value = read_number(body, at, 0, digits);
-            switch (extended) {
-            case 'B':
-                if (!in(value, 0, 2)) return result("ERROR");
-                break;
-            case 'N':
-            case 'U':
-                if (!in(value, 0, 38)) return result("ERROR");
-                break;
-            case 'W':
-                if (!in(value, 0, 1)) return result("ERROR");
-                break;
-            case 'T':
-                if (!in(value, 0, 8) || value == 2) return result("ERROR");
-                break;
-            case 'F': power_on(); break;
-            case 'Z':
-                if (!in(value, 0, 3) || at >= body.size()) return result("ERROR");
-                if (body[at] == '?') {
-                    information += info(numbers_[static_cast<std::size_t>(value)]);
-                    ++at;
-                    break;
-                }
-                if (body[at] != '=') return result("ERROR");
-                // The number takes the rest of the line.
-                numbers_[static_cast<std::size_t>(value)] = std::string(body.substr(at + 1));
-                at = body.size();
-                break;
-            default: return result("ERROR");
-            }
-            continue;
-        }
-        const int value = read_number(body, at, 0, digits);
-        switch (command) {
-        case 'E':
-            if (!in(value, 0, 1)) return result("ERROR");
-            echo_ = value == 1;
-            break;
-        case 'F':
-            if (!in(value, 0, 1)) return result("ERROR");
-            data_echo_ = value == 0;
-            break;
-        case 'Q':
-            if (!in(value, 0, 1)) return result("ERROR");
-            quiet_ = value == 1;
-            break;
-        case 'V':
-            if (!in(value, 0, 1)) return result("ERROR");
-            verbose_ = value == 1;
-            break;
-        case 'X':
-            if (!in(value, 0, 4)) return result("ERROR");
-            extended_results_ = value;
-            break;
-        case 'Y':
-            if (!in(value, 0, 4)) return result("ERROR");
-            break;
-        case 'Z':
-            if (!in(value, 0, 5)) return result("ERROR");
-            power_on();
-            break;
-        case 'H':
-            if (!in(value, 0, 1)) return result("ERROR");
-            off_hook_ = value == 1;
-            if (value == 0) connected_ = false;
-            break;
-        case 'I':
-            if (!in(value, 0, 9)) return result("ERROR");
-            information += info(value == 3 ? config_.productType : std::string("modem-sim"));
-            break;
-        case 'O':
-            if (!connected_) return result("NO CARRIER");
-            data_mode_ = true;
-            return information + result(connect_word_);
-        default: return result("ERROR");
-        }
+// The rest of a command line, taken command by command, and the information the commands
+// answered with so far.
+class HayesModem::CommandLine {
+public:
+    explicit CommandLine(std::string_view body) : body_(body) {}
+
+    bool at_end() const { return at_ >= body_.size(); }
+    // Takes `text` (any letter case) when the line goes on with it.
+    bool take(std::string_view text) {
+        if (!begins_with(body_.substr(at_), text)) return false;
+        at_ += text.size();
+        return true;
     }
-    return information + result("OK");
+    // The digits that follow, as a number; `fallback` when there are none.
+    int number(int fallback) {
+        bool digits = false;
+        return read_number(body_, at_, fallback, digits);
+    }
+    std::string_view take_rest() {
+        const std::string_view rest = body_.substr(at_);
+        at_ = body_.size();
+        return rest;
+    }
+    std::string &information() { return information_; }
+
+private:
+    std::string_view body_;
+    std::size_t at_ = 0;
+    std::string information_;
+};
+
+namespace {
+
+constexpr int kAnyNumber = std::numeric_limits<int>::max();
+
+}  // namespace
+
+// The commands a line may hold, one after another: the letters that start each, the range of
+// the number after them, and what it does. "&F" and "O" take any number and ignore it.
+const std::array<HayesModem::Command, 19> HayesModem::kCommands = {{
+    // The dial takes the rest of the line: its number, which may hold any letter.
+    {"D", std::nullopt, &HayesModem::dial},
+    {"S", std::nullopt, &HayesModem::s_register},
+    // Rates and the profile: accepted within their ranges, nothing changes.
+    {"&B", NumberRange{0, 2}, nullptr},
+    {"&N", NumberRange{0, 38}, nullptr},
+    {"&U", NumberRange{0, 38}, nullptr},
+    {"&W", NumberRange{0, 1}, nullptr},
+    {"&T", NumberRange{0, 8}, &HayesModem::loop_test},
+    {"&F", NumberRange{0, kAnyNumber}, &HayesModem::power_on_state},
+    {"&Z", NumberRange{0, 3}, &HayesModem::stored_number},
+    {"E", NumberRange{0, 1}, &HayesModem::set_echo},
+    {"F", NumberRange{0, 1}, &HayesModem::set_data_echo},
+    {"Q", NumberRange{0, 1}, &HayesModem::set_quiet},
+    {"V", NumberRange{0, 1}, &HayesModem::set_verbose},
+    {"X", NumberRange{0, 4}, &HayesModem::set_extended_results},
+    {"Y", NumberRange{0, 4}, nullptr},
+    {"Z", NumberRange{0, 5}, &HayesModem::power_on_state},
+    {"H", NumberRange{0, 1}, &HayesModem::set_hook},
+    {"I", NumberRange{0, 9}, &HayesModem::identify},
+    {"O", NumberRange{0, kAnyNumber}, &HayesModem::go_online},
+}};
+
+const HayesModem::Command *HayesModem::take_command(CommandLine &line) {
+    for (const Command &command : kCommands)
+        if (line.take(command.letters)) return &command;
+    return nullptr;
+}
+
+std::string HayesModem::interpret(std::string_view body, double now) {
+    CommandLine line(body);
+    while (!line.at_end()) {
+        if (line.take(" ")) continue;
+        const Command *command = take_command(line);
+        if (command == nullptr) return result("ERROR");
+        int number = 0;
+        if (command->number) {
+            number = line.number(0);
+            if (number < command->number->lowest || number > command->number->highest)
+                return result("ERROR");
+        }
+        if (command->run == nullptr) continue;
+        if (Outcome answer = (this->*command->run)(number, line, now)) return std::move(*answer);
+    }
+    return line.information() + result("OK");
+}
+
+HayesModem::Outcome HayesModem::dial(int /*number*/, CommandLine &line, double now) {
+    std::string_view dialled = line.take_rest();
+    if (!dialled.empty() && (upper(dialled.front()) == 'T' || upper(dialled.front()) == 'P'))
+        dialled.remove_prefix(1);
+    last_dialled_ = std::string(dialled);
+    off_hook_ = true;
+    dialling_ = true;
+    dial_due_ = now + config_.dialDelaySeconds;
+    return line.information();  // the dial's answer comes later
+}
+
+// "S<register>?" asks for a register's value, "S<register>=<value>" sets it.
+HayesModem::Outcome HayesModem::s_register(int /*number*/, CommandLine &line, double /*now*/) {
+    const int reg = line.number(-1);
+    if (reg < 0 || reg > 255) return result("ERROR");
+    if (line.take("?")) {
+        char value[8];
+        std::snprintf(value, sizeof value, "%03d", registers_[static_cast<std::size_t>(reg)]);
+        line.information() += info(value);
+        return std::nullopt;
+    }
+    if (!line.take("=")) return result("ERROR");
+    const int value = line.number(0);
+    if (value < 0 || value > 255) return result("ERROR");
+    registers_[static_cast<std::size_t>(reg)] = value;
+    return std::nullopt;
+}
+
+// The loop tests are accepted, all but &T2.
+HayesModem::Outcome HayesModem::loop_test(int number, CommandLine & /*line*/, double /*now*/) {
+    if (number == 2) return result("ERROR");
+    return std::nullopt;
+}
+
+// "&Z<slot>?" asks for a stored number, "&Z<slot>=<number>" stores the rest of the line.
+HayesModem::Outcome HayesModem::stored_number(int number, CommandLine &line, double /*now*/) {
+    std::string &stored = numbers_[static_cast<std::size_t>(number)];
+    if (line.take("?")) {
+        line.information() += info(stored);
+        return std::nullopt;
+    }
+    if (!line.take("=")) return result("ERROR");
+    stored = std::string(line.take_rest());
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::power_on_state(int /*number*/, CommandLine & /*line*/,
+                                               double /*now*/) {
+    power_on();
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::set_echo(int number, CommandLine & /*line*/, double /*now*/) {
+    echo_ = number == 1;
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::set_data_echo(int number, CommandLine & /*line*/, double /*now*/) {
+    data_echo_ = number == 0;
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::set_quiet(int number, CommandLine & /*line*/, double /*now*/) {
+    quiet_ = number == 1;
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::set_verbose(int number, CommandLine & /*line*/, double /*now*/) {
+    verbose_ = number == 1;
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::set_extended_results(int number, CommandLine & /*line*/,
+                                                     double /*now*/) {
+    extended_results_ = number;
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::set_hook(int number, CommandLine & /*line*/, double /*now*/) {
+    off_hook_ = number == 1;
+    if (number == 0) connected_ = false;
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::identify(int number, CommandLine &line, double /*now*/) {
+    line.information() += info(number == 3 ? config_.productType : std::string("modem-sim"));
+    return std::nullopt;
+}
+
+HayesModem::Outcome HayesModem::go_online(int /*number*/, CommandLine &line, double /*now*/) {
+    if (!connected_) return result("NO CARRIER");
+    data_mode_ = true;
+    return line.information() + result(connect_word_);
 }
 
 std::string HayesModem::due(double now) {

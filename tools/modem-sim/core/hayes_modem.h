@@ -50,6 +50,27 @@ private:
         InLine
     };
 
+    // The rest of a command line after "AT", as its commands take it.
+    class CommandLine;
+    // What a command leaves: nothing, and the line goes on with its next command; or the answer
+    // that ends the line.
+    using Outcome = std::optional<std::string>;
+    using Handler = Outcome (HayesModem::*)(int number, CommandLine &line, double now);
+    struct NumberRange {
+        int lowest;
+        int highest;
+    };
+    // One command of the table: the letters that start it, the number that follows them (a
+    // bare command means 0; a number out of its range is an error), and what it does.
+    struct Command {
+        std::string_view letters;           // any letter case
+        std::optional<NumberRange> number;  // none: the command reads what follows itself
+        Handler run;                        // nullptr: the number is checked, nothing changes
+    };
+    static const std::array<Command, 19> kCommands;
+    // The command the line goes on with, its letters taken; nullptr when none does.
+    static const Command *take_command(CommandLine &line);
+
     void power_on();
     void command_byte(char byte, double now, std::string &out);
     void data_byte(char byte, std::string &out);
@@ -58,6 +79,21 @@ private:
     std::string result(std::string_view word) const;
     std::string info(std::string_view text) const;
     std::string cased(std::string text) const;
+
+    // The commands' handlers (kCommands says which letters start which).
+    Outcome dial(int number, CommandLine &line, double now);
+    Outcome s_register(int number, CommandLine &line, double now);
+    Outcome loop_test(int number, CommandLine &line, double now);
+    Outcome stored_number(int number, CommandLine &line, double now);
+    Outcome power_on_state(int number, CommandLine &line, double now);
+    Outcome set_echo(int number, CommandLine &line, double now);
+    Outcome set_data_echo(int number, CommandLine &line, double now);
+    Outcome set_quiet(int number, CommandLine &line, double now);
+    Outcome set_verbose(int number, CommandLine &line, double now);
+    Outcome set_extended_results(int number, CommandLine &line, double now);
+    Outcome set_hook(int number, CommandLine &line, double now);
+    Outcome identify(int number, CommandLine &line, double now);
+    Outcome go_online(int number, CommandLine &line, double now);
 
     ModemConfig config_;
     std::array<int, 256> registers_{};
