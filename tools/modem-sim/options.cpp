@@ -72,6 +72,33 @@ bool take_number(const std::string &text, modemsim::ModemConfig &modem) {
     return true;
 }
 
+// "PREFIX=RAW": command lines beginning with PREFIX are answered with RAW, written out as
+// unescape() reads it.
+bool take_scripted_answer(const std::string &text, modemsim::ModemConfig &modem) {
+    std::string left;
+    std::string right;
+    if (!split_pair(text, left, right)) return false;
+    modem.scripted.emplace_back(left, unescape(right));
+    return true;
+}
+
+// Any text, kept as it is.
+auto take_text(std::string &field) {
+    return [&field](const std::string &text) {
+        field = text;
+        return true;
+    };
+}
+
+// "on" or "off".
+auto take_on_off(bool &field) {
+    return [&field](const std::string &text) {
+        if (text != "on" && text != "off") return false;
+        field = text == "on";
+        return true;
+    };
+}
+
 // Seconds from 0 up.
 auto take_seconds(double &field) {
     return [&field](const std::string &text) {
@@ -111,35 +138,15 @@ gkmcli::ProgramText program_text() {
 std::optional<int> parse_options(int argc, char **argv, Options &options) {
     auto &modem = options.modem;
     CLI::App app;
-    gkmcli::AddValueOption(
-        app, "--device", "PATH", "a path",
-        [&options](const std::string &text) {
-            options.device_path = text;
-            return true;
-        },
-        "serve an existing tty instead of a new pseudo-terminal");
-    gkmcli::AddValueOption(
-        app, "--link", "PATH", "a path",
-        [&options](const std::string &text) {
-            options.link_path = text;
-            return true;
-        },
-        "make a symlink PATH to the line (removed at exit)");
-    gkmcli::AddValueOption(
-        app, "--echo", "on|off", "on or off",
-        [&modem](const std::string &text) {
-            modem.echo = text == "on";
-            return text == "on" || text == "off";
-        },
-        "command echo at power-on (default on)");
+    gkmcli::AddValueOption(app, "--device", "PATH", "a path", take_text(options.device_path),
+                           "serve an existing tty instead of a new pseudo-terminal");
+    gkmcli::AddValueOption(app, "--link", "PATH", "a path", take_text(options.link_path),
+                           "make a symlink PATH to the line (removed at exit)");
+    gkmcli::AddValueOption(app, "--echo", "on|off", "on or off", take_on_off(modem.echo),
+                           "command echo at power-on (default on)");
     app.add_flag("--lower", modem.lowerCase, "every answer in lower case");
-    gkmcli::AddValueOption(
-        app, "--product", "TEXT", "a text",
-        [&modem](const std::string &text) {
-            modem.productType = text;
-            return true;
-        },
-        "product type answered to ATI3");
+    gkmcli::AddValueOption(app, "--product", "TEXT", "a text", take_text(modem.productType),
+                           "product type answered to ATI3");
     gkmcli::AddValueOption(
         app, "--number", "SLOT=TEXT", "SLOT=TEXT with SLOT 0..3",
         [&modem](const std::string &text) { return take_number(text, modem); },
@@ -168,13 +175,7 @@ std::optional<int> parse_options(int argc, char **argv, Options &options) {
                            "answer nothing to command lines beginning with PREFIX");
     gkmcli::AddValueOption(
         app, "--answer", "PREFIX=RAW", "PREFIX=RAW",
-        [&modem](const std::string &text) {
-            std::string left;
-            std::string right;
-            if (!split_pair(text, left, right)) return false;
-            modem.scripted.emplace_back(left, unescape(right));
-            return true;
-        },
+        [&modem](const std::string &text) { return take_scripted_answer(text, modem); },
         "answer RAW (\\r, \\n written out) to lines beginning "
         "with PREFIX");
     gkmcli::AddValueOption(app, "--duration", "SEC", "seconds from 0",
