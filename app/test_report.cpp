@@ -4,6 +4,7 @@
 #include "app/test_actions.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <array>
 #include <cstdlib>

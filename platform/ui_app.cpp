@@ -1,7 +1,7 @@
 // Starting the user interface, the table of callbacks by name, and the settings that apply to
 // every panel: the decimal symbol of numeric controls and the busy cursor.
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include "platform/event_hooks.h"
 #include "platform/ui_dispatch.h"

@@ -1,6 +1,7 @@
 // Strip charts as the panel functions address them.
 
-#include "platform/platform.h"
+#include "platform/test_seams.h"
+#include "platform/ui.h"
 
 #include "platform/ui_registry.h"
 #include "platform/ui_stripchart.h"

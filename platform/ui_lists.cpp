@@ -1,6 +1,6 @@
 // List boxes (with or without check marks) and rings: items with a label and an int value.
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include "platform/ui_registry.h"
 #include "platform/ui_text.h"

@@ -2,7 +2,8 @@
 // panels of its tab pages), binds their callbacks by name and wires their user signals to the
 // dispatcher.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/ui.h"
 
 #include "platform/ui_dispatch.h"
 #include "platform/ui_resource.h"

@@ -1,7 +1,7 @@
 // Panels as a whole: showing, hiding, discarding, modal popups, tab pages, titles, and the
 // event-loop entry points that hand over to the dispatcher.
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include "platform/ui_dispatch.h"
 #include "platform/ui_runtime.h"

@@ -3,7 +3,7 @@
 // the stack of installed popups.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include <QPointer>
 #include <QWidget>

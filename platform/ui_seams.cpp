@@ -1,7 +1,9 @@
 // Test seams: synthetic user input that travels the same way as the user's hand, the actions
 // that drive dialogs which run their own loops, and panel pictures.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/test_seams.h"
+#include "platform/ui.h"
 
 #include "platform/ui_dispatch.h"
 #include "platform/ui_runtime.h"

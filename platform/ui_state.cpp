@@ -13,7 +13,8 @@
 // does not parse, is damaged: recalling it changes nothing. Saving rewrites the file through a
 // temporary file, keeping the other states, so a crash mid-write never leaves a torn file.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/ui.h"
 
 #include "platform/ui_registry.h"
 #include "platform/ui_runtime.h"
