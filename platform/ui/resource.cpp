@@ -1,4 +1,4 @@
-#include "platform/ui_resource.h"
+#include "platform/ui/resource.h"
 
 #include "platform/ui.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_text.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/registry.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 

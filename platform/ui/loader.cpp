@@ -5,12 +5,12 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 
-#include "platform/ui_dispatch.h"
-#include "platform/ui_resource.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_stripchart.h"
-#include "platform/ui_text.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

@@ -5,11 +5,11 @@
 #include "platform/test_seams.h"
 #include "platform/ui.h"
 
-#include "platform/ui_dispatch.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_text.h"
-#include "platform/ui_values.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/values.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>

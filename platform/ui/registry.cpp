@@ -1,8 +1,8 @@
-#include "platform/ui_registry.h"
+#include "platform/ui/registry.h"
 
-#include "platform/ui_runtime.h"
-#include "platform/ui_stripchart.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -16,10 +16,10 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_values.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/registry.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/values.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -2,7 +2,7 @@
 // and the simulated user input. Every write is silent: it never emits a commit.
 #pragma once
 
-#include "platform/ui_registry.h"
+#include "platform/ui/registry.h"
 
 #include <QString>
 

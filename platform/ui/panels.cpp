@@ -3,9 +3,9 @@
 
 #include "platform/ui.h"
 
-#include "platform/ui_dispatch.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/runtime.h"
 
 #include <QTabWidget>
 

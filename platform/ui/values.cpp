@@ -1,11 +1,11 @@
 // Control values and attributes.
 
-#include "platform/ui_values.h"
+#include "platform/ui/values.h"
 
-#include "platform/ui_runtime.h"
-#include "platform/ui_stripchart.h"
-#include "platform/ui_text.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

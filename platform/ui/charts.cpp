@@ -3,8 +3,8 @@
 #include "platform/test_seams.h"
 #include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_stripchart.h"
+#include "platform/ui/registry.h"
+#include "platform/ui/stripchart.h"
 
 #include <algorithm>
 

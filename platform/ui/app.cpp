@@ -4,10 +4,10 @@
 #include "platform/ui.h"
 
 #include "platform/event_hooks.h"
-#include "platform/ui_dispatch.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_signals.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/signals.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractSpinBox>
 #include <QCursor>

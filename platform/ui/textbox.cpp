@@ -2,8 +2,8 @@
 
 #include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/registry.h"
 
 #include <QPlainTextEdit>
 

@@ -6,8 +6,8 @@
 #include "platform/test_seams.h"
 #include "platform/ui.h"
 
-#include "platform/ui_runtime.h"
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/runtime.h"
 
 #include <QDir>
 #include <QFileDialog>
