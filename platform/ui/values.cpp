@@ -1,171 +1,50 @@
-// Control values and attributes.
+// Control values and attributes. Each operation finds the control, then leaves what depends on
+// its type to that type (control_type.h); what every control has (dimmed, visible, text colour)
+// is done here.
 
 #include "platform/ui/values.h"
 
 #include "platform/ui/caller_text.h"
+#include "platform/ui/control_type.h"
 #include "platform/ui/runtime.h"
-#include "platform/ui/stripchart.h"
-#include "platform/ui/widgets.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSpinBox>
-#include <QTabWidget>
-
-#include <cmath>
-#include <limits>
+#include <QSignalBlocker>
+#include <QWidget>
 
 namespace platform::ui {
-namespace {
-
-int RoundToInt(double value) {
-    const double rounded = std::round(value);  // half away from zero
-    if (!(rounded >= std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    if (rounded > std::numeric_limits<int>::max()) {
-        return std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(rounded);
-}
-
-int IndexOfValue(const Control &control, int value) {
-    if (auto *list = qobject_cast<QListWidget *>(control.widget.data())) {
-        for (int row = 0; row < list->count(); ++row) {
-            if (list->item(row)->data(Qt::UserRole).toInt() == value) {
-                return row;
-            }
-        }
-    } else if (auto *ring = qobject_cast<QComboBox *>(control.widget.data())) {
-        return ring->findData(value, Qt::UserRole);
-    }
-    return -1;
-}
-
-// The label that names a control: its own text where it has one, else its buddy label.
-QLabel *BuddyLabel(QWidget *widget) {
-    QWidget *window = widget->window();
-    const auto labels = window->findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (label->buddy() == widget) {
-            return label;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 int WriteNumber(Control &control, double value) {
-    QWidget *widget = control.widget.data();
-    const QSignalBlocker quiet(widget);
-    switch (control.kind) {
-    case Kind::Numeric:
-        if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-            spin->setValue(RoundToInt(value));
-        } else if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
-            real->setValue(value);
-        }
-        return UI_OK;
-    case Kind::Gauge: qobject_cast<NumericGauge *>(widget)->setValue(value); return UI_OK;
-    case Kind::Switch: qobject_cast<ToggleSwitch *>(widget)->setValue(value != 0.0); return UI_OK;
-    case Kind::Led: qobject_cast<Led *>(widget)->setValue(value != 0.0); return UI_OK;
-    case Kind::Toggle:
-        qobject_cast<QAbstractButton *>(widget)->setChecked(value != 0.0);
-        return UI_OK;
-    case Kind::ListBox:
-    case Kind::Ring: {
-        const int row = IndexOfValue(control, RoundToInt(value));
-        if (row < 0) {
-            return UI_BAD_VALUE;
-        }
-        if (auto *list = qobject_cast<QListWidget *>(widget)) {
-            list->setCurrentRow(row);
-        } else {
-            qobject_cast<QComboBox *>(widget)->setCurrentIndex(row);
-        }
-        return UI_OK;
-    }
-    case Kind::Tab: {
-        auto *tabs = qobject_cast<QTabWidget *>(widget);
-        const int page = RoundToInt(value);
-        if (page < 0 || page >= tabs->count()) {
-            return UI_INDEX_OUT_OF_RANGE;
-        }
-        tabs->setCurrentIndex(page);
-        return UI_OK;
-    }
-    default: return UI_WRONG_CONTROL_KIND;
-    }
+    const QSignalBlocker quiet(control.widget.data());
+    return control.type->WriteNumber(*control.widget, value);
 }
 
 int ReadNumber(const Control &control, double *value) {
-    QWidget *widget = control.widget.data();
-    switch (control.kind) {
-    case Kind::Numeric:
-        if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-            *value = spin->value();
-        } else {
-            *value = qobject_cast<QDoubleSpinBox *>(widget)->value();
-        }
-        return UI_OK;
-    case Kind::Gauge: *value = qobject_cast<NumericGauge *>(widget)->value(); return UI_OK;
-    case Kind::Switch: *value = qobject_cast<ToggleSwitch *>(widget)->value() ? 1 : 0; return UI_OK;
-    case Kind::Led: *value = qobject_cast<Led *>(widget)->value() ? 1 : 0; return UI_OK;
-    case Kind::Toggle:
-        *value = qobject_cast<QAbstractButton *>(widget)->isChecked() ? 1 : 0;
-        return UI_OK;
-    case Kind::ListBox: {
-        const QListWidgetItem *item = qobject_cast<QListWidget *>(widget)->currentItem();
-        if (item == nullptr) {
-            return UI_INDEX_OUT_OF_RANGE;
-        }
-        *value = item->data(Qt::UserRole).toInt();
-        return UI_OK;
-    }
-    case Kind::Ring: {
-        auto *ring = qobject_cast<QComboBox *>(widget);
-        if (ring->currentIndex() < 0) {
-            return UI_INDEX_OUT_OF_RANGE;
-        }
-        *value = ring->currentData(Qt::UserRole).toInt();
-        return UI_OK;
-    }
-    case Kind::Tab: *value = qobject_cast<QTabWidget *>(widget)->currentIndex(); return UI_OK;
-    default: return UI_WRONG_CONTROL_KIND;
-    }
+    return control.type->ReadNumber(*control.widget, value);
 }
 
 int WriteText(Control &control, const QString &text) {
-    QWidget *widget = control.widget.data();
-    const QSignalBlocker quiet(widget);
-    switch (control.kind) {
-    case Kind::Text: qobject_cast<QLineEdit *>(widget)->setText(text); return UI_OK;
-    case Kind::Message: qobject_cast<QLabel *>(widget)->setText(text); return UI_OK;
-    case Kind::TextBox: qobject_cast<QPlainTextEdit *>(widget)->setPlainText(text); return UI_OK;
-    default: return UI_WRONG_CONTROL_KIND;
-    }
+    const QSignalBlocker quiet(control.widget.data());
+    return control.type->WriteText(*control.widget, text);
 }
 
 int ReadText(const Control &control, QString *text) {
-    QWidget *widget = control.widget.data();
-    switch (control.kind) {
-    case Kind::Text: *text = qobject_cast<QLineEdit *>(widget)->text(); return UI_OK;
-    case Kind::Message: *text = qobject_cast<QLabel *>(widget)->text(); return UI_OK;
-    case Kind::TextBox: *text = qobject_cast<QPlainTextEdit *>(widget)->toPlainText(); return UI_OK;
-    default: return UI_WRONG_CONTROL_KIND;
-    }
+    return control.type->ReadText(*control.widget, text);
 }
 
 }  // namespace platform::ui
 
+namespace {
+
+platform::ui::Limit LimitOf(int attribute) {
+    return attribute == ATTR_MIN_VALUE ? platform::ui::Limit::Minimum
+                                       : platform::ui::Limit::Maximum;
+}
+
+}  // namespace
+
 using platform::ui::ControlRef;
+using platform::ui::ControlType;
 using platform::ui::FindControl;
-using platform::ui::Kind;
 
 int SetCtrlVal(int panel, int control, int value) {
     return SetCtrlVal(panel, control, static_cast<double>(value));
@@ -223,10 +102,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         return ref.error;
     }
     QWidget *widget = ref.control->widget.data();
+    const ControlType &type = *ref.control->type;
     switch (attribute) {
     case ATTR_DIMMED: widget->setEnabled(value == 0); return UI_OK;
     case ATTR_VISIBLE:
-        if (ref.control->kind != Kind::Timer) {
+        if (type.Shows()) {
             widget->setVisible(value != 0);
         }
         return UI_OK;
@@ -241,14 +121,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value) {
         widget->setProperty("gkmTextColor", value & 0xFFFFFF);
         return UI_OK;
     }
-    case ATTR_ENABLED: {
-        auto *timer = qobject_cast<platform::ui::TimerControl *>(widget);
-        if (timer == nullptr) {
-            return UI_WRONG_CONTROL_KIND;
-        }
-        timer->setTimerEnabled(value != 0);
-        return UI_OK;
-    }
+    case ATTR_ENABLED: return type.SetTicking(*widget, value != 0);
     case ATTR_CTRL_VAL: return SetCtrlVal(panel, control, value);
     case ATTR_MIN_VALUE:
     case ATTR_MAX_VALUE:
@@ -264,34 +137,15 @@ int SetCtrlAttribute(int panel, int control, int attribute, double value) {
         return ref.error;
     }
     QWidget *widget = ref.control->widget.data();
+    const ControlType &type = *ref.control->type;
     switch (attribute) {
     case ATTR_MIN_VALUE:
     case ATTR_MAX_VALUE: {
-        const bool minimum = attribute == ATTR_MIN_VALUE;
+        // A limit that moves the value past it must not look like the user's change.
         const QSignalBlocker quiet(widget);
-        if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-            minimum ? spin->setMinimum(platform::ui::RoundToInt(value))
-                    : spin->setMaximum(platform::ui::RoundToInt(value));
-        } else if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
-            minimum ? real->setMinimum(value) : real->setMaximum(value);
-        } else if (auto *gauge = qobject_cast<platform::ui::NumericGauge *>(widget)) {
-            minimum ? gauge->setMinimum(value) : gauge->setMaximum(value);
-        } else {
-            return UI_WRONG_CONTROL_KIND;
-        }
-        return UI_OK;
+        return type.SetLimit(*widget, LimitOf(attribute), value);
     }
-    case ATTR_INTERVAL: {
-        auto *timer = qobject_cast<platform::ui::TimerControl *>(widget);
-        if (timer == nullptr) {
-            return UI_WRONG_CONTROL_KIND;
-        }
-        if (!(value > 0.0)) {
-            return UI_BAD_VALUE;
-        }
-        timer->setInterval(value);
-        return UI_OK;
-    }
+    case ATTR_INTERVAL: return type.SetInterval(*widget, value);
     case ATTR_CTRL_VAL: return SetCtrlVal(panel, control, value);
     case ATTR_DIMMED:
     case ATTR_VISIBLE:
@@ -313,20 +167,7 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
     if (attribute != ATTR_LABEL_TEXT) {
         return UI_BAD_ATTRIBUTE;
     }
-    const QString label = platform::ui::FromCallerText(text);
-    QWidget *widget = ref.control->widget.data();
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        button->setText(label);
-    } else if (auto *led = qobject_cast<platform::ui::Led *>(widget)) {
-        led->setText(label);
-    } else if (auto *chart = qobject_cast<platform::ui::StripChart *>(widget)) {
-        chart->setTitle(label);
-    } else if (QLabel *buddy = platform::ui::BuddyLabel(widget)) {
-        buddy->setText(label);
-    } else {
-        return UI_BAD_ATTRIBUTE;
-    }
-    return UI_OK;
+    return ref.control->type->SetLabel(*ref.control->widget, platform::ui::FromCallerText(text));
 }
 
 int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
@@ -338,6 +179,7 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
         return UI_BAD_ATTRIBUTE;
     }
     QWidget *widget = ref.control->widget.data();
+    const ControlType &type = *ref.control->type;
     switch (attribute) {
     case ATTR_DIMMED: *value = widget->isEnabled() ? 0 : 1; return UI_OK;
     case ATTR_VISIBLE: *value = widget->isHidden() ? 0 : 1; return UI_OK;
@@ -350,12 +192,12 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
         return UI_OK;
     }
     case ATTR_ENABLED: {
-        auto *timer = qobject_cast<platform::ui::TimerControl *>(widget);
-        if (timer == nullptr) {
-            return UI_WRONG_CONTROL_KIND;
+        bool ticking = false;
+        const int result = type.GetTicking(*widget, &ticking);
+        if (result == UI_OK) {
+            *value = ticking ? 1 : 0;
         }
-        *value = timer->timerEnabled() ? 1 : 0;
-        return UI_OK;
+        return result;
     }
     case ATTR_CTRL_VAL: return GetCtrlVal(panel, control, value);
     case ATTR_MIN_VALUE:
@@ -380,30 +222,12 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value) {
     if (value == nullptr) {
         return UI_BAD_ATTRIBUTE;
     }
-    QWidget *widget = ref.control->widget.data();
+    const QWidget &widget = *ref.control->widget;
+    const ControlType &type = *ref.control->type;
     switch (attribute) {
     case ATTR_MIN_VALUE:
-    case ATTR_MAX_VALUE: {
-        const bool minimum = attribute == ATTR_MIN_VALUE;
-        if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-            *value = minimum ? spin->minimum() : spin->maximum();
-        } else if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
-            *value = minimum ? real->minimum() : real->maximum();
-        } else if (auto *gauge = qobject_cast<platform::ui::NumericGauge *>(widget)) {
-            *value = minimum ? gauge->minimum() : gauge->maximum();
-        } else {
-            return UI_WRONG_CONTROL_KIND;
-        }
-        return UI_OK;
-    }
-    case ATTR_INTERVAL: {
-        auto *timer = qobject_cast<platform::ui::TimerControl *>(widget);
-        if (timer == nullptr) {
-            return UI_WRONG_CONTROL_KIND;
-        }
-        *value = timer->interval();
-        return UI_OK;
-    }
+    case ATTR_MAX_VALUE: return type.GetLimit(widget, LimitOf(attribute), value);
+    case ATTR_INTERVAL: return type.GetInterval(widget, value);
     case ATTR_CTRL_VAL: return GetCtrlVal(panel, control, value);
     default: {
         int number = 0;
