@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <array>
 #include <cstdlib>

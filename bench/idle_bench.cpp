@@ -22,6 +22,7 @@
 #include "coordinator/GKM724.h"
 #include "core/pty_modem.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "support/figures.h"
 #include "support/program_runs.h"
 #include "support/silent_line.h"

@@ -1,6 +1,7 @@
 // Reading a large type 1 data file with its progress popup up: the time a user waits.
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "support/figures.h"
 #include "support/stats.h"
 

@@ -42,9 +42,13 @@ function(gkm72_library_package package)
           DESTINATION ${destination} COMPONENT Development)
 endfunction()
 
+# platform/platform.h includes the headers of each concern beside it; the test seams are a header
+# of their own, for the tests of programs built on the libraries.
 gkm72_library_package(GKM72Platform NAMESPACE GKM72::
   TARGETS platform
-  HEADERS platform/platform.h)
+  HEADERS platform/platform.h platform/analysis.h platform/clock.h platform/files.h
+          platform/host.h platform/serial.h platform/tcp.h platform/text.h platform/ui.h
+          platform/test_seams.h)
 gkm72_library_package(KVNarzed NAMESPACE KVNarzed::
   TARGETS kvnarzed
   HEADERS narzed/KVNarzed.h)

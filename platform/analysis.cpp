@@ -1,4 +1,5 @@
-// Analysis routines: clearing an array, least-squares polynomial fitting and evaluation.
+// Numbers: rounding, and the analysis routines: clearing an array, least-squares polynomial
+// fitting and evaluation.
 //
 // The fit solves the least-squares problem by Householder QR of the Vandermonde matrix rather
 // than through the normal equations, which square its condition number. The abscissae are
@@ -6,12 +7,27 @@
 // the columns 1, x, ..., x^10 differ by twenty orders of magnitude, on t they stay comparable.
 // The coefficients found for t are then turned back into coefficients of x.
 
-#include "platform/platform.h"
+#include "platform/analysis.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+long RoundRealToNearestInteger(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    // Saturate instead of leaving the result of an overflowing conversion undefined.
+    if (value >= 0x1p63) {
+        return LONG_MAX;
+    }
+    if (value < -0x1p63) {
+        return LONG_MIN;
+    }
+    return std::lround(value);  // halves go away from zero
+}
 
 namespace {
 

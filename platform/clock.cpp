@@ -1,7 +1,7 @@
 // Dates and times of the run-time: the local date and time as texts, a monotonic stopwatch and
 // a plain sleep.
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 #include <time.h>
 

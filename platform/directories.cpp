@@ -1,8 +1,8 @@
 // File information, file search, path splitting, the current folder and the program's folder.
 
 #include "platform/file_errors.h"
+#include "platform/files.h"
 #include "platform/fixed_text.h"
-#include "platform/platform.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

@@ -3,7 +3,8 @@
 
 #include "platform/drive_folders.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/host.h"
 
 #include <filesystem>
 #include <mutex>

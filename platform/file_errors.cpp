@@ -3,7 +3,7 @@
 
 #include "platform/file_errors.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // Operations on files by name: renaming and deleting.
 
 #include "platform/file_errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -9,8 +9,8 @@
 //
 // The program runs on one thread; the handle table has no lock.
 
+#include "platform/files.h"
 #include "platform/file_errors.h"
-#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

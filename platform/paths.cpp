@@ -3,7 +3,7 @@
 // fixed paths land in a tree of the user's own instead of the system root.
 
 #include "platform/drive_folders.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <pwd.h>
 #include <unistd.h>

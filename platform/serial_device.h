@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/deadline.h"
-#include "platform/platform.h"
+#include "platform/serial.h"
 #include "platform/unique_fd.h"
 
 namespace platform::detail {

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/serial.h"
 
 namespace platform::detail {
 namespace {

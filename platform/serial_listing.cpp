@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/serial.h"
 #include "platform/unique_fd.h"
 
 namespace {

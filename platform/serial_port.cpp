@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/serial.h"
 #include "platform/serial_device.h"
 #include "platform/serial_diagnosis.h"
 

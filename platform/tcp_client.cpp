@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/deadline.h"
-#include "platform/platform.h"
+#include "platform/tcp.h"
 #include "platform/tcp_connections.h"
 #include "platform/unique_fd.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/tcp.h"
 #include "platform/unique_fd.h"
 
 namespace platform::detail {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/event_hooks.h"
-#include "platform/platform.h"
+#include "platform/tcp.h"
 #include "platform/tcp_connections.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Text helpers of the run-time. Letter case is ASCII only: the texts are single-byte
 // Windows-1250, and bytes above 0x7F (the Polish letters among them) are left as they are.
 
-#include "platform/platform.h"
+#include "platform/text.h"
 
 #include <cstring>
 

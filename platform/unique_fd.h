@@ -1,5 +1,8 @@
 // A file descriptor that closes itself: the serial ports and TCP connections of the run-time
-// layer hold theirs in one of these so that no error path can leak one.
+// layer, the tools' lines and sockets and the test harness hold theirs in one of these, so that
+// no error path can leak one. Header-only, with nothing but POSIX behind it, so that the tools
+// that do without the platform library can use it too. Its members are named as those of
+// std::unique_ptr, which it stands in for.
 #pragma once
 
 #include <unistd.h>
@@ -25,6 +28,9 @@ public:
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
 
     void reset(int fd = -1) {
         if (fd_ >= 0) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace gkm72fuzz {
 namespace {

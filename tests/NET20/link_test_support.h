@@ -6,6 +6,7 @@
 
 #include "NET20/KVNet20.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 // Port numbers the tests hand to the library; one points at a peer, the other at nothing.
 constexpr int kPeerPort = 9;

@@ -14,6 +14,7 @@
 
 #include "NET20/KVNet20.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 class DialogTest : public ::testing::Test {
 protected:

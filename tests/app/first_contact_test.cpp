@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <gtest/gtest.h>
 

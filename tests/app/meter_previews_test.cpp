@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "sim_core/record.h"
 
 #include <QApplication>

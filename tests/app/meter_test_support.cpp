@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <QApplication>
 #include <QLabel>

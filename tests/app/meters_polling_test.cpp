@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <cstdio>
 #include <cstring>

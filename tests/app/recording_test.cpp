@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "tests/support/file_size_limit.h"
 
 #include <cstring>

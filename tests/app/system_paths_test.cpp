@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <cstring>
 #include <filesystem>

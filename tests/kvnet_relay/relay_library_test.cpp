@@ -11,6 +11,7 @@
 #include "NET20/KVNet20.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "process_support.h"
 
 namespace {

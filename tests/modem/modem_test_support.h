@@ -15,6 +15,7 @@
 #include "NET20/modem/KVNet20Modem.h"
 #include "core/pty_modem.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "tests/support/control_values.h"
 
 // The port the driver is given; $KVNET_COM4 points it at the simulator.

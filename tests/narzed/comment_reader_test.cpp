@@ -1,6 +1,7 @@
 // Reading a data file's comment block into the library's popup and the caller's text box.
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "reader_support.h"
 
 #include <gtest/gtest.h>

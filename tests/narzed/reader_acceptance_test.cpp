@@ -2,6 +2,7 @@
 // panel file is missing or its accepted file cannot be opened.
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "reader_support.h"
 
 #include <gtest/gtest.h>

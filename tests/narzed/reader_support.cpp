@@ -1,6 +1,7 @@
 #include "reader_support.h"
 
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,6 +2,7 @@
 // files on drive P:.
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "reader_support.h"
 
 #include <gtest/gtest.h>

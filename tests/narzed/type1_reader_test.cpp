@@ -2,6 +2,7 @@
 // kept and skipped, the limits, the progress popup, and a cancel from the popup.
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "reader_support.h"
 
 #include <gtest/gtest.h>

@@ -35,24 +35,6 @@ bool make_non_blocking(int fd) {
 
 }  // namespace
 
-UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 bool SerialLine::open_pty(std::string &error) {
     int master = -1;
     int slave = -1;
@@ -61,8 +43,8 @@ bool SerialLine::open_pty(std::string &error) {
         error = describe("cannot create a pseudo-terminal", "");
         return false;
     }
-    line_ = UniqueFd(master);
-    held_slave_ = UniqueFd(slave);
+    line_ = platform::detail::UniqueFd(master);
+    held_slave_ = platform::detail::UniqueFd(slave);
     name_ = slave_name.data();
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
@@ -75,7 +57,8 @@ bool SerialLine::open_pty(std::string &error) {
 }
 
 bool SerialLine::open_device(const std::string &path, std::string &error) {
-    line_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    line_ = platform::detail::UniqueFd(
+        ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (line_.get() < 0) {
         error = describe("cannot open", path);
         return false;

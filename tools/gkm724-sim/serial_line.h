@@ -3,22 +3,7 @@
 // tty, in raw mode and non-blocking; plus the optional symlink that gives the line a fixed name.
 #include <string>
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept;
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-    int release();
-
-private:
-    int fd_ = -1;
-};
+#include "platform/unique_fd.h"
 
 class SerialLine {
 public:
@@ -33,8 +18,8 @@ public:
     const std::string &name() const { return name_; }  // the path a reader opens
 
 private:
-    UniqueFd line_;
-    UniqueFd held_slave_;
+    platform::detail::UniqueFd line_;
+    platform::detail::UniqueFd held_slave_;
     std::string name_;
 };
 

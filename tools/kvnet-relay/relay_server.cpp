@@ -51,9 +51,9 @@ bool RelayServer::Listen(std::string &address, std::string &error) {
     }
     error = "no address to listen on";
     for (const addrinfo *candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-        UniqueFd socket(::socket(candidate->ai_family,
-                                 candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                                 candidate->ai_protocol));
+        platform::detail::UniqueFd socket(
+            ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                     candidate->ai_protocol));
         const int on = 1;
         if (!socket || ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
             ::bind(socket.get(), candidate->ai_addr, candidate->ai_addrlen) != 0 ||
@@ -102,8 +102,9 @@ int RelayServer::Run(const sigset_t &wait_mask, const volatile std::sig_atomic_t
 void RelayServer::Accept() {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    UniqueFd socket(::accept4(listener_.get(), reinterpret_cast<sockaddr *>(&peer), &length,
-                              SOCK_CLOEXEC | SOCK_NONBLOCK));
+    platform::detail::UniqueFd socket(::accept4(listener_.get(),
+                                                reinterpret_cast<sockaddr *>(&peer), &length,
+                                                SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!socket) return;  // gone again before we took it, or out of descriptors for now
     const int on = 1;
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

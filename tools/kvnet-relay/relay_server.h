@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "options.h"
+#include "platform/unique_fd.h"
 #include "relay_packets.h"
 #include "serial_line.h"
-#include "unique_fd.h"
 
 class RelayServer {
 public:
@@ -25,7 +25,7 @@ public:
 
 private:
     struct Client {
-        UniqueFd socket;
+        platform::detail::UniqueFd socket;
         kvnetrelay::MessageReader reader;
         int number = 0;
         bool leaving = false;  // disconnected, or to be
@@ -39,7 +39,7 @@ private:
 
     const Options &options_;
     SerialLine &line_;
-    UniqueFd listener_;
+    platform::detail::UniqueFd listener_;
     std::vector<std::unique_ptr<Client>> clients_;
     int clients_seen_ = 0;
 };

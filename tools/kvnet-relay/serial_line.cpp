@@ -41,7 +41,8 @@ bool MakeRaw(int fd) {
 }  // namespace
 
 bool SerialLine::Open(std::string &error) {
-    UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    platform::detail::UniqueFd fd(
+        ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         error = "cannot open " + path_ + ": " + std::strerror(errno);
         return false;
@@ -81,7 +82,7 @@ bool SerialLine::WriteAll(std::string_view bytes, int timeoutMs) {
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno != EAGAIN) {
-            fd_.Reset();  // the device is gone: open it again next time
+            fd_.reset();  // the device is gone: open it again next time
             return false;
         }
         pollfd writable{fd_.get(), POLLOUT, 0};
@@ -108,7 +109,7 @@ LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno != EAGAIN) {
-            fd_.Reset();  // the device is gone: open it again next time
+            fd_.reset();  // the device is gone: open it again next time
             return {false, {}, RelayError::LineUnavailable};
         }
         // Nothing to read (or end of file, which poll reports as a hang-up).
@@ -116,7 +117,7 @@ LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
         pollfd readable{fd_.get(), POLLIN, 0};
         const int ready = ::poll(&readable, 1, wait);
         if (ready > 0 && (readable.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            fd_.Reset();
+            fd_.reset();
             return {false, {}, RelayError::LineUnavailable};
         }
         if (ready == 0 && wait == 0) {

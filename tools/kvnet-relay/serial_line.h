@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
 #include "relay_packets.h"
-#include "unique_fd.h"
 
 struct LineOutcome {
     bool replied = false;
@@ -32,5 +32,5 @@ private:
     LineOutcome Collect(std::string_view content, int timeoutMs);
 
     std::string path_;
-    UniqueFd fd_;
+    platform::detail::UniqueFd fd_;
 };

@@ -23,7 +23,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const char *tourFolder = kvnetservice::TourFolder();
-    if (tourFolder != nullptr) ScriptPopups(true);
+    if (tourFolder != nullptr) kvnetservice::ScriptPopupsForTour();
     kvnetservice::RegisterWindowCallbacks();
 
     std::array<char, kMaxPathLen> panelFile{};

@@ -9,6 +9,7 @@
 #include "NET20/KVNet20.h"
 #include "NET20/modem/KVNet20Modem.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "service_window.h"
 
 namespace kvnetservice {
@@ -128,6 +129,10 @@ void Visit(Tour &tour, int panel, const std::string &dialog) {
 const char *TourFolder() {
     const char *folder = std::getenv("KVNET_SERVICE_TOUR");
     return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
+void ScriptPopupsForTour() {
+    ScriptPopups(true);
 }
 
 int RunTour(int panel, const char *folder) {

@@ -24,6 +24,9 @@ namespace kvnetservice {
 
 // The tour's folder, or null when the tour is off.
 const char *TourFolder();
+// Makes popups answer themselves for the tour (dismissed, or with the default button), so that
+// none waits for a user; called once, before the first panel loads.
+void ScriptPopupsForTour();
 // Runs the tour on the main window `panel`; 0 when every dialog it visited was shown.
 int RunTour(int panel, const char *folder);
 

@@ -18,6 +18,7 @@
 #include "core/hayes_modem.h"
 #include "core/serve_line.h"
 #include "options.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ void request_stop(int) {
 }
 
 struct Line {
-    int fd = -1;
-    int held_slave = -1;  // keeps a pseudo-terminal up while the program reopens its port
+    platform::detail::UniqueFd fd;
+    platform::detail::UniqueFd
+        held_slave;  // keeps a pseudo-terminal up while the program reopens its port
     std::string name;
 };
 
@@ -44,20 +46,24 @@ bool open_line(const Options &options, Line &line, std::string &error) {
     raw.c_cflag |= CLOCAL | CREAD;
     if (options.device_path.empty()) {
         std::array<char, 256> name{};
-        if (::openpty(&line.fd, &line.held_slave, name.data(), &raw, nullptr) != 0) {
+        int master = -1;
+        int slave = -1;
+        if (::openpty(&master, &slave, name.data(), &raw, nullptr) != 0) {
             error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
             return false;
         }
+        line.fd.reset(master);
+        line.held_slave.reset(slave);
         line.name = name.data();
     } else {
-        line.fd = ::open(options.device_path.c_str(), O_RDWR | O_NOCTTY);
-        if (line.fd < 0 || ::tcsetattr(line.fd, TCSANOW, &raw) != 0) {
+        line.fd.reset(::open(options.device_path.c_str(), O_RDWR | O_NOCTTY));
+        if (!line.fd || ::tcsetattr(line.fd.get(), TCSANOW, &raw) != 0) {
             error = options.device_path + ": " + std::strerror(errno);
             return false;
         }
         line.name = options.device_path;
     }
-    ::fcntl(line.fd, F_SETFL, ::fcntl(line.fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(line.fd.get(), F_SETFL, ::fcntl(line.fd.get(), F_GETFL) | O_NONBLOCK);
     return true;
 }
 
@@ -104,10 +110,8 @@ int main(int argc, char **argv) {
         for (; logged < modem.commands().size(); ++logged)
             std::fprintf(stderr, "modem-sim: %s\n", modem.commands()[logged].c_str());
     };
-    modemsim::serve_line(line.fd, g_stop_pipe[0], modem, guard, log_commands);
+    modemsim::serve_line(line.fd.get(), g_stop_pipe[0], modem, guard, log_commands);
 
     if (!options.link_path.empty()) ::unlink(options.link_path.c_str());
-    for (const int fd : {line.fd, line.held_slave, g_stop_pipe[0], g_stop_pipe[1]})
-        if (fd >= 0) ::close(fd);
     return 0;
 }

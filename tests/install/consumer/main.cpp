@@ -2,6 +2,10 @@
 // (KVNet20), one a line.
 #include "NET20/KVNet20.h"
 #include "narzed/KVNarzed.h"
+// The run-time layer's headers as installed: the one that includes every concern's header, and
+// the test seams beside it.
+#include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <cstdio>
 

@@ -16,31 +16,31 @@ PtyModem::PtyModem(ModemConfig config) : modem_(std::move(config)) {
     termios raw{};
     cfmakeraw(&raw);
     std::array<char, 256> name{};
-    if (::openpty(&master_, &slave_, name.data(), &raw, nullptr) != 0) {
-        master_ = slave_ = -1;
-        return;
-    }
-    if (::pipe(stop_pipe_) != 0) {
-        ::close(master_);
-        ::close(slave_);
-        master_ = slave_ = -1;
-        return;
-    }
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    int master = -1;
+    int slave = -1;
+    int stopPipe[2] = {-1, -1};
+    if (::openpty(&master, &slave, name.data(), &raw, nullptr) != 0) return;
+    platform::detail::UniqueFd line(master);
+    platform::detail::UniqueFd heldSlave(slave);
+    if (::pipe(stopPipe) != 0) return;
+    stop_read_.reset(stopPipe[0]);
+    stop_write_.reset(stopPipe[1]);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    master_ = std::move(line);
+    slave_ = std::move(heldSlave);
     slave_name_ = name.data();
     thread_ = std::thread([this] {
-        serve_line(master_, stop_pipe_[0], modem_, mutex_, [this] { activity_.notify_all(); });
+        serve_line(master_.get(), stop_read_.get(), modem_, mutex_,
+                   [this] { activity_.notify_all(); });
     });
 }
 
 PtyModem::~PtyModem() {
     if (thread_.joinable()) {
         const char stop = 's';
-        (void)!::write(stop_pipe_[1], &stop, 1);
+        (void)!::write(stop_write_.get(), &stop, 1);
         thread_.join();
     }
-    for (const int fd : {master_, slave_, stop_pipe_[0], stop_pipe_[1]})
-        if (fd >= 0) ::close(fd);
 }
 
 std::vector<std::string> PtyModem::commands() {

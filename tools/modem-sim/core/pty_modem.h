@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/hayes_modem.h"
+#include "platform/unique_fd.h"
 
 namespace modemsim {
 
@@ -20,7 +21,7 @@ public:
     PtyModem &operator=(const PtyModem &) = delete;
 
     // False when no pseudo-terminal could be made.
-    bool ok() const { return master_ >= 0; }
+    bool ok() const { return static_cast<bool>(master_); }
     // The device a serial port opens to reach the modem.
     const std::string &slave_name() const { return slave_name_; }
 
@@ -39,9 +40,11 @@ private:
     HayesModem modem_;
     std::mutex mutex_;
     std::condition_variable activity_;
-    int master_ = -1;
-    int slave_ = -1;  // held open so that the line never hangs up between two opens
-    int stop_pipe_[2] = {-1, -1};
+    platform::detail::UniqueFd master_;
+    platform::detail::UniqueFd
+        slave_;  // held open so that the line never hangs up between two opens
+    platform::detail::UniqueFd stop_read_;
+    platform::detail::UniqueFd stop_write_;
     std::string slave_name_;
     std::thread thread_;
 };

@@ -1,6 +1,6 @@
-#include "platform/ui_resource.h"
+#include "platform/ui/resource.h"
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Starting the user interface, the table of callbacks by name, and the settings that apply to
 // every panel: the decimal symbol of numeric controls and the busy cursor.
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include "platform/event_hooks.h"
-#include "platform/ui_dispatch.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_signals.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/control_type.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/signals.h"
 
 #include <QAbstractSpinBox>
 #include <QCursor>
@@ -152,8 +152,8 @@ int SetSystemAttribute(int attribute, int value) {
     const QLocale locale = platform::ui::NumericLocale();
     for (auto &[handle, panel] : rt->registry.All()) {
         for (auto &[number, control] : panel.controls) {
-            if (control.widget && (control.kind == platform::ui::Kind::Numeric ||
-                                   control.kind == platform::ui::Kind::Gauge)) {
+            if (control.widget && (control.type->kind == platform::ui::Kind::Numeric ||
+                                   control.type->kind == platform::ui::Kind::Gauge)) {
                 control.widget->setLocale(locale);
                 if (auto *spin = qobject_cast<QAbstractSpinBox *>(control.widget.data())) {
                     // Re-render the value in the new symbol.

@@ -1,7 +1,7 @@
-#include "platform/ui_dispatch.h"
+#include "platform/ui/dispatch.h"
 
 #include "platform/event_hooks.h"
-#include "platform/ui_registry.h"
+#include "platform/ui/registry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "platform/ui_stripchart.h"
+#include "platform/ui/stripchart.h"
 
 #include <QPainter>
 #include <QPainterPath>

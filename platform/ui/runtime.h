@@ -3,7 +3,7 @@
 // the application object they need.
 #pragma once
 
-#include "platform/ui_registry.h"
+#include "platform/ui/registry.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,21 +1,7 @@
-#include "platform/ui_registry.h"
+#include "platform/ui/registry.h"
 
-#include "platform/ui_runtime.h"
-#include "platform/ui_stripchart.h"
-#include "platform/ui_widgets.h"
-
-#include <QAbstractSpinBox>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QToolButton>
+#include "platform/ui/control_type.h"
+#include "platform/ui/runtime.h"
 
 #include <algorithm>
 
@@ -63,9 +49,10 @@ void Registry::Discard(int handle) {
     }
     std::erase(popups_, handle);
     for (auto &[number, control] : panel->controls) {
-        // A discarded panel's timers stop now, not when its widgets are finally deleted.
-        if (auto *timer = qobject_cast<TimerControl *>(control.widget.data())) {
-            timer->setTimerEnabled(false);
+        // A discarded panel's timers stop now, not when its widgets are finally deleted; the
+        // other types have no ticking to stop and refuse.
+        if (control.widget) {
+            control.type->SetTicking(*control.widget, false);
         }
     }
     if (panel->widget && !panel->isTabPage) {
@@ -146,33 +133,6 @@ ControlRef FindControl(int panelHandle, int controlNumber) {
     }
     ref.control = &found->second;
     return ref;
-}
-
-Kind ClassifyWidget(QWidget *widget, bool *known) {
-    *known = true;
-    if (qobject_cast<StripChart *>(widget)) return Kind::StripChart;
-    if (qobject_cast<Led *>(widget)) return Kind::Led;
-    if (qobject_cast<ToggleSwitch *>(widget)) return Kind::Switch;
-    if (qobject_cast<NumericGauge *>(widget)) return Kind::Gauge;
-    if (qobject_cast<TimerControl *>(widget)) return Kind::Timer;
-    if (qobject_cast<QListWidget *>(widget)) return Kind::ListBox;
-    if (qobject_cast<QComboBox *>(widget)) return Kind::Ring;
-    if (qobject_cast<QTabWidget *>(widget)) return Kind::Tab;
-    if (qobject_cast<QSpinBox *>(widget) || qobject_cast<QDoubleSpinBox *>(widget)) {
-        return Kind::Numeric;
-    }
-    if (qobject_cast<QLineEdit *>(widget)) return Kind::Text;
-    if (qobject_cast<QPlainTextEdit *>(widget)) return Kind::TextBox;
-    if (qobject_cast<QLabel *>(widget)) return Kind::Message;
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button) ||
-            button->isCheckable()) {
-            return Kind::Toggle;
-        }
-        return Kind::Command;
-    }
-    *known = false;
-    return Kind::Command;
 }
 
 bool KeepsState(Kind kind) {

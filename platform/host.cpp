@@ -1,29 +1,13 @@
-// Small utilities of the run-time: rounding, the bell, the host's Windows version and the
-// I/O-port read that has no counterpart here.
+// The host as the program sees it: the bell, the host's Windows version and the I/O-port read
+// that has no counterpart here.
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 #include <unistd.h>
 
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <string_view>
-
-long RoundRealToNearestInteger(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    // Saturate instead of leaving the result of an overflowing conversion undefined.
-    if (value >= 0x1p63) {
-        return LONG_MAX;
-    }
-    if (value < -0x1p63) {
-        return LONG_MIN;
-    }
-    return std::lround(value);  // halves go away from zero
-}
 
 void CVI_Beep() {
     // The terminal's bell; nobody listens to the result.

@@ -1,4 +1,4 @@
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
 
 #include <QStringDecoder>
 

@@ -1,11 +1,11 @@
 // Panels as a whole: showing, hiding, discarding, modal popups, tab pages, titles, and the
 // event-loop entry points that hand over to the dispatcher.
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
-#include "platform/ui_dispatch.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/runtime.h"
 
 #include <QTabWidget>
 

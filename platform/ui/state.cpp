@@ -13,14 +13,14 @@
 // does not parse, is damaged: recalling it changes nothing. Saving rewrites the file through a
 // temporary file, keeping the other states, so a crash mid-write never leaves a torn file.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_values.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/control_type.h"
+#include "platform/ui/registry.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/values.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QSaveFile>
 
@@ -122,7 +122,8 @@ std::optional<StateValues> ParseSection(const QStringList &lines) {
 
 QString FormatControl(const Control &control) {
     const QString prefix = QString::number(control.number) + QLatin1Char(' ');
-    switch (control.kind) {
+    const QWidget &widget = *control.widget;
+    switch (control.type->kind) {
     case Kind::Text:
     case Kind::TextBox: {
         QString text;
@@ -132,16 +133,15 @@ QString FormatControl(const Control &control) {
     }
     case Kind::Ring:
         return prefix + QLatin1String("index ") +
-               QString::number(qobject_cast<QComboBox *>(control.widget.data())->currentIndex());
+               QString::number(control.type->Items()->Current(widget));
     case Kind::ListBox: {
-        auto *list = qobject_cast<platform::ui::ListBox *>(control.widget.data());
+        const platform::ui::ItemList &list = *control.type->Items();
         QString checks;
-        for (int row = 0; list->checkMarks() && row < list->count(); ++row) {
-            checks +=
-                list->item(row)->checkState() == Qt::Checked ? QLatin1Char('1') : QLatin1Char('0');
+        for (int row = 0; list.HasCheckMarks(widget) && row < list.Count(widget); ++row) {
+            checks += list.IsChecked(widget, row) ? QLatin1Char('1') : QLatin1Char('0');
         }
         return prefix + QStringLiteral("list %1 %2")
-                            .arg(list->currentRow())
+                            .arg(list.Current(widget))
                             .arg(checks.isEmpty() ? QStringLiteral("-") : checks);
     }
     default: {
@@ -153,35 +153,36 @@ QString FormatControl(const Control &control) {
 }
 
 void Apply(Control &control, const SavedValue &saved) {
-    QWidget *widget = control.widget.data();
-    const QSignalBlocker quiet(widget);
+    QWidget &widget = *control.widget;
+    const QSignalBlocker quiet(&widget);
+    const Kind kind = control.type->kind;
     if (const auto *number = std::get_if<double>(&saved)) {
-        if (control.kind != Kind::Text && control.kind != Kind::TextBox &&
-            control.kind != Kind::ListBox && control.kind != Kind::Ring) {
+        if (kind != Kind::Text && kind != Kind::TextBox && kind != Kind::ListBox &&
+            kind != Kind::Ring) {
             platform::ui::WriteNumber(control, *number);
         }
     } else if (const auto *text = std::get_if<QString>(&saved)) {
-        if (control.kind == Kind::Text || control.kind == Kind::TextBox) {
+        if (kind == Kind::Text || kind == Kind::TextBox) {
             platform::ui::WriteText(control, *text);
         }
     } else if (const auto *index = std::get_if<int>(&saved)) {
-        auto *ring = qobject_cast<QComboBox *>(widget);
-        if (ring != nullptr && *index >= -1 && *index < ring->count()) {
-            ring->setCurrentIndex(*index);
+        const platform::ui::ItemList *ring = control.type->Items();
+        if (kind == Kind::Ring && *index >= -1 && *index < ring->Count(widget)) {
+            ring->SetCurrent(widget, *index);
         }
     } else if (const auto *list = std::get_if<ListState>(&saved)) {
-        auto *box = qobject_cast<platform::ui::ListBox *>(widget);
-        if (box == nullptr) {
+        if (kind != Kind::ListBox) {
             return;
         }
+        const platform::ui::ItemList &box = *control.type->Items();
         // The items are the program's; only what still fits them comes back.
-        for (int row = 0; box->checkMarks() && row < box->count() && row < list->checks.size();
+        for (int row = 0;
+             box.HasCheckMarks(widget) && row < box.Count(widget) && row < list->checks.size();
              ++row) {
-            box->item(row)->setCheckState(list->checks[row] == QLatin1Char('1') ? Qt::Checked
-                                                                                : Qt::Unchecked);
+            box.SetChecked(widget, row, list->checks[row] == QLatin1Char('1'));
         }
-        if (list->current >= 0 && list->current < box->count()) {
-            box->setCurrentRow(list->current);
+        if (list->current >= 0 && list->current < box.Count(widget)) {
+            box.SetCurrent(widget, list->current);
         }
     }
 }
@@ -212,7 +213,7 @@ int SavePanelState(int panel, const char *file, int stateNumber) {
     std::map<int, QStringList> sections = ReadSections(path).value_or(std::map<int, QStringList>{});
     QStringList ours;
     for (const auto &[number, control] : found->controls) {
-        if (control.widget && platform::ui::KeepsState(control.kind)) {
+        if (control.widget && platform::ui::KeepsState(control.type->kind)) {
             ours.push_back(FormatControl(control));
         }
     }
@@ -257,7 +258,7 @@ int RecallPanelState(int panel, const char *file, int stateNumber) {
     for (const auto &[number, saved] : *values) {
         const auto control = found->controls.find(number);
         if (control != found->controls.end() && control->second.widget &&
-            platform::ui::KeepsState(control->second.kind)) {
+            platform::ui::KeepsState(control->second.type->kind)) {
             Apply(control->second, saved);
         }
     }

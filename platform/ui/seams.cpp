@@ -1,23 +1,21 @@
 // Test seams: synthetic user input that travels the same way as the user's hand, the actions
 // that drive dialogs which run their own loops, and panel pictures.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/test_seams.h"
+#include "platform/ui.h"
 
-#include "platform/ui_dispatch.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_text.h"
-#include "platform/ui_values.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/control_type.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/values.h"
 
-#include <QAbstractSpinBox>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QSpinBox>
+#include <QSignalBlocker>
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
@@ -35,36 +33,6 @@ ControlRef Target(int panel, int control, int *error) {
     }
     *error = Rt()->dispatcher->BlockedByPopup(panel) ? UI_BLOCKED : UI_OK;
     return ref;
-}
-
-// Parses `text` the way the control's own editor would, in the decimal symbol in force.
-std::optional<double> ParseAsControl(QWidget *widget, const QString &text) {
-    auto *editor = qobject_cast<QAbstractSpinBox *>(widget);
-    if (editor == nullptr) {
-        return std::nullopt;
-    }
-    QString input = text;
-    int position = 0;
-    if (editor->validate(input, position) != QValidator::Acceptable) {
-        return std::nullopt;
-    }
-    if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
-        return real->valueFromText(input);
-    }
-    auto *spin = qobject_cast<QSpinBox *>(widget);
-    QString digits = input;
-    if (digits.startsWith(spin->prefix())) digits.remove(0, spin->prefix().size());
-    if (digits.endsWith(spin->suffix())) digits.chop(spin->suffix().size());
-    bool ok = false;
-    const int value = spin->locale().toInt(digits.trimmed(), &ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-bool IsIndicator(QWidget *widget) {
-    if (auto *edit = qobject_cast<QLineEdit *>(widget)) return edit->isReadOnly();
-    if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) return spin->isReadOnly();
-    if (auto *box = qobject_cast<QPlainTextEdit *>(widget)) return box->isReadOnly();
-    return false;
 }
 
 }  // namespace
@@ -120,19 +88,14 @@ int SimulateValue(int panel, int control, const char *text) {
         return error;
     }
     const QString entered = platform::ui::FromCallerText(text);
-    if (IsIndicator(ref.control->widget.data())) {
+    QWidget &widget = *ref.control->widget;
+    const platform::ui::ControlType &type = *ref.control->type;
+    if (type.IsIndicator(widget)) {
         return UI_WRONG_CONTROL_KIND;  // an indicator takes no typing
     }
-    if (ref.control->kind == Kind::Numeric) {
-        const std::optional<double> number = ParseAsControl(ref.control->widget.data(), entered);
-        if (!number) {
-            return UI_BAD_VALUE;
-        }
-        error = platform::ui::WriteNumber(*ref.control, *number);
-    } else if (ref.control->kind == Kind::Text || ref.control->kind == Kind::TextBox) {
-        error = platform::ui::WriteText(*ref.control, entered);
-    } else {
-        error = UI_WRONG_CONTROL_KIND;
+    {
+        const QSignalBlocker quiet(&widget);  // the commit below is the user's only signal
+        error = type.Enter(widget, entered);
     }
     if (error != UI_OK) {
         return error;
@@ -147,17 +110,18 @@ int SimulateListCheck(int panel, int control, int index, int checked) {
     if (error != UI_OK) {
         return error;
     }
-    auto *list = qobject_cast<platform::ui::ListBox *>(ref.control->widget.data());
-    if (list == nullptr || !list->checkMarks()) {
+    QWidget &widget = *ref.control->widget;
+    const platform::ui::ItemList *list = ref.control->type->Items();
+    if (list == nullptr || !list->HasCheckMarks(widget)) {
         return UI_WRONG_CONTROL_KIND;
     }
-    if (index < 0 || index >= list->count()) {
+    if (index < 0 || index >= list->Count(widget)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
     {
-        const QSignalBlocker quiet(list);
-        list->setCurrentRow(index);
-        list->item(index)->setCheckState(checked != 0 ? Qt::Checked : Qt::Unchecked);
+        const QSignalBlocker quiet(&widget);
+        list->SetCurrent(widget, index);
+        list->SetChecked(widget, index, checked != 0);
     }
     Rt()->dispatcher->PostCommit(panel, control);
     return 0;
@@ -185,7 +149,7 @@ int SimulateTimerTick(int panel, int control) {
     if (!ref) {
         return ref.error;
     }
-    if (ref.control->kind != Kind::Timer) {
+    if (ref.control->type->kind != Kind::Timer) {
         return UI_WRONG_CONTROL_KIND;
     }
     return Rt()->dispatcher->Tick(panel, control);

@@ -1,9 +1,10 @@
 // Strip charts as the panel functions address them.
 
-#include "platform/platform.h"
+#include "platform/test_seams.h"
+#include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_stripchart.h"
+#include "platform/ui/registry.h"
+#include "platform/ui/stripchart.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the stack of installed popups.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,9 +30,13 @@ enum class Kind {
     TextBox,  // QPlainTextEdit
 };
 
+class ControlType;
+
 struct Control {
     int number = 0;
-    Kind kind = Kind::Command;
+    // What the operations do with the control's value and attributes (control_type.h): found
+    // once, when the panel loads. Never null for a registered control.
+    const ControlType *type = nullptr;
     QPointer<QWidget> widget;
     CtrlCallbackPtr callback = nullptr;
 };
@@ -90,7 +94,6 @@ struct ControlRef {
 };
 ControlRef FindControl(int panel, int control);
 
-Kind ClassifyWidget(QWidget *widget, bool *known);
 // Whether the kind holds a value a panel state keeps.
 bool KeepsState(Kind kind);
 

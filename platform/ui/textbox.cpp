@@ -1,9 +1,9 @@
 // Text boxes, line by line. An empty box has no lines; lines are counted from 0.
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/registry.h"
 
 #include <QPlainTextEdit>
 

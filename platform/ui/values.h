@@ -1,8 +1,8 @@
-// Reading and writing control values by kind, shared by the value functions, the panel state
-// and the simulated user input. Every write is silent: it never emits a commit.
+// Reading and writing control values through the control's type, shared by the value functions,
+// the panel state and the simulated user input. Every write is silent: it never emits a commit.
 #pragma once
 
-#include "platform/ui_registry.h"
+#include "platform/ui/registry.h"
 
 #include <QString>
 

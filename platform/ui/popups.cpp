@@ -2,10 +2,12 @@
 // popup is logged. Real popups are Qt dialogs (the non-native file dialog, so they also work
 // offscreen); each runs its own modal loop on the program's thread.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/test_seams.h"
+#include "platform/ui.h"
 
-#include "platform/ui_runtime.h"
-#include "platform/ui_text.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/runtime.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "platform/ui_widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

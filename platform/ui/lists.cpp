@@ -1,28 +1,30 @@
-// List boxes (with or without check marks) and rings: items with a label and an int value.
+// List boxes (with or without check marks) and rings: items with a label and an int value,
+// reached through the item list of the control's type (control_type.h).
 
-#include "platform/platform.h"
+#include "platform/ui.h"
 
-#include "platform/ui_registry.h"
-#include "platform/ui_text.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/control_type.h"
+#include "platform/ui/registry.h"
 
-#include <QComboBox>
+#include <QSignalBlocker>
+#include <QWidget>
 
-#include <memory>
+#include <algorithm>
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
-using platform::ui::ListBox;
 
 namespace {
 
-// The list or ring addressed by a caller, with its item count; `error` set when it is neither.
+// The list or ring addressed by a caller, with its items; `error` set when it is neither. Changes
+// to the items are the program's, never the user's: they go with the widget's signals blocked.
 struct Items {
-    ListBox *list = nullptr;
-    QComboBox *ring = nullptr;
+    QWidget *widget = nullptr;
+    const platform::ui::ItemList *list = nullptr;
     int error = UI_OK;
 
-    int Count() const { return list != nullptr ? list->count() : ring->count(); }
+    int Count() const { return list->Count(*widget); }
     bool Has(int index) const { return index >= 0 && index < Count(); }
 };
 
@@ -33,9 +35,9 @@ Items FindItems(int panel, int control) {
         items.error = ref.error;
         return items;
     }
-    items.list = qobject_cast<ListBox *>(ref.control->widget.data());
-    items.ring = qobject_cast<QComboBox *>(ref.control->widget.data());
-    if (items.list == nullptr && items.ring == nullptr) {
+    items.widget = ref.control->widget.data();
+    items.list = ref.control->type->Items();
+    if (items.list == nullptr) {
         items.error = UI_WRONG_CONTROL_KIND;
     }
     return items;
@@ -52,17 +54,8 @@ int InsertListItem(int panel, int control, int index, const char *label, int val
     if (position < 0 || position > items.Count()) {
         return UI_INDEX_OUT_OF_RANGE;
     }
-    const QString text = platform::ui::FromCallerText(label);
-    if (items.list != nullptr) {
-        const QSignalBlocker quiet(items.list);
-        auto item = std::make_unique<QListWidgetItem>(text);
-        item->setData(Qt::UserRole, value);
-        items.list->prepareItem(item.get());
-        items.list->insertItem(position, item.release());  // the list owns its items
-    } else {
-        const QSignalBlocker quiet(items.ring);
-        items.ring->insertItem(position, text, value);
-    }
+    const QSignalBlocker quiet(items.widget);
+    items.list->Insert(*items.widget, position, platform::ui::FromCallerText(label), value);
     return 0;
 }
 
@@ -74,17 +67,8 @@ int ReplaceListItem(int panel, int control, int index, const char *label, int va
     if (!items.Has(index)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
-    const QString text = platform::ui::FromCallerText(label);
-    if (items.list != nullptr) {
-        const QSignalBlocker quiet(items.list);
-        QListWidgetItem *item = items.list->item(index);
-        item->setText(text);
-        item->setData(Qt::UserRole, value);
-    } else {
-        const QSignalBlocker quiet(items.ring);
-        items.ring->setItemText(index, text);
-        items.ring->setItemData(index, value, Qt::UserRole);
-    }
+    const QSignalBlocker quiet(items.widget);
+    items.list->Replace(*items.widget, index, platform::ui::FromCallerText(label), value);
     return 0;
 }
 
@@ -97,14 +81,9 @@ int DeleteListItem(int panel, int control, int index, int count) {
         return UI_INDEX_OUT_OF_RANGE;
     }
     const int last = count == -1 ? items.Count() : std::min(items.Count(), index + count);
+    const QSignalBlocker quiet(items.widget);
     for (int row = last - 1; row >= index; --row) {
-        if (items.list != nullptr) {
-            const QSignalBlocker quiet(items.list);
-            std::unique_ptr<QListWidgetItem> removed(items.list->takeItem(row));
-        } else {
-            const QSignalBlocker quiet(items.ring);
-            items.ring->removeItem(row);
-        }
+        items.list->Remove(*items.widget, row);
     }
     return 0;
 }
@@ -114,14 +93,14 @@ int CheckListItem(int panel, int control, int index, int checked) {
     if (items.error != UI_OK) {
         return items.error;
     }
-    if (items.list == nullptr || !items.list->checkMarks()) {
+    if (!items.list->HasCheckMarks(*items.widget)) {
         return UI_WRONG_CONTROL_KIND;
     }
     if (!items.Has(index)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
-    const QSignalBlocker quiet(items.list);
-    items.list->item(index)->setCheckState(checked != 0 ? Qt::Checked : Qt::Unchecked);
+    const QSignalBlocker quiet(items.widget);
+    items.list->SetChecked(*items.widget, index, checked != 0);
     return 0;
 }
 
@@ -130,14 +109,14 @@ int IsListItemChecked(int panel, int control, int index, int *checked) {
     if (items.error != UI_OK) {
         return items.error;
     }
-    if (items.list == nullptr || !items.list->checkMarks()) {
+    if (!items.list->HasCheckMarks(*items.widget)) {
         return UI_WRONG_CONTROL_KIND;
     }
     if (!items.Has(index)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
     if (checked != nullptr) {
-        *checked = items.list->item(index)->checkState() == Qt::Checked ? 1 : 0;
+        *checked = items.list->IsChecked(*items.widget, index) ? 1 : 0;
     }
     return 0;
 }
@@ -151,8 +130,7 @@ int GetValueFromIndex(int panel, int control, int index, int *value) {
         return UI_INDEX_OUT_OF_RANGE;
     }
     if (value != nullptr) {
-        *value = items.list != nullptr ? items.list->item(index)->data(Qt::UserRole).toInt()
-                                       : items.ring->itemData(index, Qt::UserRole).toInt();
+        *value = items.list->ValueAt(*items.widget, index);
     }
     return 0;
 }
@@ -162,17 +140,8 @@ int GetIndexFromValue(int panel, int control, int *index, int value) {
     if (items.error != UI_OK) {
         return items.error;
     }
-    int found = -1;
-    for (int row = 0; row < items.Count() && found < 0; ++row) {
-        const int itemValue = items.list != nullptr
-                                  ? items.list->item(row)->data(Qt::UserRole).toInt()
-                                  : items.ring->itemData(row, Qt::UserRole).toInt();
-        if (itemValue == value) {
-            found = row;
-        }
-    }
     if (index != nullptr) {
-        *index = found;
+        *index = items.list->IndexOfValue(*items.widget, value);
     }
     return 0;
 }
@@ -185,9 +154,7 @@ int GetLabelFromIndex(int panel, int control, int index, char *label, int size) 
     if (!items.Has(index)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
-    platform::ui::CopyToCaller(items.list != nullptr ? items.list->item(index)->text()
-                                                     : items.ring->itemText(index),
-                               label, size);
+    platform::ui::CopyToCaller(items.list->LabelAt(*items.widget, index), label, size);
     return 0;
 }
 
@@ -197,7 +164,7 @@ int GetCtrlIndex(int panel, int control, int *index) {
         return items.error;
     }
     if (index != nullptr) {
-        *index = items.list != nullptr ? items.list->currentRow() : items.ring->currentIndex();
+        *index = items.list->Current(*items.widget);
     }
     return 0;
 }
@@ -210,13 +177,8 @@ int SetCtrlIndex(int panel, int control, int index) {
     if (!items.Has(index)) {
         return UI_INDEX_OUT_OF_RANGE;
     }
-    if (items.list != nullptr) {
-        const QSignalBlocker quiet(items.list);
-        items.list->setCurrentRow(index);
-    } else {
-        const QSignalBlocker quiet(items.ring);
-        items.ring->setCurrentIndex(index);
-    }
+    const QSignalBlocker quiet(items.widget);
+    items.list->SetCurrent(*items.widget, index);
     return 0;
 }
 

@@ -2,14 +2,16 @@
 // panels of its tab pages), binds their callbacks by name and wires their user signals to the
 // dispatcher.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/ui.h"
 
-#include "platform/ui_dispatch.h"
-#include "platform/ui_resource.h"
-#include "platform/ui_runtime.h"
-#include "platform/ui_stripchart.h"
-#include "platform/ui_text.h"
-#include "platform/ui_widgets.h"
+#include "platform/ui/caller_text.h"
+#include "platform/ui/control_type.h"
+#include "platform/ui/dispatch.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/runtime.h"
+#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -117,7 +119,7 @@ void Wire(Runtime &rt, Control &control, int panelHandle) {
     auto commit = [dispatcher, panelHandle, number] {
         dispatcher->PostCommit(panelHandle, number);
     };
-    switch (control.kind) {
+    switch (control.type->kind) {
     case Kind::Numeric:
         if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
             spin->setKeyboardTracking(false);
@@ -202,17 +204,16 @@ bool RegisterControls(Runtime &rt, int ownerHandle, QWidget *widget) {
         if (numberProperty.isValid()) {
             bool ok = false;
             number = numberProperty.toInt(&ok);
-            bool known = false;
-            const Kind kind = ClassifyWidget(childWidget, &known);
+            const ControlType *type = ControlTypeOf(*childWidget);
             Panel *owner = rt.registry.Find(ownerHandle);
-            if (!ok || number <= 0 || !known || owner->controls.count(number) != 0) {
+            if (!ok || number <= 0 || type == nullptr || owner->controls.count(number) != 0) {
                 qWarning("panel resource: control %s has a bad or repeated control number",
                          qPrintable(childWidget->objectName()));
                 return false;
             }
             Control &control = owner->controls[number];
             control.number = number;
-            control.kind = kind;
+            control.type = type;
             control.widget = childWidget;
             const QString callbackName = childWidget->property("callback").toString();
             if (!callbackName.isEmpty()) {

@@ -1,0 +1,37 @@
+// The TCP client of the run-time layer: connections by handle, reads and writes with time-outs,
+// and events (data ready, peer closed) dispatched to a callback on the program's one thread.
+#pragma once
+
+enum TcpEvent {
+    TCP_DATAREADY = 1,
+    TCP_DISCONNECT = 2
+};
+
+enum TcpError {
+    TCP_OK = 0,
+    TCP_CONNECT_FAILED = -1,
+    TCP_TIMEOUT = -2,
+    TCP_BAD_HANDLE = -3,
+    TCP_CONNECTION_CLOSED = -4,
+    TCP_SYSTEM_ERROR = -5,
+};
+
+// Connection callback: runs on the program's one thread from ProcessTCPEvents or the GUI
+// event loop, never from a thread of its own.
+using TcpCallback = int (*)(unsigned handle, int event, int errorCode, void *callbackData);
+
+// Connects; `timeoutMs` 0 means the default of 5000 ms. 0 and the handle, or a TcpError.
+int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback callback,
+                       void *callbackData, int timeoutMs);
+// Why the last ConnectToTCPServer failed, in words ("Connection refused", "the name cannot be
+// resolved: ..."); "" after a success.
+const char *GetTCPSystemErrorString();
+// Reads up to `count` bytes, waiting at most `timeoutMs` for the first; returns the number
+// read or a TcpError.
+int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs);
+// Writes all `count` bytes within `timeoutMs`; returns the number written or a TcpError.
+int ClientTCPWrite(unsigned handle, const void *buffer, int count, int timeoutMs);
+// Dispatches the TCP events that are pending now (data ready, peer closed) and returns; sleeps
+// in poll() for at most `waitMs` when none is pending. Returns 0.
+int ProcessTCPEvents(int waitMs = 0);
+int DisconnectFromTCPServer(unsigned handle);
