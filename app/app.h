@@ -93,6 +93,14 @@ void Fun_OpenEventLog(void);
 std::string Fun_EventLogPath(void);  // "" while the log is not open
 void Fun_LogEvent(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// station_status.cpp: the main panel's status line, "<line part>" or "<line part> | <recording
+// part>". Each part is set by the module that knows it: the line keeper the line's state, the
+// recording its trouble ("" when it has none). Without a main panel (before it loads, or with
+// no display) the parts are only kept; Fun_StationStatusText gives the line as it stands.
+void Fun_SetLineStatus(const char *text);
+void Fun_SetRecordingStatus(const char *text);
+std::string Fun_StationStatusText(void);
+
 // failure_report.cpp: the event for a file the program could not write:
 // "<consequence>: cannot <action> <the file's path on this machine>: <the reason>", the reason
 // being that of the last failed file operation.

@@ -39,7 +39,8 @@ enum MainPanelControl {
     EKRGL_RANGELOWER = 11,
     EKRGL_RANGEUPPER = 12,
     EKRGL_TIMESOURCE = 13,
-    EKRGL_EXIT = 14,  // the panel's close control
+    EKRGL_EXIT = 14,    // the panel's close control
+    EKRGL_STATUS = 15,  // the station's status line (text indicator)
 };
 
 // Preview panel controls; PAGE_CHART is on each of the three tab pages.

@@ -60,6 +60,7 @@ void UaktualnijNastawyEkrGl(void) {
     SetCtrlVal(PanelEkrGl, EKRGL_RANGEUPPER, DisplayRange_UpperValue);
     SetCtrlVal(PanelEkrGl, EKRGL_RANGELOWER, DisplayRange_LowerValue);
     SetCtrlVal(PanelEkrGl, EKRGL_TIMESOURCE, TimeSource);
+    SetCtrlVal(PanelEkrGl, EKRGL_STATUS, Fun_StationStatusText().c_str());
 }
 
 void WycofajGrafikeEkrGl(void) {

@@ -91,6 +91,26 @@ TEST_F(Panels, TheMainPanelShowsTheSettingsAndADimmedSerialNumberWithoutACoordin
     EXPECT_EQ(PanelEkrGl, 0);
 }
 
+// The line keeper and the recording each set their own part of the status line; a part set
+// before the panel loads shows once it does, and neither part hides the other.
+TEST_F(Panels, TheStatusLineShowsTheLineAndTheRecordingPartsEachKeptByItsOwner) {
+    Fun_SetLineStatus("Line OK");
+    Fun_SetRecordingStatus("");
+    ASSERT_EQ(WyswietlGrafikeEkrGl(PanelFile().c_str()), 0);
+    const auto shown = [] {
+        char text[512] = {};
+        GetCtrlVal(PanelEkrGl, EKRGL_STATUS, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(shown(), "Line OK");
+    Fun_SetRecordingStatus("Cannot write run.txt");
+    EXPECT_EQ(shown(), "Line OK | Cannot write run.txt");
+    Fun_SetLineStatus("");
+    EXPECT_EQ(shown(), "Cannot write run.txt");
+    Fun_SetRecordingStatus(nullptr);
+    EXPECT_EQ(shown(), "");
+}
+
 TEST_F(Panels, APanelFileWithoutTheMainPanelIsReportedAndLeavesNoHandle) {
     const std::string onlyPreview = Scratch("only_preview.uir").string();
     std::string text = apptest::ReadBytes(PanelFile());
