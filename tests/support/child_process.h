@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace testsupport {
 
 // Bounds a hang under the sanitizers on a busy machine; it measures nothing.
@@ -70,8 +72,9 @@ private:
     bool ReadMore(std::chrono::steady_clock::time_point deadline);
 
     int pid_ = -1;
-    int pidFd_ = -1;  // readable once the child has ended; -1 where the kernel has none
-    int stdout_ = -1;
+    platform::detail::UniqueFd pidFd_;  // readable once the child has ended; none where the
+                                        // kernel has no pidfds
+    platform::detail::UniqueFd stdout_;
     bool ended_ = false;
     bool stdoutClosed_ = false;
     int status_ = 0;  // as waitpid reported it, once ended_
