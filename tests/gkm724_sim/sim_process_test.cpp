@@ -5,23 +5,24 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "sim_test_support.h"
 #include "tests/support/process_sample.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/simulator_process.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ double CpuSecondsInAnIdleSecond(int pid) {
     return before < 0 || after < 0 ? -1.0 : after - before;
 }
 
-int OpenRaw(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) return fd;
+platform::detail::UniqueFd OpenRaw(const std::string &path) {
+    platform::detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return fd;
     termios settings{};
-    tcgetattr(fd, &settings);
+    tcgetattr(fd.get(), &settings);
     cfmakeraw(&settings);
-    tcsetattr(fd, TCSANOW, &settings);
+    tcsetattr(fd.get(), TCSANOW, &settings);
     return fd;
 }
 
@@ -98,10 +99,10 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm) {
     ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), first);
 
-    int fd = OpenRaw(link);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(TypeCodeExchange(fd), expectedReply);
-    ::close(fd);
+    platform::detail::UniqueFd fd = OpenRaw(link);
+    ASSERT_TRUE(fd) << std::strerror(errno);
+    EXPECT_EQ(TypeCodeExchange(fd.get()), expectedReply);
+    fd.reset();
 
     // With nobody on the line the simulator waits without burning a core.
     const double idle = CpuSecondsInAnIdleSecond(sim.Pid());
@@ -109,9 +110,9 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm) {
     EXPECT_LT(idle, kIdleCpuSeconds) << "CPU seconds in one idle second";
 
     fd = OpenRaw(link);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(TypeCodeExchange(fd), expectedReply);
-    ::close(fd);
+    ASSERT_TRUE(fd) << std::strerror(errno);
+    EXPECT_EQ(TypeCodeExchange(fd.get()), expectedReply);
+    fd.reset();
 
     EXPECT_EQ(sim.Stop(kWait), 0);
     struct stat after {};
@@ -141,17 +142,19 @@ TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops) {
     EXPECT_EQ(sim.Stop(kWait), 0);
 }
 
-// The simulator's output and exit status for a command line, stdout and stderr together.
+// The simulator's output and exit status for a command line (words split at spaces), stdout and
+// stderr together.
 std::pair<int, std::string> RunToEnd(const std::string &arguments) {
-    const std::string command = std::string(GKM72_BIN_DIR) + "/gkm724-sim " + arguments + " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    std::vector<std::string> words;
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    testsupport::ToolProcess sim;
+    if (!sim.StartTool("gkm724-sim", words)) return {-1, ""};
+    std::string output = sim.ReadRest();
+    const int exitCode = sim.WaitForExit();
+    return {exitCode, output + sim.Stderr()};
 }
 
 TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage) {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/unique_fd.h"
+#include "tests/support/child_process.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace {
@@ -39,6 +41,8 @@ public:
 private:
     int port_;
 };
+
+using platform::detail::UniqueFd;
 
 int Open(int port) {
     return OpenComConfig(port, "", 38400, PARITY_NONE, 8, 1, 1024, 1024);
@@ -280,42 +284,41 @@ TEST(SerialLocks, LineLockedByAnotherOpenIsBusyUntilReleased) {
     ASSERT_TRUE(peer.Ok());
     EXPECT_EQ(GetPortAvailability(kPort), PORT_FREE);
 
-    const int holder = ::open(peer.Name().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    UniqueFd holder(::open(peer.Name().c_str(), O_RDWR | O_NOCTTY));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(GetPortAvailability(kPort), PORT_BUSY);
     EXPECT_EQ(Open(kPort), RS232_PORT_BUSY);
-    ::close(holder);
+    holder.reset();
     EXPECT_EQ(GetPortAvailability(kPort), PORT_FREE);
 
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
+    UniqueFd toChildRead, toChildWrite, fromChildRead, fromChildWrite;
+    ASSERT_TRUE(testsupport::MakePipe(toChildRead, toChildWrite));
+    ASSERT_TRUE(testsupport::MakePipe(fromChildRead, fromChildWrite));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
+        toChildWrite.reset();
+        fromChildRead.reset();
         const int fd = ::open(peer.Name().c_str(), O_RDWR | O_NOCTTY);
         const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'L' : 'E';
-        (void)!::write(fromChild[1], &locked, 1);
+        (void)!::write(fromChildWrite.get(), &locked, 1);
         char release = 0;
-        (void)!::read(toChild[0], &release, 1);  // returns when the parent closes its end
+        (void)!::read(toChildRead.get(), &release, 1);  // returns when the parent closes its end
         ::_exit(0);
     }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
+    toChildRead.reset();
+    fromChildWrite.reset();
     char state = 0;
-    ASSERT_EQ(::read(fromChild[0], &state, 1), 1);
+    ASSERT_EQ(::read(fromChildRead.get(), &state, 1), 1);
     ASSERT_EQ(state, 'L');
     EXPECT_EQ(GetPortAvailability(kPort), PORT_BUSY);
     EXPECT_EQ(Open(kPort), RS232_PORT_BUSY);
 
-    ::close(toChild[1]);
+    toChildWrite.reset();
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(fromChild[0]);
+    fromChildRead.reset();
 
     ASSERT_EQ(Open(kPort), RS232_OK);
     EXPECT_EQ(GetPortAvailability(kPort), PORT_BUSY);

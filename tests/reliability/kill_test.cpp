@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/unique_fd.h"
 #include "reliability_support.h"
 #include "tests/support/pty_peer.h"
 
@@ -115,13 +116,13 @@ TEST_F(Killed, AKillAtAnyMomentOfTheExitLeavesAWholeConfiguration) {
         ProgramUnderTest program(Folder());
         ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.Path(), .portWord = true}));
         ASSERT_TRUE(program.WaitUntilRunning());
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, ConfigFile().parent_path().c_str(),
+        const platform::detail::UniqueFd watch(::inotify_init1(IN_CLOEXEC));
+        ASSERT_TRUE(watch);
+        ASSERT_GE(::inotify_add_watch(watch.get(), ConfigFile().parent_path().c_str(),
                                       IN_OPEN | IN_CREATE | IN_MODIFY | IN_MOVED_TO),
                   0);
         program.Signal(SIGTERM);
-        pollfd sign{watch, POLLIN, 0};
+        pollfd sign{watch.get(), POLLIN, 0};
         while (::poll(&sign, 1, 100) == 0 && program.Running()) {
         }
         ASSERT_TRUE(program.Running()) << "round " << round << ": ended without writing";
@@ -129,7 +130,6 @@ TEST_F(Killed, AKillAtAnyMomentOfTheExitLeavesAWholeConfiguration) {
         std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
         program.Signal(SIGKILL);
         program.WaitForExit();
-        ::close(watch);
         const std::string left = ReadBytes(ConfigFile());
         EXPECT_TRUE(left == old || WholeConfiguration(left)) << "round " << round << ":\n" << left;
         std::cout << "[round " << round << "] " << (left == old ? "the old file" : "a new file")

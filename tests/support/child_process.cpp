@@ -50,15 +50,6 @@ std::vector<char *> NullTerminated(std::vector<std::string> &words) {
     return pointers;
 }
 
-// A pipe's two ends, closed on exec; both empty when there is no pipe to be had.
-bool MakePipe(UniqueFd &readEnd, UniqueFd &writeEnd) {
-    std::array<int, 2> ends = {-1, -1};
-    if (::pipe2(ends.data(), O_CLOEXEC) != 0) return false;
-    readEnd.reset(ends[0]);
-    writeEnd.reset(ends[1]);
-    return true;
-}
-
 // Milliseconds left until `deadline`, rounded up and within what poll takes.
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -118,6 +109,14 @@ struct Launch {
 }
 
 }  // namespace
+
+bool MakePipe(UniqueFd &readEnd, UniqueFd &writeEnd, int flags) {
+    std::array<int, 2> ends = {-1, -1};
+    if (::pipe2(ends.data(), O_CLOEXEC | flags) != 0) return false;
+    readEnd.reset(ends[0]);
+    writeEnd.reset(ends[1]);
+    return true;
+}
 
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !ended_) {

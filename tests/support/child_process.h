@@ -16,6 +16,11 @@ namespace testsupport {
 // Bounds a hang under the sanitizers on a busy machine; it measures nothing.
 inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
 
+// A pipe's two ends, closed on exec, with the further `flags` of pipe2 (O_NONBLOCK); false when
+// there is no pipe to be had.
+bool MakePipe(platform::detail::UniqueFd &readEnd, platform::detail::UniqueFd &writeEnd,
+              int flags = 0);
+
 struct ChildOptions {
     // Added to our environment; an empty value removes the variable.
     std::map<std::string, std::string> environment{};

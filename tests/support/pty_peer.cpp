@@ -58,10 +58,7 @@ PtyPeer::Responder PtyPeer::PerFrame(FrameScript script) {
 
 PtyPeer::PtyPeer(Responder responder, PeerOptions options)
     : options_(std::move(options)), responder_(std::move(responder)) {
-    std::array<int, 2> doorbell = {-1, -1};
-    if (::pipe2(doorbell.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
-    doorbellRead_.reset(doorbell[0]);
-    doorbellWrite_.reset(doorbell[1]);
+    if (!MakePipe(doorbellRead_, doorbellWrite_, O_NONBLOCK)) return;
     if (line_.Ok() && PlaceLink()) StartServing();
 }
 

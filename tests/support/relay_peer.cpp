@@ -60,13 +60,10 @@ RelayPeer::RelayPeer(InFrontOf server) : RelayPeer(nullptr, server.serverPort, t
 RelayPeer::RelayPeer(Script script, int serverPort, bool keepMessages)
     : script_(std::move(script)), serverPort_(serverPort), keepMessages_(keepMessages) {
     listener_ = ListenOnLoopback(port_);
-    std::array<int, 2> stop = {-1, -1};
-    if (!listener_ || ::pipe2(stop.data(), O_CLOEXEC) != 0) {
+    if (!listener_ || !MakePipe(stopRead_, stopWrite_)) {
         port_ = 0;
         return;
     }
-    stopRead_.reset(stop[0]);
-    stopWrite_.reset(stop[1]);
     lastConnectAttempt_ = std::chrono::steady_clock::now() - kReconnectEvery;
     thread_ = std::thread([this] { Serve(); });
 }
