@@ -6,10 +6,7 @@
 //       answers: the exchange waits its 2 s. CPU time of the waiting thread.
 //   4c  a modem dial waiting 3 s for the modem's CONNECT with the wait panel up. CPU time of
 //       the waiting thread (the simulated modem has its own).
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -24,8 +21,15 @@
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 #include "support/figures.h"
-#include "support/program_runs.h"
-#include "support/silent_line.h"
+#include "support/library_links.h"
+#include "support/timing.h"
+#include "tests/support/process_sample.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/pty_peer.h"
+#include "tests/support/relay_peer.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -53,24 +57,26 @@ double ThreadCpuSeconds() {
 
 void BM_ProgramWithNoDevice(benchmark::State &state) {
     for (auto _ : state) {
-        bench::Scratch scratch;
+        testsupport::ScratchFolder scratch("gkm72-bench");
+        scratch.WriteLinkConfig();
         scratch.WriteProgramConfig("# PollingInterval 0.2\n");
-        bench::SilentLine line;
-        bench::Program gkm72;
-        if (!scratch.Ok() || !line.Ok() || !gkm72.Start(scratch, 2, line.Name()) ||
-            gkm72.WaitUntilRunning(30.0) < 0) {
+        testsupport::SilentLine line;
+        testsupport::ProgramUnderTest gkm72(scratch);
+        if (!scratch.Ok() || !line.Ok() ||
+            !gkm72.StartProgram({.arguments = {"port:2"}, .ports = {{2, line.Path()}}}) ||
+            gkm72.SecondsUntilRunning(std::chrono::seconds(30)) < 0) {
             program.failure = "gkm72 did not reach its event loop";
             break;
         }
         bench::Sleep(1.0);  // the first tick under way
-        bench::ProcessSample before, after;
+        testsupport::ProcessSample before, after;
         const double start = bench::Now();
-        bench::SampleProcess(gkm72.Process().Pid(), before);
+        testsupport::SampleProcess(gkm72.Pid(), before);
         bench::Sleep(kProgramWindowSeconds);
-        bench::SampleProcess(gkm72.Process().Pid(), after);
+        testsupport::SampleProcess(gkm72.Pid(), after);
         program.wallSeconds = bench::Now() - start;
         program.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
-        gkm72.Process().Stop(std::chrono::seconds(30));
+        gkm72.Stop(std::chrono::seconds(30));
         state.SetIterationTime(program.wallSeconds);
     }
     if (!program.Measured())
@@ -80,39 +86,12 @@ void BM_ProgramWithNoDevice(benchmark::State &state) {
 }
 BENCHMARK(BM_ProgramWithNoDevice)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// A relay server that takes the connection (the kernel completes it in the listen backlog) and
-// never reads nor answers.
-int SilentServer(int &port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 ||
-        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(listener, 4) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        if (listener >= 0) ::close(listener);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
 void BM_RelayExchangeWithSilentServer(benchmark::State &state) {
-    int port = 0;
-    const int listener = SilentServer(port);
-    KVNet20_StanLacza = KVNet20_TypStanuLacza{};
-    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
-    KVNet20_StanLacza.NrPortuTCP = port;
-    std::snprintf(KVNet20_StanLacza.NazwaServeraKVNetTCP,
-                  sizeof KVNet20_StanLacza.NazwaServeraKVNetTCP, "127.0.0.1");
-    KVNet20_StanLacza.TCPIP_TimeOut = 1000.0;
-    KVNet20_StanLacza.NrIdProg = 113;
-    if (listener < 0 || KVNet20_IniZlacze(0) != 0) {
+    // A relay server that takes every message and never answers.
+    const testsupport::RelayPeer server(testsupport::RelayPeer::Silent());
+    if (server.Port() == 0 || !bench::OpenRelayLink(server.Port(), 1000.0)) {
         relay.failure = "no connection to the silent server";
         state.SkipWithError(relay.failure.c_str());
-        if (listener >= 0) ::close(listener);
         return;
     }
     int results = 0;
@@ -128,7 +107,6 @@ void BM_RelayExchangeWithSilentServer(benchmark::State &state) {
         state.SetIterationTime(relay.wallSeconds);
     }
     KVNet20_ZamZlacze();
-    ::close(listener);
     relay.detail = bench::Text("%d exchanges of %.2f s each, %d ended as sending failed (no reply)",
                                kRelayExchanges, relay.wallSeconds / kRelayExchanges, results);
     state.counters["cpu_percent"] = relay.Percent();
@@ -146,14 +124,14 @@ int DialOnce(double connectDelaySeconds, Share *measured) {
     config.dialOutcome = "CONNECT 9600";
     config.dialDelaySeconds = connectDelaySeconds;
     modemsim::PtyModem modem(config);
-    ::setenv(("KVNET_COM" + std::to_string(kModemPort)).c_str(), modem.slave_name().c_str(), 1);
+    testsupport::MapSerialPort(kModemPort, modem.slave_name());
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kModemPort;
     KVNet20_StanLacza.CzasOczekiwaniaRS = 0.2;
     ModemCzasOczekiwania = 0.2;  // the dialogs' own time-out
     ModemEchoLokalne = 0;
-    const std::string panelFile = bench::BinDir() + "/KVNet20G.Uir";
+    const std::string panelFile = testsupport::BinDir() + "/KVNet20G.Uir";
     const int panel = LoadPanel(0, panelFile.c_str(), EkrWybNr);
     int result = -1;
     if (modem.ok() && KVNet20_IniZlacze(0) == 0 && panel > 0 && InstallPopup(panel) == 0) {

@@ -9,8 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include "support/figures.h"
-#include "support/program_runs.h"
 #include "support/sim_log.h"
+#include "support/timing.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ constexpr double kPollingSeconds = 40.0;
 constexpr int kRecordCommand = 0x82;
 constexpr int kQueueLengthCommand = 0x81;
 constexpr int kIdentifyCommand = 0x03;
+// How long the program or the simulator may take to end on SIGTERM before it is killed.
+constexpr std::chrono::seconds kStopPatience{10};
 
 struct LineFigures {
     bool measured = false;
@@ -60,24 +65,30 @@ void Measure(const std::vector<bench::LoggedExchange> &exchanges) {
 
 void BM_PollingAtLineRate(benchmark::State &state) {
     for (auto _ : state) {
-        bench::Scratch scratch;
+        testsupport::ScratchFolder scratch("gkm72-bench");
+        scratch.WriteLinkConfig();
         scratch.WriteProgramConfig("# PollingInterval 0.2\n");
-        bench::Simulator simulator;
-        if (!scratch.Ok() || !simulator.Start(scratch, {"--baud", "38400", "--always-full",
-                                                        "--meters", "20", "--verbose"})) {
+        const std::string log = scratch.Path("coordinator.log").string();
+        testsupport::SimulatorProcess simulator;
+        if (!scratch.Ok() ||
+            !simulator.StartSimulator(
+                {.arguments = {"--baud", "38400", "--always-full", "--meters", "20", "--verbose"},
+                 .link = scratch.Path("coordinator").string(),
+                 .log = log})) {
             figures.failure = "the simulator did not start";
             break;
         }
-        bench::Program program;
-        if (!program.Start(scratch, kPort, simulator.Line()) ||
-            program.WaitUntilRunning(30.0) < 0) {
+        testsupport::ProgramUnderTest program(scratch);
+        if (!program.StartProgram({.arguments = {"port:" + std::to_string(kPort)},
+                                   .ports = {{kPort, simulator.Line()}}}) ||
+            program.SecondsUntilRunning(std::chrono::seconds(30)) < 0) {
             figures.failure = "gkm72 did not reach its event loop";
             break;
         }
         bench::Sleep(kPollingSeconds);
-        program.Process().Stop(bench::kStopPatience);
-        simulator.Process().Stop(bench::kStopPatience);
-        Measure(bench::ReadLoggedExchanges(simulator.LogPath()));
+        program.Stop(kStopPatience);
+        simulator.Stop(kStopPatience);
+        Measure(bench::ReadLoggedExchanges(log));
         state.SetIterationTime(kPollingSeconds);
     }
     if (!figures.measured) {

@@ -13,14 +13,18 @@
 #include "NET20/KVNet20.h"
 #include "coordinator/GKM724.h"
 #include "support/figures.h"
-#include "support/program_runs.h"
+#include "support/library_links.h"
 #include "support/stats.h"
+#include "support/timing.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/relay_process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
 constexpr int kDirectPort = 5;
 constexpr unsigned char kCoordinatorId = 40;
-constexpr unsigned char kProgramId = 113;
 constexpr int kExchangesPerRound = 200;
 constexpr int kRounds = 11;
 
@@ -30,20 +34,25 @@ struct Rates {
 };
 Rates direct, relayed;
 
-std::unique_ptr<bench::Scratch> scratch;
-std::unique_ptr<bench::Simulator> simulator;
+// How long a tool may take to end on SIGTERM before it is killed.
+constexpr std::chrono::seconds kStopPatience{10};
+
+std::unique_ptr<testsupport::ScratchFolder> scratch;
+std::unique_ptr<testsupport::SimulatorProcess> simulator;
 
 bool SimulatorUp() {
     if (!simulator) {
-        scratch = std::make_unique<bench::Scratch>();
-        simulator = std::make_unique<bench::Simulator>();
+        scratch = std::make_unique<testsupport::ScratchFolder>("gkm72-bench");
+        simulator = std::make_unique<testsupport::SimulatorProcess>();
         if (!scratch->Ok() ||
-            !simulator->Start(*scratch, {"--always-full", "--meters", "20", "--quiet"})) {
-            simulator->Process().Stop(bench::kStopPatience);
+            !simulator->StartSimulator({.arguments = {"--always-full", "--meters", "20", "--quiet"},
+                                        .link = scratch->Path("coordinator").string(),
+                                        .log = scratch->Path("coordinator.log").string()})) {
+            simulator->Stop(kStopPatience);
             return false;
         }
     }
-    return simulator->Process().Running();
+    return simulator->Running();
 }
 
 // Rounds of record exchanges on the open link; false when one failed.
@@ -72,13 +81,8 @@ void BM_DirectOnThePty(benchmark::State &state) {
         state.SkipWithError(direct.failure.c_str());
         return;
     }
-    ::setenv(("KVNET_COM" + std::to_string(kDirectPort)).c_str(), simulator->Line().c_str(), 1);
-    KVNet20_StanLacza = KVNet20_TypStanuLacza{};
-    KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
-    KVNet20_StanLacza.NrZlaczaRS = kDirectPort;
-    KVNet20_StanLacza.CzasOczekiwaniaRS = 0.1;
-    KVNet20_StanLacza.NrIdProg = kProgramId;
-    if (KVNet20_IniZlacze(0) != 0) {
+    testsupport::MapSerialPort(kDirectPort, simulator->Line());
+    if (!bench::OpenDirectLink(kDirectPort, 0.1)) {
         direct.failure = "the direct link does not open";
         state.SkipWithError(direct.failure.c_str());
         return;
@@ -89,27 +93,21 @@ void BM_DirectOnThePty(benchmark::State &state) {
 BENCHMARK(BM_DirectOnThePty)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ThroughTheRelay(benchmark::State &state) {
-    bench::Relay relay;
-    if (!SimulatorUp() || !relay.Start(*scratch, simulator->Line())) {
+    testsupport::RelayProcess relay;
+    if (!SimulatorUp() ||
+        relay.StartRelay(simulator->Line(), {.log = scratch->Path("relay.log").string()}) == 0) {
         relayed.failure = "the relay did not start";
         state.SkipWithError(relayed.failure.c_str());
         return;
     }
-    KVNet20_StanLacza = KVNet20_TypStanuLacza{};
-    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
-    KVNet20_StanLacza.NrPortuTCP = relay.Port();
-    std::snprintf(KVNet20_StanLacza.NazwaServeraKVNetTCP,
-                  sizeof KVNet20_StanLacza.NazwaServeraKVNetTCP, "127.0.0.1");
-    KVNet20_StanLacza.TCPIP_TimeOut = 1000.0;
-    KVNet20_StanLacza.NrIdProg = kProgramId;
-    if (KVNet20_IniZlacze(0) != 0) {
+    if (!bench::OpenRelayLink(relay.Port(), 1000.0)) {
         relayed.failure = "no connection to the relay";
         state.SkipWithError(relayed.failure.c_str());
         return;
     }
     if (!Exchange(state, relayed)) state.SkipWithError(relayed.failure.c_str());
     KVNet20_ZamZlacze();
-    relay.Process().Stop(bench::kStopPatience);
+    relay.Stop(kStopPatience);
 }
 BENCHMARK(BM_ThroughTheRelay)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -139,7 +137,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ReportRelayRate();
-    if (simulator) simulator->Process().Stop(bench::kStopPatience);
+    if (simulator) simulator->Stop(kStopPatience);
     simulator.reset();
     scratch.reset();
     return 0;

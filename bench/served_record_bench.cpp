@@ -16,7 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include "support/figures.h"
-#include "support/program_runs.h"
+#include "support/timing.h"
+#include "tests/support/process_sample.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
+#include "tests/support/text_files.h"
 
 namespace {
 
@@ -31,13 +36,13 @@ constexpr const char *kCpuTarget = "<= 100 us a record";
 struct Checkpoint {
     long records = 0;
     double seconds = 0.0;  // since the event loop started
-    bench::ProcessSample program;
+    testsupport::ProcessSample program;
 };
 
 struct ServedRun {
     std::string failure;
     std::vector<Checkpoint> checkpoints;
-    bench::ProcessSample atStart;
+    testsupport::ProcessSample atStart;
     long long delivered = -1;  // the simulator's count at its end
     int previewsShown = 0;
     int meters = 0;
@@ -69,53 +74,61 @@ void CountShownPreviews(const std::string &metersReport, ServedRun &run) {
 
 void Run(bool withDataFiles, const std::vector<long> &checkpoints, ServedRun &run) {
     run = {};
-    bench::Scratch scratch;
+    testsupport::ScratchFolder scratch("gkm72-bench");
     std::string config = "# PollingInterval 0.2\n";
     if (withDataFiles) {
-        std::filesystem::create_directories(scratch.Path("drives/c/Gas data"));
+        std::filesystem::create_directories(scratch.DriveC("Gas data"));
         config += "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n";
     }
-    bench::Simulator simulator;  // not quiet: its summary at the end gives the records it sent
-    if (!scratch.Ok() || !scratch.WriteProgramConfig(config) ||
-        !simulator.Start(scratch, {"--always-full", "--meters", std::to_string(kMeters)})) {
+    scratch.WriteLinkConfig();
+    scratch.WriteProgramConfig(config);
+    // Not quiet: its summary at the end gives the records it sent.
+    testsupport::SimulatorProcess simulator;
+    if (!scratch.Ok() || !simulator.StartSimulator(
+                             {.arguments = {"--always-full", "--meters", std::to_string(kMeters)},
+                              .link = scratch.Path("coordinator").string(),
+                              .log = scratch.Path("coordinator.log").string()})) {
         run.failure = "the simulator did not start";
         return;
     }
-    bench::Program program;
-    if (!program.Start(scratch, kPort, simulator.Line(), {{"GKM72_TEST_SHOW_AND_RECORD", "1"}}) ||
-        program.WaitUntilRunning(30.0) < 0) {
+    // The program's seam checks every meter (and presses the start button) after its first poll.
+    testsupport::ProgramUnderTest program(scratch);
+    if (!program.StartProgram({.arguments = {"port:" + std::to_string(kPort)},
+                               .ports = {{kPort, simulator.Line()}},
+                               .showAndRecordAfter = 1}) ||
+        program.SecondsUntilRunning(std::chrono::seconds(30)) < 0) {
         run.failure = "gkm72 did not reach its event loop";
         return;
     }
     const double start = bench::Now();
-    bench::ProcessSample line;
-    if (!bench::SampleProcess(program.Process().Pid(), run.atStart) ||
-        !bench::SampleProcess(simulator.Process().Pid(), line)) {
+    testsupport::ProcessSample line;
+    if (!testsupport::SampleProcess(program.Pid(), run.atStart) ||
+        !testsupport::SampleProcess(simulator.Pid(), line)) {
         run.failure = "the processes cannot be observed in /proc";
         return;
     }
     const unsigned long long lineAtStart = line.writtenBytes;
     for (const long target : checkpoints) {
         for (;;) {
-            if (!program.Process().Running() || bench::Now() - start > kLongestRunSeconds) {
+            if (!program.Running() || bench::Now() - start > kLongestRunSeconds) {
                 run.failure =
                     bench::Text("gkm72 ended or stalled after %.0f s", bench::Now() - start);
                 return;
             }
-            bench::ProcessSample sample;
-            bench::SampleProcess(simulator.Process().Pid(), line);
+            testsupport::ProcessSample sample;
+            testsupport::SampleProcess(simulator.Pid(), line);
             const auto records =
                 static_cast<long>((line.writtenBytes - lineAtStart) / kLineBytesPerRecord);
-            if (records >= target && bench::SampleProcess(program.Process().Pid(), sample)) {
+            if (records >= target && testsupport::SampleProcess(program.Pid(), sample)) {
                 run.checkpoints.push_back({records, bench::Now() - start, sample});
                 break;
             }
             bench::Sleep(0.05);
         }
     }
-    program.Process().Stop(std::chrono::seconds(60));
+    program.Stop(std::chrono::seconds(60));
     run.delivered = simulator.StopAndCountDelivered();
-    CountShownPreviews(bench::ReadFile(program.ReportPath() + ".meters"), run);
+    CountShownPreviews(testsupport::ReadBytes(program.ReportPath().string() + ".meters"), run);
 }
 
 void Measure(benchmark::State &state, bool withDataFiles, const std::vector<long> &checkpoints,

@@ -20,14 +20,14 @@
 #include "NET20/KVNet20.h"
 #include "coordinator/GKM724.h"
 #include "support/figures.h"
-#include "support/pty_coordinator.h"
+#include "support/library_links.h"
 #include "support/stats.h"
+#include "tests/support/simulated_coordinator.h"
 
 namespace {
 
 constexpr int kPort = 7;
 constexpr unsigned char kCoordinatorId = 40;
-constexpr unsigned char kProgramId = 113;
 constexpr int kExchangesPerBatch = 300;
 constexpr int kRounds = 21;
 // FF FF 00, 8 fixed characters, 148 record characters, 2 checksum digits, 01.
@@ -51,21 +51,18 @@ double Seconds(Clock::duration span) {
     return std::chrono::duration<double>(span).count();
 }
 
-bench::PtyCoordinator &Coordinator() {
-    static bench::PtyCoordinator coordinator(bench::AlwaysFullCoordinator(20));
+// The coordinator answers at once on the peer's thread; what it received is not kept.
+testsupport::SimulatedCoordinator &Coordinator() {
+    static testsupport::SimulatedCoordinator coordinator(testsupport::AlwaysFullCoordinator(20),
+                                                         {.line = {.keepReceived = false}});
     return coordinator;
 }
 
 bool LibraryLinkOpen() {
     static const bool open = [] {
-        if (!Coordinator().Ok()) return false;
+        if (!Coordinator().Peer().Ok()) return false;
         Coordinator().BecomePort(kPort);
-        KVNet20_StanLacza = KVNet20_TypStanuLacza{};
-        KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
-        KVNet20_StanLacza.NrZlaczaRS = kPort;
-        KVNet20_StanLacza.CzasOczekiwaniaRS = 0.1;  // the program's own time-out
-        KVNet20_StanLacza.NrIdProg = kProgramId;
-        return KVNet20_IniZlacze(0) == 0;
+        return bench::OpenDirectLink(kPort, 0.1);  // the program's own time-out
     }();
     return open;
 }
@@ -148,7 +145,7 @@ void BM_LibraryVersusBareLoop(benchmark::State &state) {
         state.SkipWithError("the library's link to the pseudo-terminal does not open");
         return;
     }
-    const int fd = Coordinator().SlaveFd();
+    const int fd = Coordinator().Peer().SlaveFd();
     const std::string request = RecordRequest();
     if (ReplyLength(fd, request) != kRecordReplyBytes) {
         state.SkipWithError("the bare request is not answered with a whole record reply");

@@ -2,39 +2,53 @@
 // about to run, which is after the panel is shown and filled, the coordinator's serial number
 // included), with a simulated coordinator that answers at once. Each run is a fresh process.
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "support/figures.h"
-#include "support/program_runs.h"
 #include "support/stats.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
 constexpr int kPort = 3;
 constexpr int kRuns = 11;
+// How long the program or the simulator may take to end on SIGTERM before it is killed.
+constexpr std::chrono::seconds kStopPatience{10};
 
 std::vector<double> startUps;
 std::string failure;
 
 void BM_StartUpToMainPanel(benchmark::State &state) {
     startUps.clear();
-    bench::Scratch scratch;
-    bench::Simulator simulator;
-    if (!scratch.Ok() || !simulator.Start(scratch, {"--quiet"})) {
+    testsupport::ScratchFolder scratch("gkm72-bench");
+    std::filesystem::create_directories(scratch.DataFolder());
+    scratch.WriteLinkConfig();
+    testsupport::SimulatorProcess simulator;
+    if (!scratch.Ok() ||
+        !simulator.StartSimulator({.arguments = {"--quiet"},
+                                   .link = scratch.Path("coordinator").string(),
+                                   .log = scratch.Path("coordinator.log").string()})) {
         failure = "the simulator did not start";
         state.SkipWithError(failure.c_str());
         return;
     }
+    int run = 0;
     for (auto _ : state) {
-        bench::Program program;
-        if (!program.Start(scratch, kPort, simulator.Line())) {
+        // A folder of its own for each run's report and log; the drives are shared.
+        testsupport::ProgramUnderTest program(scratch.Path("run" + std::to_string(++run)),
+                                              scratch.Drives());
+        if (!program.StartProgram({.arguments = {"port:" + std::to_string(kPort)},
+                                   .ports = {{kPort, simulator.Line()}}})) {
             failure = "gkm72 did not start";
             break;
         }
-        const double seconds = program.WaitUntilRunning(30.0);
-        program.Process().Stop(bench::kStopPatience);
+        const double seconds = program.SecondsUntilRunning(std::chrono::seconds(30));
+        program.Stop(kStopPatience);
         if (seconds < 0) {
             failure = "gkm72 did not reach its event loop: " + program.Log();
             break;
@@ -42,7 +56,7 @@ void BM_StartUpToMainPanel(benchmark::State &state) {
         startUps.push_back(seconds);
         state.SetIterationTime(seconds);
     }
-    simulator.Process().Stop(bench::kStopPatience);
+    simulator.Stop(kStopPatience);
     if (!failure.empty()) {
         startUps.clear();
         state.SkipWithError(failure.c_str());

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "link_test_support.h"
-#include "pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace frametest {
+
+using testsupport::PtyPeer;
 
 constexpr unsigned char kOurAddress = 0x71;  // NrIdProg of the tests
 constexpr unsigned char kInstrumentAddress = 0x28;

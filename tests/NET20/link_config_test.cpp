@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include "link_test_support.h"
-#include "pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
+
+using testsupport::PtyPeer;
 
 namespace fs = std::filesystem;
 

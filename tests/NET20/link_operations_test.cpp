@@ -4,9 +4,11 @@
 #include <string>
 
 #include "link_test_support.h"
-#include "pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
+
+using testsupport::PtyPeer;
 
 constexpr int kStaleError = 1234;  // a value no operation ever produces
 

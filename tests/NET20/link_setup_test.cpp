@@ -5,9 +5,11 @@
 #include <string>
 
 #include "link_test_support.h"
-#include "pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
+
+using testsupport::PtyPeer;
 
 const std::string kProbe = "\xFF\x55\x33\x0F\xFF";
 

@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "link_test_support.h"
-#include "relay_stub.h"
+#include "tests/support/loopback.h"
+#include "tests/support/relay_peer.h"
 
 namespace {
 
-using Pieces = std::vector<RelayStub::Piece>;
+using testsupport::RelayPacket;
+using testsupport::RelayPeer;
+using testsupport::UnusedLoopbackPort;
+
+using Pieces = std::vector<RelayPeer::Piece>;
 
 // The worked example: the type-code request to 0x28 from 0x71 with tag 0x35, and its answer.
 const std::string kRequest = "2871350309";
@@ -30,7 +35,7 @@ protected:
     }
 
     // A relay link to `stub`, opened by the link set-up.
-    static void Connect(const RelayStub &stub, double timeOutMs = 500.0) {
+    static void Connect(const RelayPeer &stub, double timeOutMs = 500.0) {
         KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
         link.TypLacza = PolaczeniePrzezKVNetTCP;
         std::strcpy(link.NazwaServeraKVNetTCP, "127.0.0.1");
@@ -62,7 +67,7 @@ protected:
 };
 
 TEST_F(RelayClient, WorkedExampleTravelsWithoutPreambleAndComesBackAsFromTheLine) {
-    RelayStub stub(RelayStub::Always(RelayPacket('b', kReply)));
+    RelayPeer stub(RelayPeer::Always(RelayPacket('b', kReply)));
     Connect(stub);
 
     EXPECT_EQ(SendFrame(kRequest), 16);  // the rebuilt reply's length
@@ -86,7 +91,7 @@ TEST_F(RelayClient, WorkedExampleTravelsWithoutPreambleAndComesBackAsFromTheLine
 TEST_F(RelayClient, ReplyInPiecesIsGathered) {
     const std::string packet = RelayPacket('b', kReply);
     for (double timeOutMs : {500.0, 1e300}) {
-        RelayStub stub([&](int, const std::string &) {
+        RelayPeer stub([&](int, const std::string &) {
             return Pieces{{packet.substr(0, 2)},
                           {packet.substr(2, 5), 30},
                           {packet.substr(7, 1), 30},
@@ -118,7 +123,7 @@ class RelayReplies : public RelayClient, public ::testing::WithParamInterface<Re
 
 TEST_P(RelayReplies, LeaveTheirOwnOutcome) {
     const ReplyCase &c = GetParam();
-    RelayStub stub([&](int index, const std::string &) {
+    RelayPeer stub([&](int index, const std::string &) {
         return Pieces{{index == 0 ? RelayPacket('b', kReply) : c.reply}};
     });
     // A short time-out: the broken cases wait for it once.
@@ -159,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RelayClient, OverlongReplyIsCutAt1024Bytes) {
     std::string longReply(1280, 'L');
     longReply[1023] = 'E';
-    RelayStub stub([&](int index, const std::string &) {
+    RelayPeer stub([&](int index, const std::string &) {
         return Pieces{{index == 0 ? RelayPacket('b', longReply) : RelayPacket('b', kReply)}};
     });
     Connect(stub);
@@ -173,7 +178,7 @@ TEST_F(RelayClient, OverlongReplyIsCutAt1024Bytes) {
 
 // The frame part stops at 1018 bytes; the message says so in its length digits.
 TEST_F(RelayClient, OverlongFrameGoesOutCut) {
-    RelayStub stub(RelayStub::Always(RelayPacket('b', kReply)));
+    RelayPeer stub(RelayPeer::Always(RelayPacket('b', kReply)));
     Connect(stub);
     const std::string frame(1100, '7');
     SendFrame(frame);
@@ -182,7 +187,7 @@ TEST_F(RelayClient, OverlongFrameGoesOutCut) {
 
 // No connection: nothing goes out, and there is no wait.
 TEST_F(RelayClient, WithoutAConnectionNothingIsSent) {
-    RelayStub stub(RelayStub::Always(RelayPacket('b', kReply)));
+    RelayPeer stub(RelayPeer::Always(RelayPacket('b', kReply)));
     Connect(stub);
     KVNet20_StanLacza.TCP_Polaczony = 0;
     const double start = Timer();
@@ -199,7 +204,7 @@ TEST_F(RelayClient, WithoutAConnectionNothingIsSent) {
 // sleeps: it takes next to no processor time.
 TEST_F(RelayClient, SilentRelayEndsTheExchangeAfterTwoSeconds) {
     for (double timeOutMs : {500.0, 20000.0}) {
-        RelayStub stub(RelayStub::Silent());
+        RelayPeer stub(RelayPeer::Silent());
         Connect(stub, timeOutMs);
         const double start = Timer();
         const std::clock_t processorStart = std::clock();
@@ -224,7 +229,7 @@ TEST_F(RelayClient, LateReplyDoesNotPushEveryLaterReplyOneBehind) {
         return RelayPacket('b', "R" + message.substr(5));
     };
     std::string firstMessage;
-    RelayStub stub([&](int index, const std::string &message) {
+    RelayPeer stub([&](int index, const std::string &message) {
         if (index == 0) {
             firstMessage = message;
             return Pieces{};  // held back
@@ -246,7 +251,7 @@ TEST_F(RelayClient, LateReplyDoesNotPushEveryLaterReplyOneBehind) {
 // A relay that goes away fails every exchange with -99, and once the loss is known without
 // waiting for a reply that cannot come.
 TEST_F(RelayClient, RelayThatHangsUpFailsTheExchanges) {
-    RelayStub stub([](int, const std::string &) { return Pieces{{"", 0, true}}; });
+    RelayPeer stub([](int, const std::string &) { return Pieces{{"", 0, true}}; });
     Connect(stub);
     SendFrame(kRequest);
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
@@ -259,7 +264,7 @@ TEST_F(RelayClient, RelayThatHangsUpFailsTheExchanges) {
 }
 
 TEST_F(RelayClient, ClosingTheLinkHangsUp) {
-    RelayStub stub(RelayStub::Always(RelayPacket('b', kReply)));
+    RelayPeer stub(RelayPeer::Always(RelayPacket('b', kReply)));
     Connect(stub);
     EXPECT_EQ(KVNet20_ZamZlacze(), 0);
     EXPECT_EQ(KVNet20_StanLacza.TCP_Polaczony, 0);
@@ -286,7 +291,7 @@ TEST_F(RelayClient, UnreachableRelayIsReportedAndTheLinkStaysClosed) {
 
 // Opening the link again replaces the connection instead of leaving the first one open.
 TEST_F(RelayClient, ReopeningReplacesTheConnection) {
-    RelayStub stub(RelayStub::Always(RelayPacket('b', kReply)));
+    RelayPeer stub(RelayPeer::Always(RelayPacket('b', kReply)));
     Connect(stub);
     ASSERT_EQ(KVNet20_IniZlacze(0), 0);
     EXPECT_TRUE(stub.ClientLeft());

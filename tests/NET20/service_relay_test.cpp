@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "relay_stub.h"
 #include "service_test_support.h"
+#include "tests/support/relay_peer.h"
 
 namespace {
+
+using testsupport::RelayPacket;
+using testsupport::RelayPeer;
 
 using servicetest::Bytes;
 using servicetest::kInstrument;
@@ -26,7 +29,7 @@ protected:
         ServiceFrameTest::TearDown();
     }
 
-    static void Connect(const RelayStub &stub) {
+    static void Connect(const RelayPeer &stub) {
         KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
         link.TypLacza = PolaczeniePrzezKVNetTCP;
         link.NrZlaczaRS = 3;
@@ -38,10 +41,10 @@ protected:
 };
 
 TEST_F(ServiceOverRelay, CancelAndReadGoOutAsOneMessageEachAndReadTheirReplies) {
-    RelayStub stub([](int index, const std::string &) {
+    RelayPeer stub([](int index, const std::string &) {
         const std::string reply =
             index == 0 ? Bytes({0x05, 0x82}) : Bytes({kInstrument}) + "0A0B0C" + Bytes({0x88});
-        return std::vector<RelayStub::Piece>{{RelayPacket('b', reply)}};
+        return std::vector<RelayPeer::Piece>{{RelayPacket('b', reply)}};
     });
     Connect(stub);
     EXPECT_EQ(KVNet20_KasujHaslo(5), 0);
@@ -58,7 +61,7 @@ TEST_F(ServiceOverRelay, CancelAndReadGoOutAsOneMessageEachAndReadTheirReplies) 
 // it, and the instrument, missing its length byte, does not answer. The write fails; it never
 // passes for done.
 TEST_F(ServiceOverRelay, WriteOfSixtyValuesIsCutAtItsLengthByteAndFails) {
-    RelayStub stub(RelayStub::Always(RelayPacket('c', "0003")));  // the relay: no reply came
+    RelayPeer stub(RelayPeer::Always(RelayPacket('c', "0003")));  // the relay: no reply came
     Connect(stub);
     std::array<unsigned char, 60> values{};
     values.fill(0x5A);

@@ -5,20 +5,20 @@
 #include <array>
 #include <string>
 
-#include "service_sim_peer.h"
 #include "service_test_support.h"
+#include "tests/support/simulated_coordinator.h"
 
 namespace {
 
-using servicetest::QuietCoordinator;
-using servicetest::SimulatedInstrument;
+using testsupport::QuietCoordinator;
+using testsupport::SimulatedCoordinator;
 
 constexpr unsigned char kCoordinator = 40;
 
 class AgainstTheSimulator : public servicetest::ServiceFrameTest {};
 
 TEST_F(AgainstTheSimulator, PasswordUnlocksWritesAndCancellingLocksThemAgain) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator));
     OpenLinkTo(sim.Peer());
     const std::array<unsigned char, 2> written = {0xC1, 0xC2};
     auto table = [&](std::size_t number) {
@@ -46,7 +46,7 @@ TEST_F(AgainstTheSimulator, PasswordUnlocksWritesAndCancellingLocksThemAgain) {
 }
 
 TEST_F(AgainstTheSimulator, WrongPasswordGetsNoReplyAndNoPasswordReachesTheLog) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator), {.keepLog = true});
     OpenLinkTo(sim.Peer());
     EXPECT_EQ(KVNet20_PodajeHaslo(kCoordinator), 0);
     ASSERT_EQ(KVNet20_UstawHasloSerwisowe("Zle-Haslo-1"), 0);
@@ -67,7 +67,7 @@ TEST_F(AgainstTheSimulator, WrongPasswordGetsNoReplyAndNoPasswordReachesTheLog) 
 // A write of 60 values ends its request in two 0x01 bytes; a read of 63 gets the reply length
 // byte 0x00. On a serial line both go through.
 TEST_F(AgainstTheSimulator, CountsWhoseLengthByteIsAFrameByteGoThrough) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator));
     OpenLinkTo(sim.Peer());
     std::array<unsigned char, 60> written{};
     for (std::size_t i = 0; i < written.size(); ++i)
@@ -83,7 +83,7 @@ TEST_F(AgainstTheSimulator, CountsWhoseLengthByteIsAFrameByteGoThrough) {
 }
 
 TEST_F(AgainstTheSimulator, FirmwareBlockGoesThroughTheLoaderIntoFlash) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator));
     OpenLinkTo(sim.Peer());
     std::array<unsigned char, 265> image{};
     for (std::size_t i = 0; i < image.size(); ++i)

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "link_test_support.h"
-#include "pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace servicetest {
+
+using testsupport::PtyPeer;
 
 constexpr unsigned char kInstrument = 0x28;
 // Generous: a busy machine must not turn a slow reply into a missing one.

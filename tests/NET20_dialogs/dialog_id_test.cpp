@@ -1,12 +1,13 @@
 // The ID assignment offscreen against the simulated coordinator: the ID read, the new ID's
 // colour after each assignment, and no traffic for an assignment that cannot be one.
 #include "dialog_test_support.h"
-#include "service_sim_peer.h"
+#include "tests/support/simulated_coordinator.h"
 
 namespace {
 
-using servicetest::QuietCoordinator;
-using servicetest::SimulatedInstrument;
+using testsupport::QuietCoordinator;
+using testsupport::SilentLine;
+using testsupport::SimulatedCoordinator;
 
 constexpr int kPort = 2;
 // Generous: a busy machine must not turn a slow reply into a missing one.
@@ -14,18 +15,18 @@ constexpr double kTimeOut = 1.0;
 
 class IdAssignment : public DialogTest {
 protected:
-    static std::uint64_t Requests(SimulatedInstrument &sim) {
+    static std::uint64_t Requests(SimulatedCoordinator &sim) {
         return sim.With([](gkm724sim::Responder &r) { return r.counters().requests; });
     }
-    static int Address(SimulatedInstrument &sim) {
+    static int Address(SimulatedCoordinator &sim) {
         return sim.With(
             [](gkm724sim::Responder &r) { return static_cast<int>(r.coordinator().address()); });
     }
 };
 
 TEST_F(IdAssignment, ColoursTellEachAssignmentAndTheIdReadIsShown) {
-    SimulatedInstrument sim(QuietCoordinator(40));
-    OpenDirectLink(kPort, sim.Peer().SlaveName(), kTimeOut);
+    SimulatedCoordinator sim(QuietCoordinator(40));
+    OpenDirectLink(kPort, sim.Path(), kTimeOut);
     std::uint64_t before = 0;
     auto assign = [](int panel, int oldId, int newId, int button) {
         SetCtrlVal(panel, EkrNadNrId_Stary, oldId);
@@ -70,8 +71,8 @@ TEST_F(IdAssignment, ColoursTellEachAssignmentAndTheIdReadIsShown) {
 }
 
 TEST_F(IdAssignment, ReadingWithNoAnswerShowsZero) {
-    PtyPeer silent(PtyPeer::Silent);
-    OpenDirectLink(kPort, silent.SlaveName(), 0.3);
+    SilentLine silent;
+    OpenDirectLink(kPort, silent.Path(), 0.3);
     QueueSteps({[](int panel) {
                     SetCtrlVal(panel, EkrNadNrId_Odczytany, 77);
                     return SimulateCommit(panel, EkrNadNrId_Odczytaj);

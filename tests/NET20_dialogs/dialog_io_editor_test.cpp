@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "dialog_test_support.h"
-#include "service_sim_peer.h"
+#include "tests/support/simulated_coordinator.h"
 
 namespace {
 
-using servicetest::QuietCoordinator;
-using servicetest::SimulatedInstrument;
+using testsupport::QuietCoordinator;
+using testsupport::SimulatedCoordinator;
 
 constexpr int kPort = 2;
 // Generous: a busy machine must not turn a slow reply into a missing one.
@@ -51,7 +51,7 @@ protected:
         DialogTest::SetUp();
         KVNet20_UstawHasloSerwisowe("MarqoLuvi");
     }
-    static int Table(SimulatedInstrument &sim, std::size_t number) {
+    static int Table(SimulatedCoordinator &sim, std::size_t number) {
         return sim.With([&](gkm724sim::Responder &r) {
             return r.coordinator().service_area().byte_at(number);
         });
@@ -59,8 +59,8 @@ protected:
 };
 
 TEST_F(IoEditor, CountsDimTheValuesBeyondThemAndTwinsStayEqual) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
-    OpenDirectLink(kPort, sim.Peer().SlaveName(), kTimeOut);
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator));
+    OpenDirectLink(kPort, sim.Path(), kTimeOut);
     QueueSteps({[](int panel) {
                     // The panel file's own counts, 1: value 1 alone on each side.
                     EXPECT_EQ(DimmedValues(panel, kRead, kReadTwin), "0111111111");
@@ -99,8 +99,8 @@ TEST_F(IoEditor, CountsDimTheValuesBeyondThemAndTwinsStayEqual) {
 }
 
 TEST_F(IoEditor, WritesAfterThePasswordAndReadsOnlyTheValuesAsked) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
-    OpenDirectLink(kPort, sim.Peer().SlaveName(), kTimeOut);
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator));
+    OpenDirectLink(kPort, sim.Path(), kTimeOut);
     QueueSteps({[](int panel) {
                     SetCtrlVal(panel, EkrEdyt_ZapPierwszy, 16);
                     SetCtrlVal(panel, EkrEdyt_ZapIle, 2);
@@ -149,8 +149,8 @@ TEST_F(IoEditor, WritesAfterThePasswordAndReadsOnlyTheValuesAsked) {
 }
 
 TEST_F(IoEditor, PanelValuesSurviveAReopen) {
-    SimulatedInstrument sim(QuietCoordinator(kCoordinator));
-    OpenDirectLink(kPort, sim.Peer().SlaveName(), kTimeOut);
+    SimulatedCoordinator sim(QuietCoordinator(kCoordinator));
+    OpenDirectLink(kPort, sim.Path(), kTimeOut);
     QueueSteps({[](int panel) { return SimulateValue(panel, EkrEdyt_ZapPierwszy, 1234.0); },
                 [](int panel) { return SimulateValue(panel, EkrEdyt_ZapWart1, 7.0); },
                 [](int panel) { return SimulateValue(panel, EkrEdyt_PodIle, 4.0); },

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "dialog_test_support.h"
-#include "pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace {
+
+using testsupport::SilentLine;
 
 constexpr std::array<int, 4> kButtons = {EkrWybZl_COM1, EkrWybZl_COM2, EkrWybZl_COM3,
                                          EkrWybZl_COM4};
@@ -74,9 +76,9 @@ TEST_F(PortChoice, WithNoPortAvailableOnlyCancelEndsIt) {
 }
 
 TEST_F(PortChoice, FreePortIsChosenAndSetAsTheLinkPort) {
-    PtyPeer held(PtyPeer::Silent);
-    PtyPeer free(PtyPeer::Silent);
-    SetDevices({held.SlaveName(), "", free.SlaveName(), ""});
+    SilentLine held;
+    SilentLine free;
+    SetDevices({held.Path(), "", free.Path(), ""});
     ASSERT_EQ(OpenComConfig(1, "", 38400, PARITY_NONE, 8, 1, 1024, 1024), 0);  // now busy
     KVNet20_StanLacza.NrZlaczaRS = 7;
     QueueSteps({[](int panel) {
@@ -103,8 +105,8 @@ TEST_F(PortChoice, FreePortIsChosenAndSetAsTheLinkPort) {
 }
 
 TEST_F(PortChoice, LinkPortIsChosenAtOpeningWhenItIsAvailable) {
-    PtyPeer free(PtyPeer::Silent);
-    SetDevices({"", "", "", free.SlaveName()});
+    SilentLine free;
+    SetDevices({"", "", "", free.Path()});
     KVNet20_StanLacza.NrZlaczaRS = 4;
     QueueSteps({[](int panel) {
                    EXPECT_EQ(Switched(panel), "0001");

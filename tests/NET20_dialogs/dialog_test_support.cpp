@@ -1,5 +1,7 @@
 #include "dialog_test_support.h"
 
+#include "tests/support/pseudo_terminal.h"
+
 #include <cstdlib>
 #include <system_error>
 
@@ -66,7 +68,7 @@ void DialogTest::QueueSteps(std::vector<Step> steps, int closeControl) {
 }
 
 void DialogTest::OpenDirectLink(int port, const std::string &device, double timeOutSeconds) {
-    setenv(("KVNET_COM" + std::to_string(port)).c_str(), device.c_str(), 1);
+    testsupport::MapSerialPort(port, device);
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     link.TypLacza = PolaczenieBezposrednieRS;
     link.NrZlaczaRS = port;

@@ -5,11 +5,8 @@
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 
+#include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <unistd.h>
 
 namespace apptest {
 
@@ -34,14 +31,13 @@ void ResetProgramState() {
 }
 
 void ScratchTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gkm72-app-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
+    folder_.emplace("gkm72-app");
+    ASSERT_TRUE(folder_->Ok());
     if (const char *drives = std::getenv("KVNET_DRIVES")) {
         hadDrives_ = true;
         previousDrives_ = drives;
     }
-    ::setenv("KVNET_DRIVES", (scratch_ / "drives").c_str(), 1);
+    ::setenv("KVNET_DRIVES", folder_->Drives().c_str(), 1);
     ::unsetenv("KVNET_WINVER");
     std::filesystem::create_directories(DriveC("ProgramData"));
     ResetProgramState();
@@ -54,53 +50,55 @@ void ScratchTest::TearDown() {
         ::unsetenv("KVNET_DRIVES");
     }
     ::unsetenv("KVNET_WINVER");
-    std::error_code ignored;
-    std::filesystem::permissions(scratch_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(scratch_, ignored);
-}
-
-std::filesystem::path ScratchTest::Scratch(const std::string &relative) const {
-    return relative.empty() ? scratch_ : scratch_ / relative;
-}
-
-std::filesystem::path ScratchTest::DriveC(const std::string &relative) const {
-    const std::filesystem::path root = scratch_ / "drives" / "c";
-    return relative.empty() ? root : root / relative;
-}
-
-std::filesystem::path ScratchTest::DataFolder() const {
-    return DriveC("ProgramData/KALVERO SoftWare Data");
+    folder_.reset();
 }
 
 void ScratchTest::SetWindowsVersion(const char *version) {
     ::setenv("KVNET_WINVER", version, 1);
 }
 
-std::string ReadBytes(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+void ProgramProcessTest::SetUp() {
+    ScratchTest::SetUp();
+    Folder().WriteLinkConfig();
 }
 
-void WriteBytes(const std::filesystem::path &path, const std::string &bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+bool ProgramProcessTest::StartProgram(testsupport::ProgramUnderTest &program,
+                                      std::vector<std::string> arguments, int port,
+                                      const std::string &line, const std::string &executable) {
+    testsupport::ProgramOptions options{.arguments = std::move(arguments),
+                                        .executable = executable};
+    if (port != 0) options.ports[port] = line;
+    return program.StartProgram(options);
 }
 
-std::vector<std::string> SplitLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+bool ProgramProcessTest::StartSimulator(testsupport::SimulatorProcess &simulator,
+                                        std::vector<std::string> arguments) {
+    arguments.push_back("--quiet");
+    return simulator.StartSimulator({.arguments = std::move(arguments),
+                                     .link = Scratch("coordinator").string(),
+                                     .log = Scratch("sim.log").string()});
+}
+
+int ProgramProcessTest::RunOnSimulatorThenEnd() {
+    testsupport::SimulatorProcess simulator;
+    testsupport::ProgramUnderTest program(Folder());
+    if (!StartSimulator(simulator) ||
+        !StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()) ||
+        !program.WaitUntilRunning()) {
+        return -1;
     }
-    return lines;
+    program.Signal(SIGTERM);
+    return program.WaitForExit();
+}
+
+std::string ProgramProcessTest::LonelyProgram(const std::string &panelFile) const {
+    const std::filesystem::path folder = Scratch("lonely");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(testsupport::BuildProgram("gkm72"), folder / "gkm72");
+    if (!panelFile.empty()) {
+        WriteBytes(folder / "GKM72_G.uir", panelFile);
+    }
+    return (folder / "gkm72").string();
 }
 
 }  // namespace apptest

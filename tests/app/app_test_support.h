@@ -1,15 +1,25 @@
 // Shared by the program's tests: a scratch drive root per test, the settings and tables put back
-// to their start values, the user interface started once with popups answered by script, and
-// small file helpers.
+// to their start values, the user interface started once with popups answered by script, small
+// file helpers, and the fixture of the tests that run the real gkm72 executable.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_under_test.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
+#include "tests/support/text_files.h"
+
 namespace apptest {
+
+using testsupport::ReadBytes;
+using testsupport::SplitLines;
+using testsupport::WriteBytes;
 
 // Starts the user interface once per process (offscreen in the test runs).
 void StartUserInterface();
@@ -25,23 +35,57 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    const testsupport::ScratchFolder &Folder() const { return *folder_; }
     // A path below the scratch folder.
-    std::filesystem::path Scratch(const std::string &relative = {}) const;
+    std::filesystem::path Scratch(const std::string &relative = {}) const {
+        return folder_->Path(relative);
+    }
     // Where "C:\<relative>" lies (relative with slashes).
-    std::filesystem::path DriveC(const std::string &relative = {}) const;
+    std::filesystem::path DriveC(const std::string &relative = {}) const {
+        return folder_->DriveC(relative);
+    }
     // The family's shared data folder on Windows 6.x ("C:\ProgramData\KALVERO SoftWare Data").
-    std::filesystem::path DataFolder() const;
+    std::filesystem::path DataFolder() const { return folder_->DataFolder(); }
     static void SetWindowsVersion(const char *version);
 
 private:
-    std::filesystem::path scratch_;
+    std::optional<testsupport::ScratchFolder> folder_;
     std::string previousDrives_;
     bool hadDrives_ = false;
 };
 
-std::string ReadBytes(const std::filesystem::path &path);
-void WriteBytes(const std::filesystem::path &path, const std::string &bytes);
-// The lines of `text` split at "\n" (a last line end gives no extra empty line).
-std::vector<std::string> SplitLines(const std::string &text);
+// The serial number of the simulated coordinator, as the main panel shows it.
+inline constexpr const char *kSimulatorSerial = "GK7E2E01";
+
+// The real gkm72 executable, offscreen in the scratch folder (its drives root, report and log
+// there), with a link configuration that asks no question.
+class ProgramProcessTest : public ScratchTest {
+protected:
+    void SetUp() override;
+
+    std::filesystem::path ConfigFile() const { return DataFolder() / "GKM72.kfg"; }
+
+    // Starts `program` with `arguments` and port `port` on `line` (no port mapped when `port` is
+    // 0); `program` runs in the scratch folder.
+    bool StartProgram(testsupport::ProgramUnderTest &program, std::vector<std::string> arguments,
+                      int port, const std::string &line, const std::string &executable = {});
+    // gkm724-sim on a pseudo-terminal reached at Scratch("coordinator"), with `arguments` (by
+    // default the serial number kSimulatorSerial); its log in Scratch("sim.log").
+    bool StartSimulator(testsupport::SimulatorProcess &simulator,
+                        std::vector<std::string> arguments = {"--serial", kSimulatorSerial});
+    // Runs the program on a simulated coordinator until its event loop runs, then ends it with
+    // SIGTERM: its exit code, or -1 when it did not get so far.
+    int RunOnSimulatorThenEnd();
+
+    // What the last run left in the scratch folder.
+    testsupport::ProgramRunFiles Run() const { return testsupport::ProgramRunFiles(Scratch()); }
+    std::string Report() const { return Run().ReportPath().string(); }
+    std::vector<std::string> ReportLines() const { return Run().ReportLines(); }
+    std::string Log() const { return Run().Log(); }
+    // What the program itself said on stderr (Qt's own warnings left out).
+    std::vector<std::string> ProgramSaid() const { return Run().Said(); }
+    // A copy of the program alone in a folder of its own, with `panelFile` beside it when given.
+    std::string LonelyProgram(const std::string &panelFile = {}) const;
+};
 
 }  // namespace apptest

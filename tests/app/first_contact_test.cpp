@@ -1,7 +1,8 @@
 // A first contact with a coordinator: a port that cannot be opened is named with the reason,
 // --list-ports shows the serial devices present, --port opens a device by its path, and a device
 // given or chosen in the port choice is used again at the next start.
-#include "program_process_support.h"
+#include "app_test_support.h"
+#include "tests/support/pty_peer.h"
 
 #include "NET20/KVNet20.h"
 #include "app/app.h"
@@ -26,9 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using apptest::ReadBytes;
-using apptest::SilentLine;
 using apptest::WriteBytes;
-using testsupport::ChildProcess;
+using testsupport::ProgramUnderTest;
+using testsupport::SilentLine;
+using testsupport::SimulatorProcess;
 
 constexpr const char *kLinkFailedPopup =
     "popup\tError ocures\tError in initialization of KVNet20 connection.";
@@ -77,14 +79,10 @@ protected:
     // Runs gkm72 with `arguments` until its event loop runs, then ends it: the report's lines.
     std::vector<std::string> RunUntilRunningThenEnd(const std::vector<std::string> &arguments,
                                                     std::map<std::string, std::string> extra = {}) {
-        std::map<std::string, std::string> environment = Environment(0, "");
-        environment.insert(extra.begin(), extra.end());
-        fs::remove(Report());  // "running" is to come from this run
-        ChildProcess program;
-        EXPECT_TRUE(program.Start(
-            std::string(GKM72_BIN_DIR) + "/gkm72", arguments,
-            {.environment = environment, .stderrPath = Scratch("gkm72.log").string()}));
-        EXPECT_TRUE(WaitUntilRunning(program)) << Log();
+        // A report of an earlier run is removed at the start: "running" is to come from this one.
+        ProgramUnderTest program(Folder());
+        EXPECT_TRUE(program.StartProgram({.arguments = arguments, .environment = extra}));
+        EXPECT_TRUE(program.WaitUntilRunning()) << Log();
         program.Signal(SIGTERM);
         EXPECT_EQ(program.WaitForExit(), 0) << Log();
         return ReportLines();
@@ -114,11 +112,11 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup) {
     const DeviceFolder devices(Scratch("dev"));
     SilentLine present;
     const std::string presentName =
-        devices.Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", present.Name());
+        devices.Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", present.Path());
     SilentLine line;
     std::string device;
     std::string reason;
-    std::vector<std::string> launch = {std::string(GKM72_BIN_DIR) + "/gkm72", "port:4"};
+    std::vector<std::string> launch = {testsupport::BuildProgram("gkm72"), "port:4"};
     switch (GetParam().fault) {
     case Fault::Missing:
         device = Scratch("no-such-line").string();
@@ -130,12 +128,12 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup) {
         reason = "not a serial device";
         break;
     case Fault::Held:
-        device = line.Name();
+        device = line.Path();
         ASSERT_EQ(::flock(line.SlaveFd(), LOCK_EX | LOCK_NB), 0);
         reason = "busy: held by " + OwnProcessName() + " (pid " + std::to_string(::getpid()) + ")";
         break;
     case Fault::NoPermission:
-        device = line.Name();
+        device = line.Path();
         if (::geteuid() == 0) {
             // Root opens anything: the program runs as nobody, whom the pseudo-terminal (the
             // test's, mode 0620) refuses. The scratch folder must let nobody write.
@@ -151,12 +149,12 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup) {
         reason = "permission denied";
         break;
     }
-    std::map<std::string, std::string> environment = Environment(4, device);
-    environment["KVNET_DEVICE_DIR"] = devices.Root().string();
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(
-        program.Start(launch[0], {launch.begin() + 1, launch.end()},
-                      {.environment = environment, .stderrPath = Scratch("gkm72.log").string()}));
+        program.StartProgram({.arguments = {launch.begin() + 1, launch.end()},
+                              .ports = {{4, device}},
+                              .environment = {{"KVNET_DEVICE_DIR", devices.Root().string()}},
+                              .executable = launch[0]}));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
     EXPECT_EQ(ReportLines(), std::vector<std::string>{kLinkFailedPopup});
     const std::string expected = "gkm72: port 4 cannot be opened: " + device + ": " + reason;
@@ -190,26 +188,26 @@ TEST_F(FirstContact, ListPortsPrintsTheMappingsAndTheDevicesPresent) {
     SilentLine usb;
     SilentLine mapped;
     const std::string stable =
-        devices.Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", adapter.Name());
-    const std::string ttyUsb = devices.Link("ttyUSB0", usb.Name());
-    ChildProcess program;
-    ASSERT_TRUE(program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"--list-ports"},
-                              {.environment = {{"KVNET_DEVICE_DIR", devices.Root().string()},
-                                               {"KVNET_COM5", mapped.Name()},
-                                               {"DISPLAY", ""},
-                                               {"WAYLAND_DISPLAY", ""},
-                                               {"QT_QPA_PLATFORM", ""},
-                                               {"ASAN_OPTIONS", "detect_leaks=0"}}}));
-    EXPECT_EQ(program.ReadRest(), mapped.Name() + "  (KVNET_COM5, port:5)\n" + stable + " -> " +
-                                      adapter.Name() + "\n" + ttyUsb + " -> " + usb.Name() + "\n");
+        devices.Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", adapter.Path());
+    const std::string ttyUsb = devices.Link("ttyUSB0", usb.Path());
+    // No display of any kind: the list needs none.
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(program.StartProgram({.arguments = {"--list-ports"},
+                                      .ports = {{5, mapped.Path()}},
+                                      .environment = {{"KVNET_DEVICE_DIR", devices.Root().string()},
+                                                      {"DISPLAY", ""},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"QT_QPA_PLATFORM", ""}}}));
     EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(program.Output(), mapped.Path() + "  (KVNET_COM5, port:5)\n" + stable + " -> " +
+                                    adapter.Path() + "\n" + ttyUsb + " -> " + usb.Path() + "\n");
 }
 
 // --port opens the device by its path and polls; without any port the next start goes back to
 // it, although the link configuration names a port whose device is not there.
 TEST_F(FirstContact, APortGivenByItsDeviceIsPolledAndKeptForTheNextStart) {
     WriteBytes(DriveC("KVNet20.Kfg"), kDirectLinkOnPort7);
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator));
     const std::string device = Scratch("coordinator").string();
     const std::map<std::string, std::string> port7Missing = {
@@ -274,8 +272,8 @@ protected:
 TEST_F(PortChoiceAtStart, TheDeviceChosenAmongThosePresentIsOpenedAndKept) {
     SilentLine first;
     SilentLine second;
-    devices_->Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", first.Name());
-    const std::string chosen = devices_->Link("ttyACM0", second.Name());
+    devices_->Link("serial/by-id/usb-Ventrox_GKM724_0001-if00-port0", first.Path());
+    const std::string chosen = devices_->Link("ttyACM0", second.Path());
     ChooseInTheDialog(EkrWybZl_COM2);
 
     ASSERT_EQ(Fun_OpenCoordinatorLink({}, {}), 0);
@@ -291,7 +289,7 @@ TEST_F(PortChoiceAtStart, TheDeviceChosenAmongThosePresentIsOpenedAndKept) {
 // Cancelled, the start fails as it did without the choice, on the configured port.
 TEST_F(PortChoiceAtStart, ACancelledChoiceLeavesTheConfiguredPortAndKeepsNothing) {
     SilentLine present;
-    devices_->Link("ttyUSB0", present.Name());
+    devices_->Link("ttyUSB0", present.Path());
     ChooseInTheDialog(0);
 
     EXPECT_EQ(Fun_OpenCoordinatorLink({}, {}), -1);

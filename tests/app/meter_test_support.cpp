@@ -16,46 +16,6 @@
 
 namespace apptest {
 
-SimulatedCoordinator::SimulatedCoordinator(const gkm724sim::ResponderConfig &config)
-    : sim_(config), peer_([this](std::string_view bytes) {
-          std::lock_guard lock(mutex_);
-          return sim_.receive(bytes, now_.load());
-      }) {}
-
-int SimulatedCoordinator::Requests(const char *code) {
-    // A request from the program (113, 0x71) to the coordinator (40, 0x28): the start byte,
-    // "2871", the tag, the command.
-    const std::string start("\0"
-                            "2871",
-                            5);
-    const std::string bytes = peer_.Received();
-    int count = 0;
-    for (std::size_t at = bytes.find(start); at != std::string::npos;
-         at = bytes.find(start, at + 1)) {
-        if (bytes.compare(at + 7, 2, code) == 0) {
-            ++count;
-        }
-    }
-    return count;
-}
-
-gkm724sim::LineCounters SimulatedCoordinator::Counters() {
-    std::lock_guard lock(mutex_);
-    return sim_.counters();
-}
-
-gkm724sim::QueueCounters SimulatedCoordinator::QueueCounts() {
-    std::lock_guard lock(mutex_);
-    return sim_.coordinator().counters();
-}
-
-gkm724sim::MeterIdentity KnownMeter(unsigned long long serialNumber, unsigned shortAddress) {
-    gkm724sim::MeterIdentity meter;
-    meter.serial_number = serialNumber;
-    meter.short_address = static_cast<std::uint16_t>(shortAddress);
-    return meter;
-}
-
 std::vector<std::string> RecordsInDataFile(const std::string &text) {
     std::vector<std::string> records;
     const std::vector<std::string> lines = SplitLines(text);
@@ -102,7 +62,7 @@ void ProgramTest::TearDown() {
         KVNet20_ZamZlacze();
         CloseCom(kCoordinatorPort);
         coordinator_.reset();
-        ::unsetenv(("KVNET_COM" + std::to_string(kCoordinatorPort)).c_str());
+        testsupport::UnmapSerialPort(kCoordinatorPort);
     }
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     InicjujZmienne();
@@ -111,9 +71,9 @@ void ProgramTest::TearDown() {
 }
 
 void ProgramTest::StartWithCoordinator(const gkm724sim::ResponderConfig &config) {
-    coordinator_ = std::make_unique<SimulatedCoordinator>(config);
-    ::setenv(("KVNET_COM" + std::to_string(kCoordinatorPort)).c_str(),
-             coordinator_->LineName().c_str(), 1);
+    coordinator_ = std::make_unique<SimulatedCoordinator>(
+        config, testsupport::CoordinatorOptions{.clockSetByTest = true});
+    coordinator_->BecomePort(kCoordinatorPort);
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kCoordinatorPort;
     KVNet20_StanLacza.CzasOczekiwaniaRS = 0.1;

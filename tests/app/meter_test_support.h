@@ -4,12 +4,10 @@
 #pragma once
 
 #include "app_test_support.h"
-#include "pty_peer.h"
 #include "sim_core/responder.h"
+#include "tests/support/simulated_coordinator.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,27 +18,10 @@ constexpr int kCoordinatorPort = 9;
 
 // The coordinator model behind a pseudo-terminal. Its clock stands still until the test moves
 // it, so which records wait is the test's choice.
-class SimulatedCoordinator {
-public:
-    explicit SimulatedCoordinator(const gkm724sim::ResponderConfig &config);
-
-    void SetClock(double seconds) { now_ = seconds; }
-    const std::string &LineName() const { return peer_.SlaveName(); }
-    // Requests the program sent with command `code` (two hex digits, "81"), counted in the
-    // bytes of the line so far.
-    int Requests(const char *code);
-    gkm724sim::LineCounters Counters();
-    gkm724sim::QueueCounters QueueCounts();
-
-private:
-    std::atomic<double> now_{0.0};
-    std::mutex mutex_;
-    gkm724sim::Responder sim_;
-    PtyPeer peer_;
-};
+using testsupport::SimulatedCoordinator;
 
 // A meter of known identity, measuring CO2.
-gkm724sim::MeterIdentity KnownMeter(unsigned long long serialNumber, unsigned shortAddress);
+using testsupport::KnownMeter;
 
 // The program with its main panel and callbacks, no meter yet. Without a coordinator the link
 // stays closed (the serial-number request then fails at once).

@@ -2,7 +2,6 @@
 // meters appear under their names, their previews move, and recording (started through the
 // program's test seam, as a user's clicks would) writes every record once.
 #include "meter_test_support.h"
-#include "tests/support/child_process.h"
 
 #include "app/app.h"
 #include "sim_core/meter.h"
@@ -22,50 +21,29 @@ namespace {
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
-using testsupport::ChildProcess;
 using testsupport::kPatience;
+using testsupport::ProgramUnderTest;
+using testsupport::SimulatorProcess;
 using namespace std::chrono_literals;
 
 constexpr int kMeters = 3;
 constexpr std::uint64_t kSeed = 5;
 
-class MetersProcess : public apptest::ScratchTest {
+class MetersProcess : public apptest::ProgramProcessTest {
 protected:
     void SetUp() override {
-        ScratchTest::SetUp();
-        WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
+        ProgramProcessTest::SetUp();
         std::filesystem::create_directories(DriveC("Gas data"));
     }
 
-    std::string Report() const { return Scratch("report.txt").string(); }
-
-    bool StartSimulator(ChildProcess &simulator, std::vector<std::string> arguments) {
-        const std::string link = Scratch("coordinator").string();
-        arguments.insert(arguments.end(), {"--pty", "--link", link, "--quiet"});
-        return simulator.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments,
-                               {.stderrPath = Scratch("sim.log").string()}) &&
-               !simulator.ReadLine().empty() && std::filesystem::exists(link);
-    }
-
-    bool StartProgram(ChildProcess &program, const std::string &showAndRecordAfter) {
-        std::map<std::string, std::string> environment = {
-            {"KVNET_DRIVES", Scratch("drives").string()},
-            {"KVNET_COM3", Scratch("coordinator").string()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"GKM72_TEST_REPORT", Report()},
-            {"GKM72_TEST_SHOW_AND_RECORD", showAndRecordAfter},
-            {"KVNET_WINVER", ""},
-        };
-        if (std::getenv("ASAN_OPTIONS") == nullptr) {
-            environment["ASAN_OPTIONS"] = "detect_leaks=0";
-        }
-        return program.Start(
-            std::string(GKM72_BIN_DIR) + "/gkm72", {"port:3"},
-            {.environment = environment, .stderrPath = Scratch("gkm72.log").string()});
+    bool StartProgram(ProgramUnderTest &program, int showAndRecordAfter) {
+        return program.StartProgram({.arguments = {"port:3"},
+                                     .ports = {{3, Scratch("coordinator").string()}},
+                                     .showAndRecordAfter = showAndRecordAfter});
     }
 
     // Waits until every file holds at least `records` records (or the program ended).
-    bool WaitForRecords(ChildProcess &program, const std::vector<std::filesystem::path> &files,
+    bool WaitForRecords(ProgramUnderTest &program, const std::vector<std::filesystem::path> &files,
                         std::size_t records) const {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline && program.Running()) {
@@ -100,11 +78,11 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
     WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
                                            "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
                                            "# TimeSource module\n");
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "5", "--drop",
                                            "0.1", "--garble", "0.1"}));
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, "8"));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, 8));
 
     std::vector<std::filesystem::path> files;
     for (const std::string &serial : serials) {

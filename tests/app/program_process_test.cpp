@@ -1,7 +1,9 @@
 // The real gkm72 executable, offscreen, against gkm724-sim on a pseudo-terminal or a line where
 // nobody answers: what it shows, how it ends, what it leaves on disk. The program reports what
 // it showed through its test report ($GKM72_TEST_REPORT, see app/test_report.h).
-#include "program_process_support.h"
+#include "app_test_support.h"
+#include "tests/support/pty_peer.h"
+#include "tests/support/simulated_coordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +21,17 @@ namespace {
 
 using apptest::kSimulatorSerial;
 using apptest::ReadBytes;
-using apptest::ScratchTest;
-using apptest::SilentLine;
 using apptest::SplitLines;
 using apptest::WriteBytes;
-using testsupport::ChildProcess;
-using testsupport::kPatience;
+using testsupport::ProgramUnderTest;
+using testsupport::SilentLine;
+using testsupport::SimulatorProcess;
 using namespace std::chrono_literals;
 
 // Serial-number requests (command 06) from the program (113) to the coordinator (40) in the
-// bytes of a line: "00" start byte, then "2871", the tag, "06".
+// bytes of a line.
 int SerialNumberRequests(const std::string &bytes) {
-    int count = 0;
-    for (std::size_t at = bytes.find(std::string("\0"
-                                                 "2871",
-                                                 5));
-         at != std::string::npos; at = bytes.find(std::string("\0"
-                                                              "2871",
-                                                              5),
-                                                  at + 1)) {
-        if (bytes.compare(at + 7, 2, "06") == 0) {
-            ++count;
-        }
-    }
-    return count;
+    return testsupport::SimulatedCoordinator::RequestsIn(bytes, "06");
 }
 
 class Program : public apptest::ProgramProcessTest {};
@@ -53,11 +42,11 @@ TEST_P(ProgramEndsOnSignal, ShowsTheCoordinatorsSerialNumberAndKeepsItsSettings)
     WriteBytes(ConfigFile(), "#PollingInterval 0.33\n"
                              "# OutputDataFileLastName \"C:\\Gas data\\run 1.txt\"\n"
                              "# TimeSource module\n");
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator));
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
-    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
+    ASSERT_TRUE(program.WaitUntilRunning()) << Log();
 
     program.Signal(GetParam());
     EXPECT_EQ(program.WaitForExit(), 0) << Log();
@@ -88,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndsOnSignal, ::testing::Values(SIGTERM
 
 TEST_F(Program, WithNoDeviceOnTheLineTheSerialNumberIsDimmedAfterFiveRequests) {
     SilentLine line;
-    ASSERT_FALSE(line.Name().empty());
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Name()));
-    ASSERT_TRUE(WaitUntilRunning(program)) << Log();
+    ASSERT_FALSE(line.Path().empty());
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Path()));
+    ASSERT_TRUE(program.WaitUntilRunning()) << Log();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << Log();
 
@@ -103,7 +92,7 @@ TEST_F(Program, WithNoDeviceOnTheLineTheSerialNumberIsDimmedAfterFiveRequests) {
 }
 
 TEST_F(Program, WithoutItsPanelFileItSaysSoAndExitsWith1) {
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, "", LonelyProgram()));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
     EXPECT_EQ(ReportLines(),
@@ -114,8 +103,8 @@ TEST_F(Program, WithoutItsPanelFileItSaysSoAndExitsWith1) {
 
 TEST_F(Program, AMainPanelThatCannotBeReadIsReportedAndTheProgramExitsWith1) {
     SilentLine line;
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Name(),
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {"port:2"}, 2, line.Path(),
                              LonelyProgram("<panels><panel resource=\"2\"/></panels>")));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
     EXPECT_EQ(ReportLines(), (std::vector<std::string>{
@@ -124,7 +113,7 @@ TEST_F(Program, AMainPanelThatCannotBeReadIsReportedAndTheProgramExitsWith1) {
 }
 
 TEST_F(Program, ALinkThatCannotBeOpenedIsReportedAndTheProgramExitsWith1) {
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {"port:4"}, 4, Scratch("no-such-line").string()));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
     EXPECT_EQ(ReportLines(),
@@ -137,8 +126,8 @@ TEST_F(Program, ALinkThatCannotBeOpenedIsReportedAndTheProgramExitsWith1) {
 TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord) {
     std::filesystem::create_directories(DataFolder());
     SilentLine line;
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {"port:2", "/Associate"}, 2, line.Name()));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {"port:2", "/Associate"}, 2, line.Path()));
     EXPECT_EQ(program.WaitForExit(), 0) << Log();
 
     const std::string record = ReadBytes(DataFolder() / "KVNet20 Programs Associates.kfg");
@@ -160,7 +149,7 @@ TEST_F(Program, AnAssociateRunOnlyAppendsTheLauncherRecord) {
 TEST_F(Program, PortWordsThatCannotWorkAreNamedAndTheRunGoesOn) {
     std::filesystem::create_directories(DataFolder());
     const std::string missing = Scratch("no-such-line").string();
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(
         program,
         {"port:abc", "-platform", "offscreen", "PORT:0", "--no-such-option", "associate", "port:4"},
@@ -208,11 +197,10 @@ TEST_F(Program, AnAssociateRunThatCannotWriteItsRecordSaysWhyAndExitsWith1) {
     // Room below the limit for what the program says on stderr, which the limit binds too.
     const std::string before = "# other programs\n" + std::string(4096, '#') + "\n";
     WriteBytes(launcherFile, before);
-    ChildProcess program;
-    ASSERT_TRUE(program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"associate"},
-                              {.environment = Environment(2, ""),
-                               .stderrPath = Scratch("gkm72.log").string(),
-                               .fileSizeLimit = static_cast<long>(before.size())}));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(program.StartProgram({.arguments = {"associate"},
+                                      .ports = {{2, ""}},
+                                      .fileSizeLimit = static_cast<long>(before.size())}));
     EXPECT_EQ(program.WaitForExit(), 1) << Log();
     EXPECT_EQ(ProgramSaid(),
               std::vector<std::string>{

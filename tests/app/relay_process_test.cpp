@@ -3,7 +3,7 @@
 // as over the serial line, and a relay that dies leaves the program running with failed ticks.
 #include "app_test_support.h"
 #include "meter_test_support.h"
-#include "tests/support/child_process.h"
+#include "tests/support/relay_process.h"
 
 #include <chrono>
 #include <csignal>
@@ -19,70 +19,41 @@ namespace {
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
-using testsupport::ChildProcess;
 using testsupport::kPatience;
+using testsupport::ProgramUnderTest;
+using testsupport::SimulatorProcess;
 using namespace std::chrono_literals;
 
-class RelayProcess : public apptest::ScratchTest {
+class RelayProcess : public apptest::ProgramProcessTest {
 protected:
     void SetUp() override {
-        ScratchTest::SetUp();
+        ProgramProcessTest::SetUp();
         std::filesystem::create_directories(DriveC("Gas data"));
         WriteBytes(DataFolder() / "GKM72.kfg",
                    "# PollingInterval 0.2\n"
                    "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
     }
 
-    std::string Report() const { return Scratch("report.txt").string(); }
-
-    // The simulator on a pty, the relay on that pty; returns the relay's "HOST:PORT".
-    std::string StartLine(ChildProcess &simulator, ChildProcess &relay) {
-        const std::string link = Scratch("coordinator").string();
-        if (!simulator.Start(
-                std::string(GKM72_BIN_DIR) + "/gkm724-sim",
-                {"--pty", "--link", link, "--quiet", "--meters", "2", "--rate", "2", "--seed", "5"},
-                {.stderrPath = Scratch("sim.log").string()}) ||
-            simulator.ReadLine().empty()) {
-            return {};
-        }
-        if (!relay.Start(std::string(GKM72_BIN_DIR) + "/kvnet-relay",
-                         {"--device", link, "--listen", "127.0.0.1:0"},
-                         {.stderrPath = Scratch("relay.log").string()})) {
-            return {};
-        }
-        const std::string first = relay.ReadLine();  // "LISTEN 127.0.0.1:PORT"
-        const std::string prefix = "LISTEN ";
-        return first.rfind(prefix, 0) == 0 ? first.substr(prefix.size()) : std::string();
+    // The simulator on a pty, the relay on that pty; returns the relay's port (0 when either did
+    // not come up).
+    int StartLine(SimulatorProcess &simulator, testsupport::RelayProcess &relay) {
+        if (!StartSimulator(simulator, {"--meters", "2", "--rate", "2", "--seed", "5"})) return 0;
+        return relay.StartRelay(simulator.Line(), {.log = Scratch("relay.log").string()});
     }
 
-    bool StartProgram(ChildProcess &program, const std::string &relayAddress) {
-        const std::size_t colon = relayAddress.rfind(':');
+    bool StartProgram(ProgramUnderTest &program, int relayPort) {
         WriteBytes(DriveC("KVNet20.Kfg"), "#TypLacza PolaczeniePrzezKVNetTCP\n"
-                                          "#NazwaServeraKVNetTCP " +
-                                              relayAddress.substr(0, colon) +
-                                              "\n"
-                                              "#NrPortuTCP " +
-                                              relayAddress.substr(colon + 1) +
+                                          "#NazwaServeraKVNetTCP 127.0.0.1\n"
+                                          "#NrPortuTCP " +
+                                              std::to_string(relayPort) +
                                               "\n"
                                               "#CzyPytacOPolaczenie NIE\n");
-        std::map<std::string, std::string> environment = {
-            {"KVNET_DRIVES", Scratch("drives").string()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"GKM72_TEST_REPORT", Report()},
-            {"GKM72_TEST_SHOW_AND_RECORD", "5"},
-            {"KVNET_WINVER", ""},
-        };
-        if (std::getenv("ASAN_OPTIONS") == nullptr) {
-            environment["ASAN_OPTIONS"] = "detect_leaks=0";
-        }
         // No port word: the link configuration decides, and it names the relay.
-        return program.Start(
-            std::string(GKM72_BIN_DIR) + "/gkm72", {},
-            {.environment = environment, .stderrPath = Scratch("gkm72.log").string()});
+        return program.StartProgram({.showAndRecordAfter = 5});
     }
 
     // The data files of the meters listed so far, once each holds `records` records.
-    std::vector<std::filesystem::path> WaitForRecords(ChildProcess &program, std::size_t files,
+    std::vector<std::filesystem::path> WaitForRecords(ProgramUnderTest &program, std::size_t files,
                                                       std::size_t records) {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline && program.Running()) {
@@ -102,12 +73,12 @@ protected:
 };
 
 TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsNothing) {
-    ChildProcess simulator;
-    ChildProcess relay;
-    const std::string relayAddress = StartLine(simulator, relay);
-    ASSERT_FALSE(relayAddress.empty()) << ReadBytes(Scratch("relay.log"));
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, relayAddress));
+    SimulatorProcess simulator;
+    testsupport::RelayProcess relay;
+    const int relayPort = StartLine(simulator, relay);
+    ASSERT_GT(relayPort, 0) << ReadBytes(Scratch("relay.log"));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, relayPort));
 
     const std::vector<std::filesystem::path> files = WaitForRecords(program, 2, 4);
     ASSERT_EQ(files.size(), 2u) << ReadBytes(Scratch("gkm72.log")) << ReadBytes(Report());

@@ -2,7 +2,7 @@
 // without a display: neither opens a window, a serial line or a display. help2man makes the
 // manual pages from these two texts.
 #include "gkm72_version.h"
-#include "tests/support/child_process.h"
+#include "tests/support/tool_process.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +31,12 @@ struct Answer {
 
 // Runs `program` with `argument`, without a display.
 Answer RunWithoutDisplay(const std::string &program, const std::string &argument) {
-    testsupport::ChildProcess child;
+    testsupport::ToolProcess child;
     Answer answer;
     // An empty value removes the variable.
     const std::map<std::string, std::string> noDisplay = {
         {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
-    if (!child.Start(std::string(GKM72_BIN_DIR) + "/" + program, {argument},
-                     {.environment = noDisplay, .stderrPath = ""})) {
+    if (!child.StartTool(program, {argument}, {.environment = noDisplay, .stderrPath = ""})) {
         return answer;
     }
     answer.output = child.ReadRest();

@@ -16,7 +16,8 @@
 
 #include "coordinator/GKM724.h"
 #include "frame_test_support.h"
-#include "tests/support/child_process.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
@@ -38,15 +39,13 @@ protected:
     // Starts the simulator with the extra option and opens the link on its line. Its stderr goes
     // to `stderrPath`, or to ours when none is given.
     void StartAndConnect(const std::string &option, const std::string &stderrPath = {}) {
-        std::vector<std::string> arguments = {"--pty",  "--quiet", "--meters", "3",
-                                              "--rate", "4",       "--seed",   "5"};
+        std::vector<std::string> arguments = {"--quiet", "--meters", "3", "--rate",
+                                              "4",       "--seed",   "5"};
         if (!option.empty()) arguments.push_back(option);
-        ASSERT_TRUE(sim_.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments,
-                               {.stderrPath = stderrPath}));
-        // The first line it prints: the path of its line.
-        const std::string line = sim_.ReadLine(kWait);
-        ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
-        ::setenv(("KVNET_COM" + std::to_string(kPeerPort)).c_str(), line.c_str(), 1);
+        ASSERT_TRUE(sim_.StartSimulator({.arguments = arguments, .log = stderrPath}));
+        // The first line it printed: the path of its line.
+        ASSERT_EQ(sim_.Line().rfind("/dev/", 0), 0u) << sim_.Line();
+        testsupport::MapSerialPort(kPeerPort, sim_.Line());
         ConfigureDirectLink(0.3);
         KVNet20_StanLacza.NrIdProg = 113;
         ASSERT_EQ(KVNet20_IniZlacze(0), 0);
@@ -65,7 +64,7 @@ protected:
         return records;
     }
 
-    testsupport::ChildProcess sim_;
+    testsupport::SimulatorProcess sim_;
 };
 
 TEST_P(RealSimulator, ServesTheWholePollingCycle) {

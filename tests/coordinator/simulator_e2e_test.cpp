@@ -1,20 +1,20 @@
 // The library against the simulated coordinator, in-process on a pseudo-terminal, on a plain
 // line, an echoing one and one whose coordinator writes lower-case hex: identify it, read its
 // serial number, fetch every queued record, switch a meter off and see it stop measuring.
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "coordinator/GKM724.h"
 #include "frame_test_support.h"
 #include "sim_core/responder.h"
+#include "tests/support/simulated_coordinator.h"
 
 namespace {
 
 using gkm724sim::Gas;
 using gkm724sim::MeterIdentity;
+using testsupport::SimulatedCoordinator;
 
 constexpr unsigned char kCoordinator = 40;
 
@@ -33,23 +33,7 @@ std::uint64_t HexValue(const std::string &digits) {
 }
 
 // The coordinator model answers on the peer's thread; the test moves its clock.
-class SimulatedCoordinator {
-public:
-    explicit SimulatedCoordinator(const gkm724sim::ResponderConfig &config)
-        : sim_(config), peer_([this](std::string_view bytes) {
-              std::lock_guard lock(mutex_);
-              return sim_.receive(bytes, now_.load());
-          }) {}
-
-    PtyPeer &Peer() { return peer_; }
-    void SetClock(double seconds) { now_ = seconds; }
-
-private:
-    std::atomic<double> now_{0.0};
-    std::mutex mutex_;
-    gkm724sim::Responder sim_;
-    PtyPeer peer_;
-};
+const testsupport::CoordinatorOptions kClockSetByTest{.clockSetByTest = true};
 
 gkm724sim::ResponderConfig ThreeMeters(const LineKind &line) {
     gkm724sim::ResponderConfig config;
@@ -84,7 +68,7 @@ protected:
 };
 
 TEST_P(AgainstTheSimulator, IdentifiesFetchesRecordsAndSwitchesAMeterOff) {
-    SimulatedCoordinator coordinator(ThreeMeters(GetParam()));
+    SimulatedCoordinator coordinator(ThreeMeters(GetParam()), kClockSetByTest);
     coordinator.Peer().BecomePort(kPeerPort);
     ConfigureDirectLink(0.2);
     KVNet20_StanLacza.NrIdProg = 113;
@@ -145,7 +129,7 @@ TEST_F(GarblingCoordinator, RepliesNeverPassForGoodOnes) {
     gkm724sim::ResponderConfig config = ThreeMeters({"plain", false, false});
     config.faults.garble = 1.0;
     config.coordinator.always_full = true;
-    SimulatedCoordinator coordinator(config);
+    SimulatedCoordinator coordinator(config, kClockSetByTest);
     coordinator.Peer().BecomePort(kPeerPort);
     ConfigureDirectLink(0.2);
     KVNet20_StanLacza.NrIdProg = 113;

@@ -5,23 +5,24 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "sim_test_support.h"
-#include "tests/support/child_process.h"
 #include "tests/support/process_sample.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/simulator_process.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -33,32 +34,34 @@ constexpr std::chrono::milliseconds kWait{kWaitMs};
 // Processor time that one idle second may cost: far from a core kept busy.
 constexpr double kIdleCpuSeconds = 0.1;
 
-// The simulator's executable with --quiet and `arguments`; its stderr shows in ours.
-bool start_sim(testsupport::ChildProcess &sim, std::vector<std::string> arguments) {
+// The simulator's executable with --quiet and `arguments` (its line reached at `link` when one
+// is given); its stderr shows in ours.
+bool StartSim(testsupport::SimulatorProcess &sim, std::vector<std::string> arguments,
+              const std::string &link = {}) {
     arguments.push_back("--quiet");
-    return sim.Start(std::string(GKM72_BIN_DIR) + "/gkm724-sim", arguments, {.stderrPath = ""});
+    return sim.StartSimulator({.arguments = std::move(arguments), .link = link, .log = ""});
 }
 
 // The processor time a process uses in the next second; -1 when it cannot be read.
-double cpu_seconds_in_an_idle_second(int pid) {
+double CpuSecondsInAnIdleSecond(int pid) {
     const double before = testsupport::CpuSeconds(pid);
     std::this_thread::sleep_for(1s);
     const double after = testsupport::CpuSeconds(pid);
     return before < 0 || after < 0 ? -1.0 : after - before;
 }
 
-int open_raw(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) return fd;
+platform::detail::UniqueFd OpenRaw(const std::string &path) {
+    platform::detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return fd;
     termios settings{};
-    tcgetattr(fd, &settings);
+    tcgetattr(fd.get(), &settings);
     cfmakeraw(&settings);
-    tcsetattr(fd, TCSANOW, &settings);
+    tcsetattr(fd.get(), TCSANOW, &settings);
     return fd;
 }
 
 // Reads until `count` bytes arrived or the line stayed silent too long.
-std::string read_bytes(int fd, std::size_t count) {
+std::string ReadBytes(int fd, std::size_t count) {
     std::string bytes;
     pollfd readable{fd, POLLIN, 0};
     char buffer[256];
@@ -70,46 +73,46 @@ std::string read_bytes(int fd, std::size_t count) {
     return bytes;
 }
 
-std::string type_code_exchange(int fd) {
+std::string TypeCodeExchange(int fd) {
     const std::string request = std::string("\xFF\xFF\x00"
                                             "2871350309\x01",
                                             14);
     if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
         return "write failed";
-    return read_bytes(fd, 18);
+    return ReadBytes(fd, 18);
 }
 
 TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm) {
     char directory[] = "/tmp/gkm724sim-test-XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);
     const std::string link = std::string(directory) + "/line";
-    const std::string expected_reply = std::string("\xFF\xFF\x00"
-                                                   "71283500017905\x01",
-                                                   18);
+    const std::string expectedReply = std::string("\xFF\xFF\x00"
+                                                  "71283500017905\x01",
+                                                  18);
 
-    testsupport::ChildProcess sim;
-    ASSERT_TRUE(start_sim(sim, {"--link", link}));
-    const std::string first = sim.ReadLine(kWait);
+    testsupport::SimulatorProcess sim;
+    ASSERT_TRUE(StartSim(sim, {}, link));
+    const std::string first = sim.Device();
     ASSERT_EQ(first.rfind("/dev/pts/", 0), 0u) << first;
 
     char target[256] = {};
     ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), first);
 
-    int fd = open_raw(link);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(type_code_exchange(fd), expected_reply);
-    ::close(fd);
+    platform::detail::UniqueFd fd = OpenRaw(link);
+    ASSERT_TRUE(fd) << std::strerror(errno);
+    EXPECT_EQ(TypeCodeExchange(fd.get()), expectedReply);
+    fd.reset();
 
     // With nobody on the line the simulator waits without burning a core.
-    const double idle = cpu_seconds_in_an_idle_second(sim.Pid());
+    const double idle = CpuSecondsInAnIdleSecond(sim.Pid());
     EXPECT_GE(idle, 0.0) << "the simulator is gone";
     EXPECT_LT(idle, kIdleCpuSeconds) << "CPU seconds in one idle second";
 
-    fd = open_raw(link);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(type_code_exchange(fd), expected_reply);
-    ::close(fd);
+    fd = OpenRaw(link);
+    ASSERT_TRUE(fd) << std::strerror(errno);
+    EXPECT_EQ(TypeCodeExchange(fd.get()), expectedReply);
+    fd.reset();
 
     EXPECT_EQ(sim.Stop(kWait), 0);
     struct stat after {};
@@ -119,50 +122,45 @@ TEST(SimProcess, AnswersOnItsPtyAcrossReopensAndRemovesItsLinkOnSigterm) {
 }
 
 TEST(SimProcess, OnATtyWhoseOtherSideHangsUpItWaitsQuietlyAndStillStops) {
-    int master = -1;
-    int slave = -1;
-    char slave_name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
     // Raw before the simulator opens it, so a request written early is not echoed by the tty.
-    termios settings{};
-    tcgetattr(slave, &settings);
-    cfmakeraw(&settings);
-    tcsetattr(slave, TCSANOW, &settings);
-    ::close(slave);
+    testsupport::PseudoTerminal line;
+    ASSERT_TRUE(line.Ok());
     // Only the test holds the master: closing it must hang the line up for the simulator.
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    line.ReleaseSlave();
 
-    testsupport::ChildProcess sim;
-    ASSERT_TRUE(start_sim(sim, {"--device", slave_name}));
-    ASSERT_EQ(sim.ReadLine(kWait), std::string(slave_name));
-    EXPECT_EQ(type_code_exchange(master), std::string("\xFF\xFF\x00"
-                                                      "71283500017905\x01",
-                                                      18));
+    testsupport::SimulatorProcess sim;
+    ASSERT_TRUE(StartSim(sim, {"--device", line.Name()}));
+    ASSERT_EQ(sim.Line(), line.Name());
+    EXPECT_EQ(TypeCodeExchange(line.MasterFd()), std::string("\xFF\xFF\x00"
+                                                             "71283500017905\x01",
+                                                             18));
 
-    ::close(master);  // the line is gone for good: the simulator sees a hang-up
-    const double idle = cpu_seconds_in_an_idle_second(sim.Pid());
+    line.Close();  // the line is gone for good: the simulator sees a hang-up
+    const double idle = CpuSecondsInAnIdleSecond(sim.Pid());
     EXPECT_GE(idle, 0.0) << "the simulator is gone";
     EXPECT_LT(idle, kIdleCpuSeconds) << "CPU seconds in one idle second";
     EXPECT_EQ(sim.Stop(kWait), 0);
 }
 
-// The simulator's output and exit status for a command line, stdout and stderr together.
-std::pair<int, std::string> run_to_end(const std::string &arguments) {
-    const std::string command = std::string(GKM72_BIN_DIR) + "/gkm724-sim " + arguments + " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+// The simulator's output and exit status for a command line (words split at spaces), stdout and
+// stderr together.
+std::pair<int, std::string> RunToEnd(const std::string &arguments) {
+    std::vector<std::string> words;
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    testsupport::ToolProcess sim;
+    if (!sim.StartTool("gkm724-sim", words)) return {-1, ""};
+    std::string output = sim.ReadRest();
+    const int exitCode = sim.WaitForExit();
+    return {exitCode, output + sim.Stderr()};
 }
 
 TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage) {
     struct Case {
         const char *arguments;
-        int exit_code;
+        int exitCode;
         const char *message;
     };
     const Case cases[] = {
@@ -181,12 +179,12 @@ TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage) {
         {"--device /dev/null", 1, "gkm724-sim: not a usable tty: /dev/null"},
     };
     for (const Case &c : cases) {
-        const auto [exit_code, output] = run_to_end(c.arguments);
-        EXPECT_EQ(exit_code, c.exit_code) << c.arguments;
+        const auto [exitCode, output] = RunToEnd(c.arguments);
+        EXPECT_EQ(exitCode, c.exitCode) << c.arguments;
         EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
     }
-    const auto [exit_code, output] = run_to_end("--help");
-    EXPECT_EQ(exit_code, 0);
+    const auto [exitCode, output] = RunToEnd("--help");
+    EXPECT_EQ(exitCode, 0);
     EXPECT_NE(output.find("--lowercase"), std::string::npos);
 }
 

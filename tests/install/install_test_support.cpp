@@ -58,46 +58,40 @@ std::string InstallTest::ToolOutput(const std::string &name) const {
     return ::testing::AssertionSuccess();
 }
 
-bool InstallTest::StartSimulator(ChildProcess &simulator, ProgramRun &run) {
-    if (simulator.Start(GKM72_BIN_DIR "/gkm724-sim",
-                        {"--pty", "--link", Scratch("coordinator").string(), "--serial",
-                         kSimulatorSerial, "--meters", std::to_string(kSimulatedMeters), "--rate",
-                         "2", "--quiet"},
-                        {.stderrPath = Scratch("sim.log").string()}) &&
-        !simulator.ReadLine().empty()) {
+bool InstallTest::StartSimulator(testsupport::SimulatorProcess &simulator, ProgramRun &run) {
+    if (simulator.StartSimulator(
+            {.arguments = {"--serial", kSimulatorSerial, "--meters",
+                           std::to_string(kSimulatedMeters), "--rate", "2", "--quiet"},
+             .link = Scratch("coordinator").string(),
+             .log = Scratch("sim.log").string()})) {
         return true;
     }
     run.log = "gkm724-sim did not start: " + ReadBytes(Scratch("sim.log"));
     return false;
 }
 
-Environment InstallTest::ProgramEnvironment() const {
-    WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");  // ask nothing
-    Environment environment = {
-        {"KVNET_COM3", Scratch("coordinator").string()},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"GKM72_TEST_REPORT", ReportFile()},
-    };
-    if (std::getenv("ASAN_OPTIONS") == nullptr) {
-        environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    }
-    return environment;
+bool InstallTest::StartProgram(testsupport::ProgramUnderTest &program,
+                               const std::filesystem::path &gkm72,
+                               const std::vector<std::string> &arguments, int showAndRecordAfter) {
+    Folder().WriteLinkConfig();
+    return program.StartProgram({.arguments = arguments,
+                                 .ports = {{3, Scratch("coordinator").string()}},
+                                 .showAndRecordAfter = showAndRecordAfter,
+                                 .executable = gkm72.string()});
 }
 
 ProgramRun InstallTest::PollSimulator(const std::filesystem::path &gkm72) {
     std::filesystem::create_directories(DriveC("Gas data"));
-    WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
-                                           "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
+    Folder().WriteProgramConfig("# PollingInterval 0.2\n"
+                                "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
     ProgramRun run;
-    ChildProcess simulator;
+    testsupport::SimulatorProcess simulator;
     if (!StartSimulator(simulator, run)) {
         return run;
     }
-    Environment environment = ProgramEnvironment();
-    environment["GKM72_TEST_SHOW_AND_RECORD"] = "3";  // check every meter, record
-    ChildProcess program;
-    if (program.Start(gkm72.string(), {"port:3"},
-                      {.environment = environment, .stderrPath = Scratch("gkm72.log").string()})) {
+    testsupport::ProgramUnderTest program(Folder());
+    // After the third poll every meter is checked and recording starts.
+    if (StartProgram(program, gkm72, {"port:3"}, 3)) {
         const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
         while (std::chrono::steady_clock::now() < deadline && program.Running() &&
                FilesWithARecord(DriveC("Gas data")) < kSimulatedMeters) {
@@ -106,23 +100,30 @@ ProgramRun InstallTest::PollSimulator(const std::filesystem::path &gkm72) {
         program.Signal(SIGTERM);
         run.exitCode = program.WaitForExit();
     }
-    run.report = SplitLines(ReadBytes(ReportFile()));
-    run.meters = SplitLines(ReadBytes(ReportFile() + ".meters"));
-    run.log = ReadBytes(Scratch("gkm72.log"));
+    run.report = program.ReportLines();
+    run.meters = program.MeterLines();
+    run.log = program.Log();
     return run;
 }
 
 ProgramRun InstallTest::RunUntilItEnds(const std::filesystem::path &gkm72,
                                        const std::vector<std::string> &arguments) {
     ProgramRun run;
-    ChildProcess simulator;
+    testsupport::SimulatorProcess simulator;
     if (!StartSimulator(simulator, run)) {
         return run;
     }
-    run.exitCode =
-        RunTool("gkm72", gkm72.string(), arguments, testsupport::kPatience, ProgramEnvironment());
-    run.report = SplitLines(ReadBytes(ReportFile()));
-    run.log = ToolOutput("gkm72");
+    testsupport::ProgramUnderTest program(Folder());
+    if (!StartProgram(program, gkm72, arguments)) {
+        run.log = "'" + gkm72.string() + "' cannot be started\n";
+        return run;
+    }
+    run.exitCode = program.WaitForExit(testsupport::kPatience);
+    if (run.exitCode == -1) {
+        program.Stop(1s);
+    }
+    run.report = program.ReportLines();
+    run.log = program.Output() + program.Log();
     return run;
 }
 

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "app_test_support.h"
-#include "tests/support/child_process.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/simulator_process.h"
 
 #include <chrono>
 #include <filesystem>
@@ -53,10 +54,11 @@ protected:
 private:
     // Starts gkm724-sim on a pseudo-terminal at Scratch("coordinator"); false (and the reason
     // in `run`) when it does not come up.
-    bool StartSimulator(testsupport::ChildProcess &simulator, ProgramRun &run);
-    // gkm72's environment: port 3 on the simulator's line, no display, the test report.
-    Environment ProgramEnvironment() const;
-    std::string ReportFile() const { return Scratch("report.txt").string(); }
+    bool StartSimulator(testsupport::SimulatorProcess &simulator, ProgramRun &run);
+    // Starts `gkm72` with `arguments` (and the test report, offscreen) on port 3, the simulator's
+    // line, with a link configuration that asks nothing.
+    bool StartProgram(testsupport::ProgramUnderTest &program, const std::filesystem::path &gkm72,
+                      const std::vector<std::string> &arguments, int showAndRecordAfter = 0);
 };
 
 }  // namespace installtest

@@ -3,20 +3,28 @@
 // that dies fails the commands and nothing else.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "NET20/KVNet20.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
-#include "process_support.h"
+#include "tests/support/relay_process.h"
+#include "tests/support/simulator_process.h"
 
 namespace {
 
+using testsupport::RelayProcess;
+using testsupport::SimulatorProcess;
+
 constexpr unsigned char kCoordinator = 40;
+// Generous: it bounds a hang, it does not measure speed.
+constexpr std::chrono::milliseconds kWait{10000};
 
 class LibraryThroughRelay : public ::testing::Test {
 protected:
@@ -24,11 +32,9 @@ protected:
         KVNet20_StanLacza = KVNet20_TypStanuLacza{};
         ScriptPopups(true);
         ClearPopupLog();
-        ASSERT_TRUE(sim_.StartTool("gkm724-sim", {"--pty", "--quiet", "--always-full"}));
-        // The simulator's first line names its line: the path, possibly after "PTY ".
-        const std::string line = sim_.ReadLine(kWait);
-        device_ = line.substr(line.rfind("PTY ", 0) == 0 ? 4 : 0);
-        ASSERT_EQ(device_.rfind('/', 0), 0u) << line;
+        ASSERT_TRUE(sim_.StartSimulator({.arguments = {"--quiet", "--always-full"}}));
+        // The simulator's first line names its line.
+        ASSERT_EQ(sim_.Line().rfind('/', 0), 0u) << sim_.Line();
         ASSERT_TRUE(OpenThroughNewRelay());
     }
     void TearDown() override {
@@ -38,8 +44,8 @@ protected:
 
     // Starts a relay on the simulator's line and opens the library's relay link to it.
     bool OpenThroughNewRelay() {
-        relay_ = std::make_unique<ToolProcess>();
-        const int port = StartRelay(*relay_, device_);
+        relay_ = std::make_unique<RelayProcess>();
+        const int port = relay_->StartRelay(sim_.Line());
         if (port == 0) return false;
         KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
         link.TypLacza = PolaczeniePrzezKVNetTCP;
@@ -50,9 +56,8 @@ protected:
         return KVNet20_IniZlacze(0) == 0;
     }
 
-    ToolProcess sim_;
-    std::unique_ptr<ToolProcess> relay_;
-    std::string device_;
+    SimulatorProcess sim_;
+    std::unique_ptr<RelayProcess> relay_;
 };
 
 TEST_F(LibraryThroughRelay, CoordinatorAnswersAsOverTheSerialLine) {

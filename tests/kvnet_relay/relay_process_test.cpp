@@ -8,9 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "process_support.h"
+#include "tests/support/pty_peer.h"
+#include "tests/support/relay_client.h"
+#include "tests/support/relay_peer.h"
+#include "tests/support/relay_process.h"
 
 namespace {
+
+using testsupport::PtyPeer;
+using testsupport::RawRelayClient;
+using testsupport::RelayProcess;
+using testsupport::ToolProcess;
+
+// Generous: it bounds a hang, it does not measure speed.
+constexpr std::chrono::milliseconds kWait{10000};
 
 const std::string kRequest = "2871350309";
 const std::string kReply = "71283500017905";
@@ -24,16 +35,32 @@ std::string Answer(const std::string &frame) {
     return Framed(frame == kRequest ? kReply : "R" + frame);
 }
 
+// An instrument on a pseudo-terminal answering each frame as `script` says, and the real relay on
+// its line, started with `options`.
+struct RelayOnALine {
+    explicit RelayOnALine(PtyPeer::FrameScript script = Answer,
+                          const testsupport::RelayOptions &options = {})
+        : instrument(PtyPeer::PerFrame(std::move(script))),
+          port(relay.StartRelay(instrument.Path(), options)) {}
+
+    PtyPeer instrument;
+    RelayProcess relay;
+    int port;  // the relay's; 0 when it did not come up
+};
+
+// "b", four hexadecimal length digits and `content`.
+std::string Packet(const std::string &content) {
+    return testsupport::RelayPacket('b', content);
+}
+
 TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
-    PtyInstrument instrument(Answer);
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device());
-    ASSERT_NE(port, 0) << relay.Stderr();
-    RawClient client(port);
+    RelayOnALine line;
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
     ASSERT_TRUE(client.Connected());
 
     EXPECT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
-    EXPECT_EQ(instrument.Received(), Framed(kRequest));
+    EXPECT_EQ(line.instrument.Received(), Framed(kRequest));
     // The longest frame and an empty one.
     const std::string longest(1018, '5');
     EXPECT_EQ(client.Exchange(Packet(longest)), Packet("R" + longest));
@@ -42,18 +69,15 @@ TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
 
 // Some radio modems return every byte sent: the echo of the request is not its reply.
 TEST(RelayProcess, SkipsTheEchoOfTheRequest) {
-    PtyInstrument instrument(
-        [](const std::string &frame) { return Framed(frame) + Answer(frame); });
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device());
-    ASSERT_NE(port, 0) << relay.Stderr();
-    RawClient client(port);
+    RelayOnALine line([](const std::string &frame) { return Framed(frame) + Answer(frame); });
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
     EXPECT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
 }
 
 struct LineCase {
     const char *name;
-    PtyInstrument::Responder line;
+    PtyPeer::FrameScript line;
     std::string reply;
 };
 
@@ -66,15 +90,15 @@ class LineFailures : public ::testing::TestWithParam<LineCase> {};
 // Each failure is answered with its error code, and the relay goes on serving.
 TEST_P(LineFailures, AreAnsweredWithTheirCode) {
     bool failNext = true;
-    PtyInstrument instrument([&](const std::string &frame) {
-        const bool fail = failNext;
-        failNext = false;
-        return fail ? GetParam().line(frame) : Answer(frame);
-    });
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device(), {"--timeout", "200"});
-    ASSERT_NE(port, 0) << relay.Stderr();
-    RawClient client(port);
+    RelayOnALine line(
+        [&](const std::string &frame) {
+            const bool fail = failNext;
+            failNext = false;
+            return fail ? GetParam().line(frame) : Answer(frame);
+        },
+        {.arguments = {"--timeout", "200"}});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
     EXPECT_EQ(client.Exchange(Packet(kRequest)), GetParam().reply);
     EXPECT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
 }
@@ -108,19 +132,17 @@ class BadClients : public ::testing::TestWithParam<BadMessage> {};
 
 // A client that breaks the protocol is disconnected; another client does not notice.
 TEST_P(BadClients, AreDroppedWithoutDisturbingOthers) {
-    PtyInstrument instrument(Answer);
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device());
-    ASSERT_NE(port, 0) << relay.Stderr();
-    RawClient good(port);
-    RawClient bad(port);
+    RelayOnALine line;
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient good(line.port);
+    RawRelayClient bad(line.port);
     ASSERT_EQ(good.Exchange(Packet(kRequest)), Packet(kReply));
 
     bad.Send(GetParam().bytes);
     EXPECT_TRUE(bad.ClosedByRelay());
     EXPECT_EQ(good.Exchange(Packet(kRequest)), Packet(kReply));
     // Nothing of the bad message reached the line.
-    EXPECT_EQ(instrument.Received(), Framed(kRequest) + Framed(kRequest));
+    EXPECT_EQ(line.instrument.Received(), Framed(kRequest) + Framed(kRequest));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,12 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RelayProcess, TakesANewClientAfterOneLeaves) {
-    PtyInstrument instrument(Answer);
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device());
-    ASSERT_NE(port, 0) << relay.Stderr();
+    RelayOnALine line;
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
     for (int round = 0; round < 3; ++round) {
-        RawClient client(port);
+        RawRelayClient client(line.port);
         EXPECT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply)) << round;
     }
 }
@@ -144,13 +164,11 @@ TEST(RelayProcess, TakesANewClientAfterOneLeaves) {
 // Exchanges of clients that send at the same time take turns on the line: each client gets the
 // reply to its own frame.
 TEST(RelayProcess, ClientsTakeTurnsOnTheLine) {
-    PtyInstrument instrument(Answer);
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device());
-    ASSERT_NE(port, 0) << relay.Stderr();
-    std::vector<std::unique_ptr<RawClient>> clients;
+    RelayOnALine line;
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    std::vector<std::unique_ptr<RawRelayClient>> clients;
     for (int i = 0; i < 4; ++i)
-        clients.push_back(std::make_unique<RawClient>(port));
+        clients.push_back(std::make_unique<RawRelayClient>(line.port));
     for (int round = 0; round < 5; ++round) {
         for (std::size_t i = 0; i < clients.size(); ++i)
             clients[i]->Send(Packet("F" + std::to_string(i)));
@@ -163,53 +181,48 @@ TEST(RelayProcess, ClientsTakeTurnsOnTheLine) {
 // A line that goes away fails the exchanges with an error reply; the relay stays up and can
 // still be stopped cleanly.
 TEST(RelayProcess, LineThatGoesAwayIsReportedNotFatal) {
-    PtyInstrument instrument(Answer);
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device(), {"--timeout", "200"});
-    ASSERT_NE(port, 0) << relay.Stderr();
-    RawClient client(port);
+    RelayOnALine line(Answer, {.arguments = {"--timeout", "200"}});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
     ASSERT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
 
-    instrument.Unplug();
+    line.instrument.HangUp();
     const std::string first = client.Exchange(Packet(kRequest));
     EXPECT_TRUE(first == "c00040001" || first == "c00040002") << first;
     EXPECT_EQ(client.Exchange(Packet(kRequest)), "c00040001");
-    relay.Signal(SIGTERM);
-    EXPECT_EQ(relay.WaitForExit(kWait), 0);
+    line.relay.Signal(SIGTERM);
+    EXPECT_EQ(line.relay.WaitForExit(kWait), 0);
 }
 
 class StopSignals : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignals, EndTheRelayCleanly) {
-    PtyInstrument instrument(Answer);
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device());
-    ASSERT_NE(port, 0) << relay.Stderr();
-    RawClient client(port);
+    RelayOnALine line;
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
     ASSERT_EQ(client.Exchange(Packet(kRequest)), Packet(kReply));
     client.Send("b00");  // half a message waits
-    relay.Signal(GetParam());
-    EXPECT_EQ(relay.WaitForExit(kWait), 0);
+    line.relay.Signal(GetParam());
+    EXPECT_EQ(line.relay.WaitForExit(kWait), 0);
     EXPECT_TRUE(client.ClosedByRelay());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGTERM, SIGINT));
 
 TEST(RelayProcess, VerboseLogsOneLinePerExchange) {
-    PtyInstrument instrument(
-        [](const std::string &frame) { return frame == "quiet" ? "" : Answer(frame); });
-    ToolProcess relay;
-    const int port = StartRelay(relay, instrument.Device(), {"--verbose", "--timeout", "100"});
-    ASSERT_NE(port, 0) << relay.Stderr();
+    RelayOnALine line(
+        [](const std::string &frame) { return frame == "quiet" ? "" : Answer(frame); },
+        {.arguments = {"--verbose", "--timeout", "100"}});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
     {
-        RawClient client(port);
+        RawRelayClient client(line.port);
         client.Exchange(Packet(kRequest));
         client.Exchange(Packet("quiet"));
         client.Exchange(Packet("abc"));
     }
-    relay.Signal(SIGTERM);
-    ASSERT_EQ(relay.WaitForExit(kWait), 0);
-    const std::string log = relay.Stderr();
+    line.relay.Signal(SIGTERM);
+    ASSERT_EQ(line.relay.WaitForExit(kWait), 0);
+    const std::string log = line.relay.Stderr();
     std::vector<std::string> exchanges;
     for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = log.substr(at, end - at);

@@ -4,18 +4,18 @@
 // window and of every dialog is kept in "kvnet_service_pictures" in the working directory.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <pty.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/simulator_process.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -28,10 +28,9 @@ constexpr auto kTourWait = 90s;
 
 // Starts the program `name` of the build with its stderr in `errors`; its stdout comes through
 // a pipe.
-bool StartProgram(testsupport::ChildProcess &program, const std::string &name,
+bool StartProgram(testsupport::ToolProcess &program, const std::string &name,
                   const std::vector<std::string> &arguments, const fs::path &errors) {
-    return program.Start(std::string(GKM72_BIN_DIR) + "/" + name, arguments,
-                         {.stderrPath = errors.string()});
+    return program.StartTool(name, arguments, {.stderrPath = errors.string()});
 }
 
 // The tour's report: its lines by their first field (the last line of each kind).
@@ -91,7 +90,7 @@ protected:
     // Runs the tour over `dialogs`; its exit code.
     int RunTour(const std::string &dialogs) {
         setenv("KVNET_SERVICE_TOUR_DIALOGS", dialogs.c_str(), 1);
-        testsupport::ChildProcess service;
+        testsupport::ToolProcess service;
         if (!StartProgram(service, "kvnet-service", {}, scratch_ / "kvnet-service.err")) return -2;
         return service.WaitForExit(kTourWait);
     }
@@ -110,24 +109,19 @@ const char kDirectLinkOnPort1[] =
     "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 1\n#CzyPytacOPolaczenie NIE\n";
 
 TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
-    testsupport::ChildProcess sim;
-    ASSERT_TRUE(StartProgram(sim, "gkm724-sim",
-                             {"--quiet", "--meters", "0", "--service-turnaround", "0.1"},
-                             Scratch() / "gkm724-sim.err"));
-    const std::string line = sim.ReadLine(kStartWait);
-    ASSERT_FALSE(line.empty()) << "the simulator did not come up";
-    setenv("KVNET_COM1", line.c_str(), 1);
+    testsupport::SimulatorProcess sim;
+    ASSERT_TRUE(sim.StartSimulator(
+        {.arguments = {"--quiet", "--meters", "0", "--service-turnaround", "0.1"},
+         .log = (Scratch() / "gkm724-sim.err").string()}))
+        << "the simulator did not come up";
+    testsupport::MapSerialPort(1, sim.Line());
     // A free port beside it, so the port choice shows every state.
-    int master = -1;
-    int slave = -1;
-    std::array<char, 128> name{};
-    ASSERT_EQ(openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
-    setenv("KVNET_COM3", name.data(), 1);
+    const testsupport::PseudoTerminal free;
+    ASSERT_TRUE(free.Ok());
+    testsupport::MapSerialPort(3, free.Name());
     WriteLinkConfig(kDirectLinkOnPort1);
 
     EXPECT_EQ(RunTour("port,id,editor"), 0);
-    ::close(master);
-    ::close(slave);
     const auto report = Report();
     EXPECT_EQ(report.at("link"), "bezpośrednie RS, COM1");
     EXPECT_EQ(report.at("outcome port"), "Wybór złącza: anulowano");
@@ -144,14 +138,14 @@ TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
 }
 
 TEST_F(ServiceTour, ModemDialogsOpenOnASimulatedModem) {
-    testsupport::ChildProcess modem;
+    testsupport::ToolProcess modem;
     ASSERT_TRUE(
         StartProgram(modem, "modem-sim",
                      {"--quiet", "--product", "Service Test Modem", "--number", "0=0221234567"},
                      Scratch() / "modem-sim.err"));
     const std::string line = modem.ReadLine(kStartWait);
     ASSERT_FALSE(line.empty()) << "the modem simulator did not come up";
-    setenv("KVNET_COM1", line.c_str(), 1);
+    testsupport::MapSerialPort(1, line);
     WriteLinkConfig(kDirectLinkOnPort1);
 
     EXPECT_EQ(RunTour("modemconfig,modemconnect"), 0);

@@ -1,5 +1,7 @@
 #include "modem_test_support.h"
 
+#include "tests/support/pseudo_terminal.h"
+
 #include <cstdlib>
 #include <system_error>
 
@@ -42,7 +44,7 @@ void ModemLineTest::StartModem(modemsim::ModemConfig config) {
     }
     modem_ = std::make_unique<modemsim::PtyModem>(std::move(config));
     ASSERT_TRUE(modem_->ok()) << "no pseudo-terminal for the modem";
-    setenv(("KVNET_COM" + std::to_string(kModemPort)).c_str(), modem_->slave_name().c_str(), 1);
+    testsupport::MapSerialPort(kModemPort, modem_->slave_name());
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kModemPort;

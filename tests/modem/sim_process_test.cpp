@@ -6,20 +6,21 @@
 #include <string>
 
 #include "modem_test_support.h"
-#include "tests/support/child_process.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
 TEST(ModemSimProcess, AnswersTheDriverOnItsLineAndEndsOnSigterm) {
-    testsupport::ChildProcess simulator;
-    ASSERT_TRUE(simulator.Start(std::string(GKM72_BIN_DIR) + "/modem-sim",
-                                {"--product", "Process Modem", "--quiet", "--duration", "60"},
-                                {.stderrPath = ""}));
+    testsupport::ToolProcess simulator;
+    ASSERT_TRUE(simulator.StartTool("modem-sim",
+                                    {"--product", "Process Modem", "--quiet", "--duration", "60"},
+                                    {.stderrPath = ""}));
     // Its first line names its line.
     const std::string name = simulator.ReadLine();
     ASSERT_FALSE(name.empty());
 
-    setenv(("KVNET_COM" + std::to_string(kModemPort)).c_str(), name.c_str(), 1);
+    testsupport::MapSerialPort(kModemPort, name);
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kModemPort;

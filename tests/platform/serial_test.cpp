@@ -2,7 +2,6 @@
 // under test opens the slave side through $KVNET_COM<n>.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/unique_fd.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -26,61 +28,21 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// One pseudo-terminal pair; port `port` names its slave side while the peer lives.
-class PtyPeer {
+// One pseudo-terminal pair; port `port` names its slave side while the peer lives. The test
+// holds only the master side, so closing it hangs the line up.
+class PtyPeer : public testsupport::PseudoTerminal {
 public:
-    explicit PtyPeer(int port) : variable_("KVNET_COM" + std::to_string(port)) {
-        int slave = -1;
-        char name[128] = {};
-        if (::openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-            ::close(slave);
-            slaveName_ = name;
-            ::setenv(variable_.c_str(), name, 1);
-        }
+    explicit PtyPeer(int port) : port_(port) {
+        ReleaseSlave();
+        testsupport::MapSerialPort(port, Name());
     }
-    ~PtyPeer() {
-        Close();
-        ::unsetenv(variable_.c_str());
-    }
-    PtyPeer(const PtyPeer &) = delete;
-    PtyPeer &operator=(const PtyPeer &) = delete;
-
-    bool Ok() const { return master_ >= 0 && !slaveName_.empty(); }
-    const std::string &SlaveName() const { return slaveName_; }
-
-    void Send(std::string_view bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the port sent, as far as it arrives within `seconds`.
-    std::string Receive(std::size_t count, double seconds = 2.0) const {
-        std::string got;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (got.size() < count && Clock::now() < end) {
-            pollfd watch{master_, POLLIN, 0};
-            if (::poll(&watch, 1, 50) <= 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t n = ::read(master_, chunk, sizeof chunk);
-            if (n <= 0) {
-                break;
-            }
-            got.append(chunk, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-    void Close() {
-        if (master_ >= 0) {
-            ::close(master_);
-            master_ = -1;
-        }
-    }
+    ~PtyPeer() { testsupport::UnmapSerialPort(port_); }
 
 private:
-    std::string variable_;
-    std::string slaveName_;
-    int master_ = -1;
+    int port_;
 };
+
+using platform::detail::UniqueFd;
 
 int Open(int port) {
     return OpenComConfig(port, "", 38400, PARITY_NONE, 8, 1, 1024, 1024);
@@ -130,7 +92,7 @@ TEST_F(SerialTest, ReadEndsAtItsCountOrAtTheTimeOut) {
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(SetComTime(kPort, c.timeout), RS232_OK);
-        peer_.Send(c.sent);
+        ASSERT_TRUE(peer_.Send(c.sent));
         ASSERT_EQ(WaitForInQLen(kPort, static_cast<int>(c.sent.size())),
                   static_cast<int>(c.sent.size()));
         std::vector<char> buffer(static_cast<std::size_t>(c.asked), '\0');
@@ -152,9 +114,9 @@ TEST_F(SerialTest, ReadEndsAtItsCountOrAtTheTimeOut) {
 TEST_F(SerialTest, ReadCollectsBytesThatArriveInPieces) {
     ASSERT_EQ(SetComTime(kPort, 3.0), RS232_OK);
     std::thread late([this] {
-        peer_.Send("first-");
+        EXPECT_TRUE(peer_.Send("first-"));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        peer_.Send("second");
+        EXPECT_TRUE(peer_.Send("second"));
     });
     char buffer[12] = {};
     const int got = ComRd(kPort, buffer, 12);
@@ -166,7 +128,7 @@ TEST_F(SerialTest, ReadCollectsBytesThatArriveInPieces) {
 
 TEST_F(SerialTest, InputQueueCountsAndFlushClearsEveryByteNotYetRead) {
     ASSERT_EQ(SetComTime(kPort, 0.2), RS232_OK);
-    peer_.Send("xyz123");
+    ASSERT_TRUE(peer_.Send("xyz123"));
     ASSERT_EQ(WaitForInQLen(kPort, 6), 6);
 
     // A single-byte read may fetch more than the byte from the line; the rest still counts.
@@ -180,14 +142,14 @@ TEST_F(SerialTest, InputQueueCountsAndFlushClearsEveryByteNotYetRead) {
     EXPECT_EQ(GetRs232Err(), RS232_TIMEOUT);
 
     // The queue works on after the flush.
-    peer_.Send("Q");
+    ASSERT_TRUE(peer_.Send("Q"));
     EXPECT_EQ(ComRdByte(kPort), 'Q');
     EXPECT_EQ(GetRs232Err(), RS232_OK);
 }
 
 TEST_F(SerialTest, TerminatedReadStopsAtTheTerminatorOrTheCount) {
     ASSERT_EQ(SetComTime(kPort, 0.2), RS232_OK);
-    peer_.Send("12\r34\rabcdef");
+    ASSERT_TRUE(peer_.Send("12\r34\rabcdef"));
     char buffer[16] = {};
 
     EXPECT_EQ(ComRdTerm(kPort, buffer, 10, '\r'), 2);
@@ -255,11 +217,10 @@ TEST_F(SerialTest, PortHeldElsewhereIsBusy) {
     // Open here already, under its own number and under another naming the same line.
     EXPECT_EQ(Open(kPort), RS232_PORT_BUSY);
     EXPECT_EQ(GetRs232Err(), RS232_PORT_BUSY);
-    EXPECT_EQ(
-        OpenComConfig(kPort + 1, peer_.SlaveName().c_str(), 38400, PARITY_NONE, 8, 1, 1024, 1024),
-        RS232_PORT_BUSY);
+    EXPECT_EQ(OpenComConfig(kPort + 1, peer_.Name().c_str(), 38400, PARITY_NONE, 8, 1, 1024, 1024),
+              RS232_PORT_BUSY);
     // The refused opens left the open port working.
-    peer_.Send("!");
+    ASSERT_TRUE(peer_.Send("!"));
     EXPECT_EQ(ComRdByte(kPort), '!');
 }
 
@@ -323,42 +284,41 @@ TEST(SerialLocks, LineLockedByAnotherOpenIsBusyUntilReleased) {
     ASSERT_TRUE(peer.Ok());
     EXPECT_EQ(GetPortAvailability(kPort), PORT_FREE);
 
-    const int holder = ::open(peer.SlaveName().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    UniqueFd holder(::open(peer.Name().c_str(), O_RDWR | O_NOCTTY));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(GetPortAvailability(kPort), PORT_BUSY);
     EXPECT_EQ(Open(kPort), RS232_PORT_BUSY);
-    ::close(holder);
+    holder.reset();
     EXPECT_EQ(GetPortAvailability(kPort), PORT_FREE);
 
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
+    UniqueFd toChildRead, toChildWrite, fromChildRead, fromChildWrite;
+    ASSERT_TRUE(testsupport::MakePipe(toChildRead, toChildWrite));
+    ASSERT_TRUE(testsupport::MakePipe(fromChildRead, fromChildWrite));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        const int fd = ::open(peer.SlaveName().c_str(), O_RDWR | O_NOCTTY);
+        toChildWrite.reset();
+        fromChildRead.reset();
+        const int fd = ::open(peer.Name().c_str(), O_RDWR | O_NOCTTY);
         const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'L' : 'E';
-        (void)!::write(fromChild[1], &locked, 1);
+        (void)!::write(fromChildWrite.get(), &locked, 1);
         char release = 0;
-        (void)!::read(toChild[0], &release, 1);  // returns when the parent closes its end
+        (void)!::read(toChildRead.get(), &release, 1);  // returns when the parent closes its end
         ::_exit(0);
     }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
+    toChildRead.reset();
+    fromChildWrite.reset();
     char state = 0;
-    ASSERT_EQ(::read(fromChild[0], &state, 1), 1);
+    ASSERT_EQ(::read(fromChildRead.get(), &state, 1), 1);
     ASSERT_EQ(state, 'L');
     EXPECT_EQ(GetPortAvailability(kPort), PORT_BUSY);
     EXPECT_EQ(Open(kPort), RS232_PORT_BUSY);
 
-    ::close(toChild[1]);
+    toChildWrite.reset();
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(fromChild[0]);
+    fromChildRead.reset();
 
     ASSERT_EQ(Open(kPort), RS232_OK);
     EXPECT_EQ(GetPortAvailability(kPort), PORT_BUSY);

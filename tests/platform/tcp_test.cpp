@@ -14,6 +14,7 @@
 
 #include "platform/event_hooks.h"
 #include "platform/platform.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -23,26 +24,7 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd &operator=(Fd &&other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Fd() { Close(); }
-    int get() const { return fd_; }
-    void Close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::detail::UniqueFd;
 
 // A listening socket on 127.0.0.1 with an ephemeral port.
 class Listener {
@@ -59,7 +41,7 @@ public:
         }
     }
     int Port() const { return port_; }
-    void Close() { fd_.Close(); }
+    void Close() { fd_.reset(); }
 
     // The next connection, waiting at most two seconds.
     ::Fd Accept() const {
@@ -206,7 +188,7 @@ TEST_F(TcpTest, WriteToAPeerThatReadsNothingEndsAtItsTimeOut) {
 
 TEST_F(TcpTest, PeerThatClosesGivesOneDisconnectAfterItsLastData) {
     SendAll(peer_, "last words");
-    peer_.Close();
+    peer_.reset();
     ProcessUntil([&] { return CountOf(recorder_, TCP_DISCONNECT) > 0; });
     for (int round = 0; round < 3; ++round) {
         ProcessTCPEvents(20);
@@ -251,7 +233,7 @@ TEST(TcpHook, HookSeesEachWatchedSocketOpenAndCloseOnceAndDispatchesIt) {
     platform::detail::DispatchTcpSocket(fd);
     EXPECT_EQ(recorder.received, "via gui");
 
-    peer.Close();
+    peer.reset();
     ASSERT_EQ(::poll(&watch, 1, 2000), 1);
     platform::detail::DispatchTcpSocket(fd);
     EXPECT_EQ(CountOf(recorder, TCP_DISCONNECT), 1);

@@ -15,6 +15,8 @@
 
 #include <csignal>
 
+#include "platform/unique_fd.h"
+
 namespace uitest {
 namespace {
 
@@ -319,15 +321,15 @@ TEST(DispatchDeathTest, SuspendedTimersNeverTickAgain) {
 // A TCP connection's data is dispatched by the panel loop between events, never inside a
 // running callback.
 TEST_F(DispatchTest, TcpDataIsDispatchedBetweenCallbacks) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
+    const platform::detail::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(listener);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&address), &length);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
 
     static std::vector<int> tcpEvents;
     static bool inCommit = false;
@@ -343,17 +345,18 @@ TEST_F(DispatchTest, TcpDataIsDispatchedBetweenCallbacks) {
     unsigned handle = 0;
     ASSERT_EQ(
         ConnectToTCPServer(&handle, ntohs(address.sin_port), "127.0.0.1", onTcp, nullptr, 1000), 0);
-    const int peer = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(peer, 0);
+    const platform::detail::UniqueFd peer(
+        ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    ASSERT_TRUE(peer);
 
-    ASSERT_EQ(::write(peer, "a", 1), 1);
+    ASSERT_EQ(::write(peer.get(), "a", 1), 1);
     ProcessEventsFor(0.2);
     EXPECT_EQ(tcpEvents, std::vector<int>{TCP_DATAREADY});
 
     const int panel = Load(1);
     Record().onCommit = [&](const Call &) {
         inCommit = true;
-        EXPECT_EQ(::write(peer, "b", 1), 1);
+        EXPECT_EQ(::write(peer.get(), "b", 1), 1);
         ProcessEventsFor(0.1);
         inCommit = false;
     };
@@ -363,8 +366,6 @@ TEST_F(DispatchTest, TcpDataIsDispatchedBetweenCallbacks) {
     EXPECT_EQ(tcpEvents, (std::vector<int>{TCP_DATAREADY, TCP_DATAREADY}));
 
     DisconnectFromTCPServer(handle);
-    ::close(peer);
-    ::close(listener);
 }
 
 }  // namespace

@@ -17,10 +17,7 @@ using namespace std::chrono_literals;
 class DiskFull : public ReliabilityTest {
 protected:
     std::string FileBytes(std::uint64_t meter) const {
-        std::ifstream in(DataFolder() / DataFileName(meter), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return ReadBytes(DataFolder() / DataFileName(meter));
     }
 };
 
@@ -28,12 +25,12 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
     // Room for about twenty records per file; a record's eight lines take some 270 bytes, so
     // the write that meets the limit is cut short in the middle of a record.
     constexpr long kRoom = 5555;
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     const std::string path =
         StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "5"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {path}, kRoom));
     // Until every file is as full as it gets, and then some more records that do not fit.
     const auto deadline = std::chrono::steady_clock::now() + 90s;
@@ -59,14 +56,14 @@ TEST_F(DiskFull, AFileSystemThatFillsUpLeavesWholeRecordsOnly) {
 }
 
 TEST_F(DiskFull, ADataFileThatRefusesWritesCostsOnlyItsOwnMeter) {
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     const std::string path =
         StartSimulator(simulator, "simulator", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 3u);
     std::filesystem::create_symlink("/dev/full", DataFolder() / DataFileName(meters[1]));
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {path}));
     const std::vector<std::uint64_t> others = {meters[0], meters[2]};
     ASSERT_TRUE(WaitForRecords(program, others, 8));

@@ -14,20 +14,14 @@
 #include <sstream>
 #include <thread>
 
-#include "line_forwarder.h"
+#include "platform/unique_fd.h"
 #include "reliability_support.h"
+#include "tests/support/pty_peer.h"
 
 namespace reliability {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadAll(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // A configuration as the program writes it, with settings no default has.
 std::string ConfigurationText(const std::string &date) {
@@ -63,13 +57,13 @@ std::size_t SplitDataLines(const std::string &bytes) {
 class Killed : public ReliabilityTest {};
 
 TEST_F(Killed, EveryRecordDeliveredBeforeTheKillIsInItsFileWhole) {
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     const std::string path =
         StartSimulator(simulator, "simulator", {"--meters", "5", "--rate", "2"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 5u);
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {path}));
     ASSERT_TRUE(WaitForRecords(program, meters, 6));
     program.Signal(SIGKILL);
@@ -84,7 +78,7 @@ TEST_F(Killed, EveryRecordDeliveredBeforeTheKillIsInItsFileWhole) {
     for (const std::uint64_t meter : meters) {
         delivered += DeliveredSinceFirst(FileOf(meter), OfMeter(sent, meter));
         found += RecordsInFile(meter);
-        lines += SplitDataLines(ReadAll(DataFolder() / DataFileName(meter)));
+        lines += SplitDataLines(ReadBytes(DataFolder() / DataFileName(meter)));
     }
     std::cout << "[figures] records delivered while recording, before the kill: " << delivered
               << "; records found whole after it: " << found << " (" << lines << " lines)\n";
@@ -95,11 +89,10 @@ TEST_F(Killed, EveryRecordDeliveredBeforeTheKillIsInItsFileWhole) {
 TEST_F(Killed, AKillWhileTheConfigurationIsWrittenLeavesTheOldOne) {
     const std::string old = ConfigurationText("12-14-2024");
     std::ofstream(ConfigFile(), std::ios::binary) << old;
-    LineForwarder silentLine;  // nobody answers: the program starts all the same
-    ChildProcess program;
-    ASSERT_TRUE(
-        StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
-    ASSERT_TRUE(WaitUntilRunning(program));
+    testsupport::SilentLine silentLine;  // nobody answers: the program starts all the same
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.Path(), .portWord = true}));
+    ASSERT_TRUE(program.WaitUntilRunning());
     const std::filesystem::path newFile = ConfigFile().string() + ".new";
     ASSERT_EQ(::mkfifo(newFile.c_str(), 0644), 0);
     program.Signal(SIGTERM);
@@ -108,7 +101,7 @@ TEST_F(Killed, AKillWhileTheConfigurationIsWrittenLeavesTheOldOne) {
         << "the program did not write its configuration through " << newFile;
     program.Signal(SIGKILL);
     program.WaitForExit();
-    EXPECT_EQ(ReadAll(ConfigFile()), old);
+    EXPECT_EQ(ReadBytes(ConfigFile()), old);
 }
 
 // Killed at the first sign of the configuration being written (a file of its folder opened,
@@ -119,18 +112,17 @@ TEST_F(Killed, AKillAtAnyMomentOfTheExitLeavesAWholeConfiguration) {
         const std::string old = ConfigurationText("12-14-2024");
         std::ofstream(ConfigFile(), std::ios::binary) << old;
         std::filesystem::remove(ReportFile());
-        LineForwarder silentLine;
-        ChildProcess program;
-        ASSERT_TRUE(
-            StartProgram(program, {.serialDevice = silentLine.ProgramSide(), .portWord = true}));
-        ASSERT_TRUE(WaitUntilRunning(program));
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, ConfigFile().parent_path().c_str(),
+        testsupport::SilentLine silentLine;
+        ProgramUnderTest program(Folder());
+        ASSERT_TRUE(StartProgram(program, {.serialDevice = silentLine.Path(), .portWord = true}));
+        ASSERT_TRUE(program.WaitUntilRunning());
+        const platform::detail::UniqueFd watch(::inotify_init1(IN_CLOEXEC));
+        ASSERT_TRUE(watch);
+        ASSERT_GE(::inotify_add_watch(watch.get(), ConfigFile().parent_path().c_str(),
                                       IN_OPEN | IN_CREATE | IN_MODIFY | IN_MOVED_TO),
                   0);
         program.Signal(SIGTERM);
-        pollfd sign{watch, POLLIN, 0};
+        pollfd sign{watch.get(), POLLIN, 0};
         while (::poll(&sign, 1, 100) == 0 && program.Running()) {
         }
         ASSERT_TRUE(program.Running()) << "round " << round << ": ended without writing";
@@ -138,8 +130,7 @@ TEST_F(Killed, AKillAtAnyMomentOfTheExitLeavesAWholeConfiguration) {
         std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
         program.Signal(SIGKILL);
         program.WaitForExit();
-        ::close(watch);
-        const std::string left = ReadAll(ConfigFile());
+        const std::string left = ReadBytes(ConfigFile());
         EXPECT_TRUE(left == old || WholeConfiguration(left)) << "round " << round << ":\n" << left;
         std::cout << "[round " << round << "] " << (left == old ? "the old file" : "a new file")
                   << " after the kill\n";

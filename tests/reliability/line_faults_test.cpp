@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "line_forwarder.h"
 #include "reliability_support.h"
+#include "tests/support/pty_peer.h"
 
 namespace reliability {
 namespace {
@@ -19,20 +19,20 @@ using namespace std::chrono_literals;
 class LineFaults : public ReliabilityTest {};
 
 TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
-    LineForwarder line;
-    ChildProcess first;
+    testsupport::PtyPeer line;
+    SimulatorProcess first;
     const std::string firstLine = StartSimulator(first, "first", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(firstLine.empty());
-    ASSERT_TRUE(line.Attach(firstLine));
+    ASSERT_TRUE(line.ForwardTo(firstLine));
     const std::vector<std::uint64_t> meters = MetersOf("first");
     ASSERT_EQ(meters.size(), 3u);
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {line.ProgramSide()}));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {line.Path()}));
     ASSERT_TRUE(WaitForRecords(program, meters, 3));
 
     // In the middle of a tick: right after a request went out, before its reply.
-    const long passed = line.RequestsPassed();
-    while (line.RequestsPassed() == passed && program.Running())
+    const long passed = line.RequestsSeen();
+    while (line.RequestsSeen() == passed && program.Running())
         std::this_thread::sleep_for(1ms);
     first.Signal(SIGKILL);
     line.Detach();
@@ -42,11 +42,11 @@ TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
     std::this_thread::sleep_for(2s);  // ticks that find nobody on the line
     ASSERT_TRUE(program.Running());
 
-    ChildProcess second;
+    SimulatorProcess second;
     const std::string secondLine =
         StartSimulator(second, "second", {"--meters", "3", "--rate", "2"});
     ASSERT_FALSE(secondLine.empty());
-    ASSERT_TRUE(line.Attach(secondLine));
+    ASSERT_TRUE(line.ForwardTo(secondLine));
     ASSERT_TRUE(
         WaitForRecords(program, meters, *std::max_element(before.begin(), before.end()) + 3));
     EXPECT_EQ(StopProgram(program), 0);
@@ -61,15 +61,15 @@ TEST_F(LineFaults, CoordinatorGoneMidTickAndBackLosesNothingItDelivered) {
 // The program's own line hangs up for good (its port is not opened again by itself): the
 // program keeps running without spinning on the dead port, and ends normally.
 TEST_F(LineFaults, ALineThatHangsUpForGoodStopsOnlyThePolling) {
-    auto line = std::make_unique<LineForwarder>();
-    ChildProcess simulator;
+    auto line = std::make_unique<testsupport::PtyPeer>();
+    SimulatorProcess simulator;
     const std::string path =
         StartSimulator(simulator, "simulator", {"--meters", "2", "--rate", "2"});
     ASSERT_FALSE(path.empty());
-    ASSERT_TRUE(line->Attach(path));
+    ASSERT_TRUE(line->ForwardTo(path));
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {line->ProgramSide()}));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {line->Path()}));
     ASSERT_TRUE(WaitForRecords(program, meters, 2));
     line->HangUp();
     const double cpuBefore = CpuSeconds(program.Pid());
@@ -84,18 +84,18 @@ TEST_F(LineFaults, ALineThatHangsUpForGoodStopsOnlyThePolling) {
 }
 
 TEST_F(LineFaults, NoiseBetweenFramesCostsOnlyTheRecordsItHits) {
-    LineForwarder line;
-    ChildProcess simulator;
+    testsupport::PtyPeer line;
+    SimulatorProcess simulator;
     // The simulator puts noise (never a start byte) before a fifth of its replies; the line
     // adds bursts of any bytes after a fifth of the requests.
     const std::string path = StartSimulator(simulator, "simulator",
                                             {"--meters", "3", "--rate", "2", "--garbage", "0.2"});
     ASSERT_FALSE(path.empty());
-    ASSERT_TRUE(line.Attach(path));
+    ASSERT_TRUE(line.ForwardTo(path));
     line.SetNoise(0.2);
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    ChildProcess program;
-    ASSERT_TRUE(StartProgram(program, {line.ProgramSide()}));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, {line.Path()}));
     ASSERT_TRUE(WaitForRecords(program, meters, 8));
     EXPECT_EQ(StopProgram(program), 0);
     simulator.Stop();
@@ -108,13 +108,13 @@ TEST_F(LineFaults, NoiseBetweenFramesCostsOnlyTheRecordsItHits) {
 }
 
 TEST_F(LineFaults, LostGarbledAndNoisyRepliesLoseOnlyTheGarbledRecords) {
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     const std::string path = StartSimulator(
         simulator, "simulator",
         {"--meters", "3", "--rate", "2", "--drop", "0.05", "--garble", "0.1", "--garbage", "0.1"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {path}));
     ASSERT_TRUE(WaitForRecords(program, meters, 8));
     EXPECT_EQ(StopProgram(program), 0);
@@ -127,14 +127,14 @@ TEST_F(LineFaults, LostGarbledAndNoisyRepliesLoseOnlyTheGarbledRecords) {
 }
 
 TEST_F(LineFaults, RepliesLaterThanTheTimeOutAreNeverTakenForTheNextRequest) {
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     // One reply in ten comes 1.5 s late, after the program's one-second time-out.
     const std::string path =
         StartSimulator(simulator, "simulator",
                        {"--meters", "2", "--rate", "2", "--delay", "1.5", "--delay-share", "0.1"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     ASSERT_TRUE(StartProgram(program, {path}));
     ASSERT_TRUE(WaitForRecords(program, meters, 6, 90s));
     EXPECT_EQ(StopProgram(program), 0);

@@ -1,89 +1,61 @@
 #include "reliability_support.h"
 
+#include "tests/support/text_files.h"
+
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 namespace reliability {
-namespace {
-
-std::string ReadAll(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteAll(const std::filesystem::path &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Bin(const std::string &name) {
-    return std::string(GKM72_BIN_DIR) + "/" + name;
-}
-
-}  // namespace
 
 void ReliabilityTest::SetUp() {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("gkm72-reliability-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(Scratch("drives/c/ProgramData/KALVERO SoftWare Data"));
+    scratch_.emplace(std::string("gkm72-reliability-") + info->name());
+    ASSERT_TRUE(scratch_->Ok());
+    std::filesystem::create_directories(scratch_->DataFolder());
     std::filesystem::create_directories(DataFolder());
     // The shortest polling interval, data files "C:\data\run_<meter>.Txt", module time stamps
     // (each record's lines carry its own time code, so a record is known by its lines).
-    WriteAll(Scratch("drives/c/ProgramData/KALVERO SoftWare Data/GKM72.kfg"),
-             "# PollingInterval 0.2\n"
-             "# OutputDataFileLastName \"C:\\data\\run.txt\"\n"
-             "# TimeSource module\n");
+    scratch_->WriteProgramConfig("# PollingInterval 0.2\n"
+                                 "# OutputDataFileLastName \"C:\\data\\run.txt\"\n"
+                                 "# TimeSource module\n");
     started_ = std::chrono::steady_clock::now();
 }
 
 void ReliabilityTest::TearDown() {
-    if (!HasFailure()) {
-        std::error_code error;
-        std::filesystem::remove_all(scratch_, error);
-    } else {
-        std::cerr << "logs and files kept in " << scratch_ << "\n";
+    if (HasFailure()) {
+        scratch_->Keep();
+        std::cerr << "logs and files kept in " << Scratch() << "\n";
     }
+    scratch_.reset();
 }
 
-std::filesystem::path ReliabilityTest::Scratch(const std::string &relative) const {
-    return relative.empty() ? scratch_ : scratch_ / relative;
-}
-
-std::string ReliabilityTest::StartSimulator(ChildProcess &simulator, const std::string &name,
+std::string ReliabilityTest::StartSimulator(SimulatorProcess &simulator, const std::string &name,
                                             std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--pty", "--verbose"});
+    arguments.push_back("--verbose");
     const double at =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    ChildOptions options;
-    options.stderrPath = Scratch(name + ".log").string();
-    if (!simulator.Start(Bin("gkm724-sim"), arguments, options)) return {};
-    simulatorStarts_.emplace_back(name, at);
-    return simulator.ReadLine();
-}
-
-int ReliabilityTest::StartRelay(ChildProcess &relay, const std::string &line) {
-    ChildOptions options;
-    options.stderrPath = Scratch("relay.log").string();
-    if (!relay.Start(Bin("kvnet-relay"), {"--device", line, "--listen", "0", "--verbose"},
-                     options)) {
-        return 0;
+    if (!simulator.StartSimulator(
+            {.arguments = std::move(arguments), .log = Scratch(name + ".log").string()})) {
+        return {};
     }
-    const std::string first = relay.ReadLine();  // "LISTEN HOST:PORT"
-    const std::size_t colon = first.rfind(':');
-    return colon == std::string::npos ? 0 : std::atoi(first.c_str() + colon + 1);
+    simulatorStarts_.emplace_back(name, at);
+    return simulator.Line();
 }
 
-bool ReliabilityTest::StartProgram(ChildProcess &program, const LinkSettings &link,
+int ReliabilityTest::StartRelay(RelayProcess &relay, const std::string &line) {
+    return relay.StartRelay(
+        line, {.arguments = {"--verbose"}, .listen = "0", .log = Scratch("relay.log").string()});
+}
+
+bool ReliabilityTest::StartProgram(ProgramUnderTest &program, const LinkSettings &link,
                                    long fileSizeLimit, const std::string &asanOptions) {
     std::string linkConfig = "#CzyPytacOPolaczenie NIE\n#NrIdProg 113\n";
     if (link.relayPort > 0) {
@@ -93,46 +65,20 @@ bool ReliabilityTest::StartProgram(ChildProcess &program, const LinkSettings &li
     } else {
         linkConfig += "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 3\n#CzasOczekiwaniaRS 1\n";
     }
-    WriteAll(Scratch("drives/c/KVNet20.Kfg"), linkConfig);
-    std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
-    asan += std::string(asan.empty() ? "" : ":") + "detect_leaks=0";
-    if (!asanOptions.empty()) asan += ":" + asanOptions;
-    ChildOptions options;
-    options.environment = {
-        {"KVNET_DRIVES", Scratch("drives").string()},
-        {"KVNET_COM3", link.serialDevice},
-        {"KVNET_WINVER", ""},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"GKM72_TEST_SHOW_AND_RECORD", "3"},
-        {"GKM72_TEST_REPORT", ReportFile().string()},
-        {"ASAN_OPTIONS", asan},
-    };
-    options.stdoutPath = Scratch("gkm72.out").string();
-    options.stderrPath = Scratch("gkm72.log").string();
-    options.fileSizeLimit = fileSizeLimit;
-    const std::vector<std::string> arguments =
-        link.portWord ? std::vector<std::string>{"port:3"} : std::vector<std::string>{};
-    return program.Start(Bin("gkm72"), arguments, options);
-}
-
-bool ReliabilityTest::WaitUntilRunning(ChildProcess &program) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline && program.Running()) {
-        if (ReadAll(ReportFile()).find("running\n") != std::string::npos) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-int ReliabilityTest::StopProgram(ChildProcess &program) {
-    return program.Stop();
+    scratch_->WriteLinkConfig(linkConfig);
+    return program.StartProgram({.arguments = link.portWord ? std::vector<std::string>{"port:3"}
+                                                            : std::vector<std::string>{},
+                                 .ports = {{3, link.serialDevice}},
+                                 .showAndRecordAfter = 3,
+                                 .asanOptions = asanOptions,
+                                 .fileSizeLimit = fileSizeLimit});
 }
 
 std::size_t ReliabilityTest::RecordsInFile(std::uint64_t meter) const {
     return FileOf(meter).keys.size();
 }
 
-bool ReliabilityTest::WaitForRecords(ChildProcess &program,
+bool ReliabilityTest::WaitForRecords(ProgramUnderTest &program,
                                      const std::vector<std::uint64_t> &meters, std::size_t records,
                                      std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -147,7 +93,7 @@ bool ReliabilityTest::WaitForRecords(ChildProcess &program,
 }
 
 std::string ReliabilityTest::SimulatorLog(const std::string &name) const {
-    return ReadAll(Scratch(name + ".log"));
+    return ReadBytes(Scratch(name + ".log"));
 }
 
 std::vector<std::uint64_t> ReliabilityTest::MetersOf(const std::string &name) const {
@@ -198,7 +144,7 @@ std::vector<SentRecord> ReliabilityTest::OfMeter(const std::vector<SentRecord> &
 }
 
 DataFile ReliabilityTest::FileOf(std::uint64_t meter) const {
-    return ReadDataFile(ReadAll(DataFolder() / DataFileName(meter)));
+    return ReadDataFile(ReadBytes(DataFolder() / DataFileName(meter)));
 }
 
 void ReliabilityTest::ExpectFilesMatch(const std::vector<std::uint64_t> &meters,

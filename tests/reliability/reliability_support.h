@@ -9,21 +9,28 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records.h"
-#include "tests/support/child_process.h"
 #include "tests/support/process_sample.h"
+#include "tests/support/program_under_test.h"
+#include "tests/support/relay_process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
+#include "tests/support/text_files.h"
 
 namespace reliability {
 
-using testsupport::ChildOptions;
-using testsupport::ChildProcess;
 using testsupport::CpuSeconds;
 using testsupport::kPatience;
 using testsupport::OpenDescriptors;
+using testsupport::ProgramUnderTest;
+using testsupport::ReadBytes;
+using testsupport::RelayProcess;
 using testsupport::ResidentMegabytes;
+using testsupport::SimulatorProcess;
 using namespace std::chrono_literals;
 
 // How the program reaches the coordinator.
@@ -44,34 +51,33 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path Scratch(const std::string &relative = {}) const;
+    std::filesystem::path Scratch(const std::string &relative = {}) const {
+        return scratch_->Path(relative);
+    }
+    const testsupport::ScratchFolder &Folder() const { return *scratch_; }
     // The folder of the data files ("C:\data").
     std::filesystem::path DataFolder() const { return Scratch("drives/c/data"); }
 
     // Starts a simulator on a pty of its own, logging every request and reply; returns its
     // line's path ("" when it did not start). `name` names its log.
-    std::string StartSimulator(ChildProcess &simulator, const std::string &name,
+    std::string StartSimulator(SimulatorProcess &simulator, const std::string &name,
                                std::vector<std::string> arguments);
     // Starts kvnet-relay on `line`; returns its port (0 when it did not start).
-    int StartRelay(ChildProcess &relay, const std::string &line);
+    int StartRelay(RelayProcess &relay, const std::string &line);
     // Starts gkm72 on `link`; it starts recording after its third tick. Its test report goes to
     // ReportFile().
-    bool StartProgram(ChildProcess &program, const LinkSettings &link, long fileSizeLimit = -1,
+    bool StartProgram(ProgramUnderTest &program, const LinkSettings &link, long fileSizeLimit = -1,
                       const std::string &asanOptions = {});
     std::filesystem::path ReportFile() const { return Scratch("report.txt"); }
-    // Waits until the program's event loop runs.
-    bool WaitUntilRunning(ChildProcess &program) const;
     // The program configuration file.
-    std::filesystem::path ConfigFile() const {
-        return Scratch("drives/c/ProgramData/KALVERO SoftWare Data/GKM72.kfg");
-    }
+    std::filesystem::path ConfigFile() const { return scratch_->ProgramConfig(); }
     // Ends the program the way a user does (SIGTERM closes the main panel) and returns its exit
     // code; -1 when it did not end within kPatience and was killed.
-    static int StopProgram(ChildProcess &program);
+    static int StopProgram(ProgramUnderTest &program) { return program.Stop(); }
 
     // Waits until every meter's data file holds at least `records` records (or the program
     // ended, or patience ran out).
-    bool WaitForRecords(ChildProcess &program, const std::vector<std::uint64_t> &meters,
+    bool WaitForRecords(ProgramUnderTest &program, const std::vector<std::uint64_t> &meters,
                         std::size_t records,
                         std::chrono::seconds patience = std::chrono::seconds(60));
     std::size_t RecordsInFile(std::uint64_t meter) const;
@@ -92,7 +98,7 @@ protected:
     std::vector<std::uint64_t> MetersOf(const std::string &name) const;
 
 private:
-    std::filesystem::path scratch_;
+    std::optional<testsupport::ScratchFolder> scratch_;
     std::chrono::steady_clock::time_point started_;
     std::vector<std::pair<std::string, double>> simulatorStarts_;
 };

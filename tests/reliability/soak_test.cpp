@@ -31,17 +31,17 @@ class Soak : public ReliabilityTest {};
 
 TEST_F(Soak, PollingWithFaultsOnKeepsMemoryDescriptorsAndRecordsInCheck) {
     const int seconds = SoakSeconds();
-    ChildProcess simulator;
+    SimulatorProcess simulator;
     const std::string path = StartSimulator(simulator, "simulator",
                                             {"--meters", "4", "--rate", "2", "--drop", "0.01",
                                              "--garble", "0.03", "--garbage", "0.05"});
     ASSERT_FALSE(path.empty());
     const std::vector<std::uint64_t> meters = MetersOf("simulator");
     ASSERT_EQ(meters.size(), 4u);
-    ChildProcess program;
+    ProgramUnderTest program(Folder());
     // A small quarantine keeps the sanitizer's own hold on freed memory from looking like growth.
     ASSERT_TRUE(StartProgram(program, {path}, -1, "quarantine_size_mb=16"));
-    ASSERT_TRUE(WaitUntilRunning(program));
+    ASSERT_TRUE(program.WaitUntilRunning());
 
     std::vector<Sample> samples;
     const auto start = std::chrono::steady_clock::now();

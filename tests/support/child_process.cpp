@@ -23,6 +23,7 @@ namespace testsupport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::detail::UniqueFd;
 
 // Our environment with `changes` made: a variable named there is replaced, or removed when its
 // value is empty.
@@ -47,11 +48,6 @@ std::vector<char *> NullTerminated(std::vector<std::string> &words) {
         pointers.push_back(word.data());
     pointers.push_back(nullptr);
     return pointers;
-}
-
-void CloseDescriptor(int &fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
 }
 
 // Milliseconds left until `deadline`, rounded up and within what poll takes.
@@ -114,14 +110,20 @@ struct Launch {
 
 }  // namespace
 
+bool MakePipe(UniqueFd &readEnd, UniqueFd &writeEnd, int flags) {
+    std::array<int, 2> ends = {-1, -1};
+    if (::pipe2(ends.data(), O_CLOEXEC | flags) != 0) return false;
+    readEnd.reset(ends[0]);
+    writeEnd.reset(ends[1]);
+    return true;
+}
+
 ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !ended_) {
         ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    CloseDescriptor(pidFd_);
-    CloseDescriptor(stdout_);
 }
 
 bool ChildProcess::Start(const std::string &program, const std::vector<std::string> &arguments,
@@ -133,61 +135,50 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
     const std::vector<char *> argv = NullTerminated(words);
     const std::vector<char *> envp = NullTerminated(variables);
 
-    std::array<int, 2> output = {-1, -1};
-    std::array<int, 2> report = {-1, -1};
-    if (options.stdoutPath.empty() && ::pipe2(output.data(), O_CLOEXEC) != 0) return false;
-    if (::pipe2(report.data(), O_CLOEXEC) != 0) {
-        CloseDescriptor(output[0]);
-        CloseDescriptor(output[1]);
-        return false;
-    }
-    const Launch launch{program.c_str(),
-                        argv.data(),
-                        envp.data(),
-                        options.stdoutPath.empty() ? nullptr : options.stdoutPath.c_str(),
-                        output[1],
-                        options.stderrPath.empty() ? nullptr : options.stderrPath.c_str(),
-                        options.fileSizeLimit,
-                        ::getpid(),
-                        report[1]};
+    UniqueFd outputRead;
+    UniqueFd outputWrite;
+    UniqueFd reportRead;
+    UniqueFd reportWrite;
+    if (options.stdoutPath.empty() && !MakePipe(outputRead, outputWrite)) return false;
+    if (!MakePipe(reportRead, reportWrite)) return false;
+    const Launch launch{
+        program.c_str(),       argv.data(),
+        envp.data(),           options.stdoutPath.empty() ? nullptr : options.stdoutPath.c_str(),
+        outputWrite.get(),     options.stderrPath.empty() ? nullptr : options.stderrPath.c_str(),
+        options.fileSizeLimit, ::getpid(),
+        reportWrite.get()};
     const pid_t pid = ::fork();
     if (pid == 0) RunChild(launch);
-    CloseDescriptor(output[1]);
-    CloseDescriptor(report[1]);
-    if (pid < 0) {
-        CloseDescriptor(output[0]);
-        CloseDescriptor(report[0]);
-        return false;
-    }
+    outputWrite.reset();
+    reportWrite.reset();
+    if (pid < 0) return false;
     // The report pipe closes at a good exec; an errno on it means the child never ran.
     int childError = 0;
     ssize_t got = 0;
     do {
-        got = ::read(report[0], &childError, sizeof childError);
+        got = ::read(reportRead.get(), &childError, sizeof childError);
     } while (got < 0 && errno == EINTR);
-    CloseDescriptor(report[0]);
     if (got > 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        CloseDescriptor(output[0]);
         return false;
     }
     pid_ = pid;
-    stdout_ = output[0];
+    stdout_ = std::move(outputRead);
     // Through syscall: this glibc's pidfd_open is not declared for C++ linkage.
-    pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pidFd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     return true;
 }
 
 bool ChildProcess::ReadMore(Clock::time_point deadline) {
-    if (stdout_ < 0 || stdoutClosed_) return false;
+    if (!stdout_ || stdoutClosed_) return false;
     for (;;) {
-        pollfd readable{stdout_, POLLIN, 0};
+        pollfd readable{stdout_.get(), POLLIN, 0};
         const int ready = ::poll(&readable, 1, MillisecondsUntil(deadline));
         if (ready == 0) return false;
         if (ready > 0) {
             std::array<char, 4096> chunk{};
-            const ssize_t got = ::read(stdout_, chunk.data(), chunk.size());
+            const ssize_t got = ::read(stdout_.get(), chunk.data(), chunk.size());
             if (got > 0) {
                 pending_.append(chunk.data(), static_cast<std::size_t>(got));
                 return true;
@@ -238,7 +229,7 @@ bool ChildProcess::Reap() {
         cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
-    CloseDescriptor(pidFd_);
+    pidFd_.reset();
     return true;
 }
 
@@ -252,8 +243,8 @@ void ChildProcess::Signal(int signal) {
 }
 
 void ChildProcess::AwaitEnd(std::chrono::milliseconds timeout) const {
-    if (pidFd_ >= 0) {
-        pollfd ended{pidFd_, POLLIN, 0};
+    if (pidFd_) {
+        pollfd ended{pidFd_.get(), POLLIN, 0};
         ::poll(&ended, 1, MillisecondsUntil(Clock::now() + timeout));
     } else {
         // A kernel without pidfds: look again in short steps.

@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace testsupport {
 
 // Bounds a hang under the sanitizers on a busy machine; it measures nothing.
 inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
+
+// A pipe's two ends, closed on exec, with the further `flags` of pipe2 (O_NONBLOCK); false when
+// there is no pipe to be had.
+bool MakePipe(platform::detail::UniqueFd &readEnd, platform::detail::UniqueFd &writeEnd,
+              int flags = 0);
 
 struct ChildOptions {
     // Added to our environment; an empty value removes the variable.
@@ -70,8 +77,9 @@ private:
     bool ReadMore(std::chrono::steady_clock::time_point deadline);
 
     int pid_ = -1;
-    int pidFd_ = -1;  // readable once the child has ended; -1 where the kernel has none
-    int stdout_ = -1;
+    platform::detail::UniqueFd pidFd_;  // readable once the child has ended; none where the
+                                        // kernel has no pidfds
+    platform::detail::UniqueFd stdout_;
     bool ended_ = false;
     bool stdoutClosed_ = false;
     int status_ = 0;  // as waitpid reported it, once ended_

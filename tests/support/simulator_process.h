@@ -1,0 +1,41 @@
+// gkm724-sim as the tests and benchmarks run it: a coordinator with meters on a pseudo-terminal
+// of its own (or on the device given with --device), its log on stderr.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_process.h"
+
+namespace testsupport {
+
+struct SimulatorOptions {
+    // The simulator's own options ("--meters", "3", "--quiet", ...); --pty is added unless they
+    // name a --device.
+    std::vector<std::string> arguments{};
+    // --link: the line is reached through a link at this path; empty, by its device's name.
+    std::string link{};
+    // Where its log (stderr) goes, as ToolOptions has it.
+    std::optional<std::string> log{};
+};
+
+class SimulatorProcess : public ToolProcess {
+public:
+    // Starts it and waits for its first line, which names its line once it is open; false when
+    // it did not come up.
+    bool StartSimulator(const SimulatorOptions &options = {});
+    // The path of its line: the link, or the device it named.
+    const std::string &Line() const { return line_; }
+    // The device it named on its first line.
+    const std::string &Device() const { return device_; }
+    // Ends it (SIGTERM) and reads the records it delivered from the summary in its log; -1 when
+    // there is none.
+    long long StopAndCountDelivered();
+
+private:
+    std::string line_;
+    std::string device_;
+};
+
+}  // namespace testsupport
