@@ -23,7 +23,7 @@ TEST_F(AgainstTheSimulator, PasswordUnlocksWritesAndCancellingLocksThemAgain) {
     const std::array<unsigned char, 2> written = {0xC1, 0xC2};
     auto table = [&](std::size_t number) {
         return sim.With([&](gkm724sim::Responder &r) {
-            return r.coordinator().service_area().byte_at(number);
+            return r.GetCoordinator().GetServiceArea().ByteAt(number);
         });
     };
 
@@ -99,10 +99,10 @@ TEST_F(AgainstTheSimulator, FirmwareBlockGoesThroughTheLoaderIntoFlash) {
     EXPECT_EQ(KVNet20_ZapiszBuforDoPamieciFLASHUL2(kCoordinator, 0x1000), 0x14) << "closed";
 
     sim.With([&](gkm724sim::Responder &r) {
-        const gkm724sim::UpgradeLoader &loader = r.coordinator().loader();
+        const gkm724sim::UpgradeLoader &loader = r.GetCoordinator().Loader();
         for (std::size_t i = 0; i < image.size(); ++i)
-            EXPECT_EQ(loader.flash_at(0x1000 + i), image[i]) << i;
-        EXPECT_EQ(loader.flash_at(0x1000 + image.size()), 0xFF);
+            EXPECT_EQ(loader.FlashAt(0x1000 + i), image[i]) << i;
+        EXPECT_EQ(loader.FlashAt(0x1000 + image.size()), 0xFF);
         return 0;
     });
 }

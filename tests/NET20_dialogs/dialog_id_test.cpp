@@ -16,11 +16,11 @@ constexpr double kTimeOut = 1.0;
 class IdAssignment : public DialogTest {
 protected:
     static std::uint64_t Requests(SimulatedCoordinator &sim) {
-        return sim.With([](gkm724sim::Responder &r) { return r.counters().requests; });
+        return sim.With([](gkm724sim::Responder &r) { return r.Counters().requests; });
     }
     static int Address(SimulatedCoordinator &sim) {
         return sim.With(
-            [](gkm724sim::Responder &r) { return static_cast<int>(r.coordinator().address()); });
+            [](gkm724sim::Responder &r) { return static_cast<int>(r.GetCoordinator().Address()); });
     }
 };
 

@@ -53,7 +53,7 @@ protected:
     }
     static int Table(SimulatedCoordinator &sim, std::size_t number) {
         return sim.With([&](gkm724sim::Responder &r) {
-            return r.coordinator().service_area().byte_at(number);
+            return r.GetCoordinator().GetServiceArea().ByteAt(number);
         });
     }
 };

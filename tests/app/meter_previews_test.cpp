@@ -28,15 +28,15 @@ std::string RecordOf(unsigned long long serial, unsigned char flags, unsigned ti
                      const std::array<float, 8> &values, unsigned short address = 0xBEEF,
                      unsigned char level = 80) {
     gkm724sim::Record record;
-    record.serial_number = serial;
-    record.short_address = address;
+    record.serialNumber = serial;
+    record.shortAddress = address;
     record.level = level;
-    record.status_flags = flags;
-    record.time_data_code = timeCode;
+    record.statusFlags = flags;
+    record.timeDataCode = timeCode;
     for (std::size_t k = 0; k < record.samples.size(); ++k) {
         record.samples[k] = {static_cast<std::uint8_t>(k), values[k]};
     }
-    return gkm724sim::encode_record(record);
+    return gkm724sim::EncodeRecord(record);
 }
 
 constexpr std::array<float, 8> kValues = {400, 410, 420, 430, 440, 450, 460, 470};  // mean 435

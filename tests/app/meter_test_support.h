@@ -31,7 +31,7 @@ protected:
     void TearDown() override;
 
     // Opens the link on a coordinator made from `config` and loads the main panel; the
-    // coordinator's records are made at `config.coordinator.records_per_second`.
+    // coordinator's records are made at `config.coordinator.recordsPerSecond`.
     void StartWithCoordinator(const gkm724sim::ResponderConfig &config);
     // Loads the main panel without a link.
     void StartWithoutCoordinator();

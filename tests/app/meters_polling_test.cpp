@@ -32,7 +32,7 @@ constexpr const char *kPower = "83";
 gkm724sim::ResponderConfig CoordinatorWith(std::vector<gkm724sim::MeterIdentity> meters) {
     gkm724sim::ResponderConfig config;
     config.coordinator.meters = std::move(meters);
-    config.coordinator.records_per_second = 1.0;
+    config.coordinator.recordsPerSecond = 1.0;
     return config;
 }
 
@@ -93,7 +93,7 @@ class PollingByType : public ProgramTest, public ::testing::WithParamInterface<T
 
 TEST_P(PollingByType, OnlyACoordinatorOfTheExpectedTypeIsAskedForRecords) {
     gkm724sim::ResponderConfig config = CoordinatorWith(NumberedMeters(2));
-    config.coordinator.type_code = static_cast<std::uint16_t>(GetParam().typeCode);
+    config.coordinator.typeCode = static_cast<std::uint16_t>(GetParam().typeCode);
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(config));
     Coordinator().SetClock(1.0);
     ASSERT_TRUE(Tick());
@@ -177,7 +177,7 @@ TEST_P(PowerCommandFailure, IsRetriedOnlyWhileTheReplyIsMissingAndThenReported) 
     gkm724sim::ResponderConfig config = CoordinatorWith(NumberedMeters(1));
     config.faults.drop = GetParam().dropShare;
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(config));
-    Serve(gkm724sim::encode_record(
+    Serve(gkm724sim::EncodeRecord(
         gkm724sim::Record{1, 0, 1ull << 56 | 0xABCDu, 0x0101, 3000, 80, 20, 0x01, 100, {}}));
     const int preview = DeviceList[0].PrevScrPanel;
     ASSERT_GT(preview, 0);

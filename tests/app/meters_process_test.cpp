@@ -63,9 +63,9 @@ protected:
 // The short serial numbers of the simulator's meters, as the program shows them.
 std::vector<std::string> SimulatedShortSerials() {
     std::vector<std::string> serials;
-    for (const auto &meter : gkm724sim::make_meter_identities(kMeters, kSeed)) {
+    for (const auto &meter : gkm724sim::MakeMeterIdentities(kMeters, kSeed)) {
         std::array<char, kShortSerialSize> text{};
-        Fun_MakeShortSerialNumber(meter.serial_number, text.data());
+        Fun_MakeShortSerialNumber(meter.serialNumber, text.data());
         serials.emplace_back(text.data());
     }
     return serials;

@@ -138,7 +138,7 @@ TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing) {
         {"", tooShort},
         {"C:\\" + std::string(249, 'x'), tooLong},  // 252 characters: a 261-character name
     };
-    Serve(gkm724sim::encode_record(
+    Serve(gkm724sim::EncodeRecord(
         gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0xBEEF, 0, 80, 20, 0x01, 100, {}}));
     for (const Case &c : cases) {
         SetPattern(c.pattern);
@@ -171,7 +171,7 @@ TEST_F(Recording, AFileThatCannotBeOpenedLeavesOnlyItsMeterUnrecorded) {
 
 TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart) {
     const auto record = [](unsigned long long serial, unsigned code) {
-        return gkm724sim::encode_record(
+        return gkm724sim::EncodeRecord(
             gkm724sim::Record{1, 0, serial, 0x0001, 0, 80, 20, 0x01, code, {}});
     };
     Serve(record(0x8A0F1C2D00000000ull, 1));
@@ -193,7 +193,7 @@ TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart) {
 // every record, and so is the moment the lines reach the file again.
 TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery) {
     const auto record = [](unsigned code) {
-        return gkm724sim::encode_record(
+        return gkm724sim::EncodeRecord(
             gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, code, {}});
     };
     Serve(record(1));
@@ -216,14 +216,14 @@ TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery) {
 
 TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime) {
     TimeSource = TIME_SOURCE_PC;
-    Serve(gkm724sim::encode_record(
+    Serve(gkm724sim::EncodeRecord(
         gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, 1, {}}));
     Press(EKRGL_WRITEBEGIN);
     gkm724sim::Record next{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, 2, {}};
     for (std::size_t k = 0; k < next.samples.size(); ++k) {
         next.samples[k] = {static_cast<std::uint8_t>(10 + k), 412.37f};
     }
-    Serve(gkm724sim::encode_record(next));
+    Serve(gkm724sim::EncodeRecord(next));
     const std::vector<std::string> lines = apptest::SplitLines(ReadBytes(DataFile(kMeterA)));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "");
@@ -241,7 +241,7 @@ TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime) {
 TEST_F(Recording, BrowseTakesTheTypedNameEvenWhenCancelledAndTheChosenOneOtherwise) {
     // Typed but not taken over: start still uses the pattern.
     SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, "C:\\typed\\name.txt");
-    Serve(gkm724sim::encode_record(
+    Serve(gkm724sim::EncodeRecord(
         gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, 1, {}}));
     Press(EKRGL_WRITEBEGIN);
     EXPECT_TRUE(std::filesystem::exists(DataFile(kMeterA)));

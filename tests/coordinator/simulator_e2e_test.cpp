@@ -40,7 +40,7 @@ gkm724sim::ResponderConfig ThreeMeters(const LineKind &line) {
     config.echo = line.echo;
     config.coordinator.letters =
         line.lowercase ? gkm724sim::HexCase::Lower : gkm724sim::HexCase::Upper;
-    config.coordinator.records_per_second = 0.5;
+    config.coordinator.recordsPerSecond = 0.5;
     config.coordinator.meters = {
         MeterIdentity{0x8A0F1C2D3E4F5A6Bull, 0xBEEF, Gas::CO2, 80, true},
         MeterIdentity{0x1122334455667788ull, 0xABCD, Gas::N2O, 70, true},
@@ -128,7 +128,7 @@ using GarblingCoordinator = CleanLinkState;
 TEST_F(GarblingCoordinator, RepliesNeverPassForGoodOnes) {
     gkm724sim::ResponderConfig config = ThreeMeters({"plain", false, false});
     config.faults.garble = 1.0;
-    config.coordinator.always_full = true;
+    config.coordinator.alwaysFull = true;
     SimulatedCoordinator coordinator(config, kClockSetByTest);
     coordinator.Peer().BecomePort(kPeerPort);
     ConfigureDirectLink(0.2);

@@ -15,7 +15,7 @@ using simtest::line_frame;
 
 ResponderConfig config_with_known_meters() {
     ResponderConfig config;
-    config.coordinator.start_time = {2024, 12, 14, 8, 5, 9};
+    config.coordinator.startTime = {2024, 12, 14, 8, 5, 9};
     config.coordinator.meters = {
         MeterIdentity{0x8A0F1C2D00000000ull, 0x1234, Gas::CO2, 80, false},
         MeterIdentity{0x1122334455667788ull, 0xABCD, Gas::N2O, 70, true},
@@ -35,19 +35,19 @@ TEST_F(SimReplies, TypeCodeRequestGetsTheExactReplyBytes) {
     const std::string expected = std::string("\xFF\xFF\x00"
                                              "71283500017905\x01",
                                              18);
-    EXPECT_EQ(sim.receive(request, 0.0), expected);
+    EXPECT_EQ(sim.Receive(request, 0.0), expected);
 }
 
 TEST_F(SimReplies, PowerCommandRequestSwitchesTheMeterOnWithTheExactReplyBytes) {
-    ASSERT_FALSE(sim.coordinator().meters()[0].measuring());
+    ASSERT_FALSE(sim.GetCoordinator().Meters()[0].Measuring());
     const std::string request = std::string("\xFF\xFF\x00"
                                             "287135831234134\x01",
                                             19);
     const std::string expected = std::string("\xFF\xFF\x00"
                                              "712835000A\x01",
                                              14);
-    EXPECT_EQ(sim.receive(request, 0.0), expected);
-    EXPECT_TRUE(sim.coordinator().meters()[0].measuring());
+    EXPECT_EQ(sim.Receive(request, 0.0), expected);
+    EXPECT_TRUE(sim.GetCoordinator().Meters()[0].Measuring());
 }
 
 struct ReplyCase {
@@ -106,8 +106,8 @@ TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply) {
     };
     for (const std::string &request : no_reply_requests) {
         Responder fresh(config_with_known_meters());
-        EXPECT_EQ(fresh.receive(request, 0.0), "") << request;
-        EXPECT_EQ(fresh.counters().answered, 0u);
+        EXPECT_EQ(fresh.Receive(request, 0.0), "") << request;
+        EXPECT_EQ(fresh.Counters().answered, 0u);
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte) {
     const std::string request = "\x55\x33" + line_frame("28713503");
     std::string out;
     for (std::size_t i = 0; i < request.size(); ++i) {
-        out += sim.receive(request.substr(i, 1), 0.0);
+        out += sim.Receive(request.substr(i, 1), 0.0);
         if (i + 1 < request.size()) {
             EXPECT_EQ(out, "") << "answered before the end byte, at " << i;
         }
@@ -127,7 +127,7 @@ TEST_F(SimReplies, StartByteInsideAFrameAbandonsThePartialFrame) {
     const std::string cut_short = std::string("\xFF\xFF\x00"
                                               "28713",
                                               8);
-    EXPECT_EQ(simtest::reply_text(sim.receive(cut_short + line_frame("28713506"), 0.0)),
+    EXPECT_EQ(simtest::reply_text(sim.Receive(cut_short + line_frame("28713506"), 0.0)),
               "71283500GK724001");
 }
 

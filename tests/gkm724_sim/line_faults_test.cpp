@@ -23,24 +23,24 @@ TEST(LineFaults, EchoReturnsTheRequestBytesBeforeTheReply) {
     config.echo = true;
     Responder sim(config);
     const std::string probe("\xFF\x55\x33\x0F\xFF", 5);
-    EXPECT_EQ(sim.receive(probe, 0.0), probe);
-    EXPECT_EQ(sim.receive(kTypeCodeRequest, 0.0), kTypeCodeRequest + kCleanReply);
+    EXPECT_EQ(sim.Receive(probe, 0.0), probe);
+    EXPECT_EQ(sim.Receive(kTypeCodeRequest, 0.0), kTypeCodeRequest + kCleanReply);
 }
 
 TEST(LineFaults, DroppedRequestIsNeitherAnsweredNorCarriedOut) {
     Responder sim(with_faults(1.0, 0.0, 0.0));
-    const unsigned address = sim.coordinator().meters()[0].identity().short_address;
+    const unsigned address = sim.GetCoordinator().Meters()[0].Identity().shortAddress;
     const std::string power_off =
         "28713583" + simtest::hex_byte(address >> 8) + simtest::hex_byte(address) + "0";
-    EXPECT_EQ(sim.receive(line_frame(power_off), 0.0), "");
-    EXPECT_TRUE(sim.coordinator().meters()[0].measuring());
-    EXPECT_EQ(sim.counters().dropped, 1u);
+    EXPECT_EQ(sim.Receive(line_frame(power_off), 0.0), "");
+    EXPECT_TRUE(sim.GetCoordinator().Meters()[0].Measuring());
+    EXPECT_EQ(sim.Counters().dropped, 1u);
 }
 
 TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum) {
     Responder sim(with_faults(0.0, 1.0, 0.0));
     for (int i = 0; i < 50; ++i) {
-        const std::string reply = sim.receive(kTypeCodeRequest, 0.0);
+        const std::string reply = sim.Receive(kTypeCodeRequest, 0.0);
         ASSERT_EQ(reply.size(), kCleanReply.size());
         int differences = 0;
         for (std::size_t k = 0; k < reply.size(); ++k)
@@ -55,7 +55,7 @@ TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum) {
 TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte) {
     Responder sim(with_faults(0.0, 0.0, 1.0));
     for (int i = 0; i < 50; ++i) {
-        const std::string out = sim.receive(kTypeCodeRequest, 0.0);
+        const std::string out = sim.Receive(kTypeCodeRequest, 0.0);
         ASSERT_GT(out.size(), kCleanReply.size());
         const std::size_t noise = out.size() - kCleanReply.size();
         EXPECT_LE(noise, 8u);
@@ -69,7 +69,7 @@ TEST(LineFaults, RatesApplyToAboutTheirShareOfRequests) {
     int answered = 0;
     int intact = 0;
     for (int i = 0; i < 400; ++i) {
-        const std::string out = sim.receive(kTypeCodeRequest, 0.0);
+        const std::string out = sim.Receive(kTypeCodeRequest, 0.0);
         answered += !out.empty();
         intact += out == kCleanReply;
     }

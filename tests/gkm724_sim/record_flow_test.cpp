@@ -21,10 +21,10 @@ constexpr std::uint32_t kStartCode = 14 * 86400 + 8 * 3600 + 5 * 60 + 9;  // 14t
 
 ResponderConfig three_meters(double rate) {
     ResponderConfig config;
-    config.coordinator.meter_count = 3;
-    config.coordinator.records_per_second = rate;
+    config.coordinator.meterCount = 3;
+    config.coordinator.recordsPerSecond = rate;
     config.coordinator.seed = 7;
-    config.coordinator.start_time = {2024, 12, 14, 8, 5, 9};
+    config.coordinator.startTime = {2024, 12, 14, 8, 5, 9};
     return config;
 }
 
@@ -52,7 +52,7 @@ protected:
     }
 
     const gkm724sim::MeterIdentity &meter(std::size_t i) {
-        return sim.coordinator().meters()[i].identity();
+        return sim.GetCoordinator().Meters()[i].Identity();
     }
 
     Responder sim{three_meters(1.0)};
@@ -87,11 +87,11 @@ TEST_F(RecordFlow, RecordsCarryTheLayoutAndDecodableFields) {
     ASSERT_EQ(by_meter.size(), 3u);
     for (std::size_t m = 0; m < 3; ++m) {
         const auto &id = meter(m);
-        const auto &records = by_meter[id.serial_number];
+        const auto &records = by_meter[id.serialNumber];
         ASSERT_EQ(records.size(), 4u) << "meter " << m;
         std::uint32_t previous_code = kStartCode - 1;
         for (const DecodedRecord &r : records) {
-            EXPECT_EQ(r.short_address, id.short_address);
+            EXPECT_EQ(r.short_address, id.shortAddress);
             EXPECT_EQ(r.flags & 0x01, 1u) << "measuring";
             EXPECT_EQ((r.flags >> 2) & 0x03, static_cast<unsigned>(id.gas));
             EXPECT_LE(r.level, 100u);
@@ -114,7 +114,7 @@ TEST_F(RecordFlow, RecordsCarryTheLayoutAndDecodableFields) {
 }
 
 TEST_F(RecordFlow, PowerCommandSwitchesTheMeasuringFlagOfLaterRecords) {
-    const unsigned address = meter(1).short_address;
+    const unsigned address = meter(1).shortAddress;
     auto next_record_of_meter_1 = [&](double &now) {
         for (int tries = 0; tries < 10; ++tries) {
             now += 1.0;
@@ -140,13 +140,13 @@ TEST_F(RecordFlow, PowerCommandSwitchesTheMeasuringFlagOfLaterRecords) {
 
 TEST(RecordQueue, FullQueueDropsTheOldestAndCountsThem) {
     ResponderConfig config;
-    config.coordinator.meter_count = 1;
-    config.coordinator.records_per_second = 10.0;
-    config.coordinator.queue_capacity = 4;
+    config.coordinator.meterCount = 1;
+    config.coordinator.recordsPerSecond = 10.0;
+    config.coordinator.queueCapacity = 4;
     Responder sim(config);
-    sim.advance_to(1.05);
-    EXPECT_EQ(sim.coordinator().counters().produced, 10u);
-    EXPECT_EQ(sim.coordinator().counters().overflowed, 6u);
+    sim.AdvanceTo(1.05);
+    EXPECT_EQ(sim.GetCoordinator().Counters().produced, 10u);
+    EXPECT_EQ(sim.GetCoordinator().Counters().overflowed, 6u);
     EXPECT_EQ(exchange(sim, "28713581", 1.05), "712835000004");
     for (unsigned expected_sequence = 6; expected_sequence < 10; ++expected_sequence)
         EXPECT_EQ(decode_record(exchange(sim, "28713582", 1.05).substr(8)).sequence,
@@ -155,7 +155,7 @@ TEST(RecordQueue, FullQueueDropsTheOldestAndCountsThem) {
 
 TEST(RecordQueue, AlwaysFullQueueNeverRunsDryAndItsRecordsAreAllNew) {
     ResponderConfig config = three_meters(0.0);
-    config.coordinator.always_full = true;
+    config.coordinator.alwaysFull = true;
     Responder sim(config);
     EXPECT_EQ(exchange(sim, "28713581", 0.0), "712835000100");
     std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
@@ -170,7 +170,7 @@ TEST(RecordQueue, AlwaysFullQueueNeverRunsDryAndItsRecordsAreAllNew) {
 
 TEST(RecordQueue, TimeCodesAdvanceEvenWhenRecordsComeFasterThanOneASecond) {
     ResponderConfig config = three_meters(4.0);
-    config.coordinator.meter_count = 1;
+    config.coordinator.meterCount = 1;
     Responder sim(config);
     std::uint32_t previous = 0;
     for (int i = 0; i < 8; ++i) {
@@ -182,8 +182,8 @@ TEST(RecordQueue, TimeCodesAdvanceEvenWhenRecordsComeFasterThanOneASecond) {
 
 TEST(RecordQueue, TimeCodeStartsAgainWhenTheMonthTurns) {
     ResponderConfig config = three_meters(1.0);
-    config.coordinator.meter_count = 1;
-    config.coordinator.start_time = {2024, 12, 31, 23, 59, 58};
+    config.coordinator.meterCount = 1;
+    config.coordinator.startTime = {2024, 12, 31, 23, 59, 58};
     Responder sim(config);
     std::vector<std::uint32_t> codes;
     for (int i = 0; i < 3; ++i)

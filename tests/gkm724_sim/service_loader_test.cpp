@@ -36,9 +36,9 @@ std::string service_request(char letter, const std::string &data, char address =
 
 ResponderConfig quiet_coordinator() {
     ResponderConfig config;
-    config.coordinator.meter_count = 0;
-    config.coordinator.records_per_second = 0;
-    config.service_turnaround = kTurnaround;
+    config.coordinator.meterCount = 0;
+    config.coordinator.recordsPerSecond = 0;
+    config.serviceTurnaround = kTurnaround;
     return config;
 }
 
@@ -47,8 +47,8 @@ protected:
     // Everything the coordinator sends for `request`, held-back replies included.
     std::string answer(const std::string &request) {
         now_ += 1.0;
-        std::string out = sim.receive(request, now_);
-        return out + sim.take_delayed(kLater);
+        std::string out = sim.Receive(request, now_);
+        return out + sim.TakeDelayed(kLater);
     }
 
     Responder sim{quiet_coordinator()};
@@ -56,9 +56,9 @@ protected:
 };
 
 TEST_F(SimService, RepliesComeAfterTheTurnaroundWithTheirExactBytes) {
-    EXPECT_EQ(sim.receive(service_request('E', ""), 1.0), "") << "not at once";
-    EXPECT_EQ(sim.take_delayed(1.0 + kTurnaround / 2), "");
-    EXPECT_EQ(sim.take_delayed(1.0 + kTurnaround), bytes({0x00, 0x28, 0x82, 0x01}));
+    EXPECT_EQ(sim.Receive(service_request('E', ""), 1.0), "") << "not at once";
+    EXPECT_EQ(sim.TakeDelayed(1.0 + kTurnaround / 2), "");
+    EXPECT_EQ(sim.TakeDelayed(1.0 + kTurnaround), bytes({0x00, 0x28, 0x82, 0x01}));
 
     EXPECT_EQ(answer(service_request('H', "")), bytes({0x00, 0x28, 0x82, 0x01}));
     // The table starts with each byte holding the low byte of its number.
@@ -80,12 +80,12 @@ TEST_F(SimService, WriteOfSixtyValuesIsGatheredByCountPastItsLengthByte) {
     // Byte by byte, as a slow line delivers it: nothing before the real end byte.
     std::string out;
     for (std::size_t i = 0; i < request.size(); ++i)
-        out += sim.receive(request.substr(i, 1), 1.0);
-    out += sim.take_delayed(kLater);
+        out += sim.Receive(request.substr(i, 1), 1.0);
+    out += sim.TakeDelayed(kLater);
     EXPECT_EQ(out, bytes({0x00, 0x28, 0x82, 0x01}));
-    EXPECT_EQ(sim.coordinator().service_area().byte_at(0x20), 0xA5);
-    EXPECT_EQ(sim.coordinator().service_area().byte_at(0x20 + 59), 0xA5);
-    EXPECT_EQ(sim.coordinator().service_area().byte_at(0x20 + 60), 0x20 + 60);
+    EXPECT_EQ(sim.GetCoordinator().GetServiceArea().ByteAt(0x20), 0xA5);
+    EXPECT_EQ(sim.GetCoordinator().GetServiceArea().ByteAt(0x20 + 59), 0xA5);
+    EXPECT_EQ(sim.GetCoordinator().GetServiceArea().ByteAt(0x20 + 60), 0x20 + 60);
     // The line is in step: the next command frame is answered as usual.
     EXPECT_EQ(exchange(sim, "28713503", 2.0), "712835000179");
 }
@@ -105,8 +105,8 @@ TEST_F(SimService, RefusedRequestsGetNoReplyAtAll) {
     };
     for (const auto &[what, request] : refused)
         EXPECT_EQ(answer(request), "") << what;
-    EXPECT_EQ(sim.counters().service_answered, 0u);
-    EXPECT_FALSE(sim.coordinator().service_area().unlocked());
+    EXPECT_EQ(sim.Counters().serviceAnswered, 0u);
+    EXPECT_FALSE(sim.GetCoordinator().GetServiceArea().Unlocked());
 }
 
 TEST_F(SimService, WriteIdThroughAddressZeroIsAnsweredFromAddressZero) {
@@ -117,17 +117,17 @@ TEST_F(SimService, WriteIdThroughAddressZeroIsAnsweredFromAddressZero) {
 
 TEST(SimServiceLog, ThePasswordNeverReachesTheLog) {
     ResponderConfig config = quiet_coordinator();
-    config.coordinator.service_password = "Sekret-42";
+    config.coordinator.servicePassword = "Sekret-42";
     Responder sim(config);
     std::vector<std::string> log;
-    sim.set_log([&](const std::string &line) { log.push_back(line); });
-    sim.receive(service_request('D', "Sekret-42"), 1.0);
-    sim.receive(service_request('D', "Wrong-777"), 2.0);
+    sim.SetLog([&](const std::string &line) { log.push_back(line); });
+    sim.Receive(service_request('D', "Sekret-42"), 1.0);
+    sim.Receive(service_request('D', "Wrong-777"), 2.0);
     // A frame cut short and one whose length byte is wrong are logged as well.
-    sim.receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "Partial-1" + bytes({0xFF, 0xFF}), 3.0);
-    sim.receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "BadLen-22" + bytes({0x80, 0x01}), 4.0);
+    sim.Receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "Partial-1" + bytes({0xFF, 0xFF}), 3.0);
+    sim.Receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "BadLen-22" + bytes({0x80, 0x01}), 4.0);
     // A command frame whose second character happens to be "D" is shown whole.
-    sim.receive(simtest::line_frame("4D713503"), 5.0);
+    sim.Receive(simtest::line_frame("4D713503"), 5.0);
 
     std::string all;
     for (const std::string &line : log)
@@ -141,7 +141,7 @@ TEST(SimServiceLog, ThePasswordNeverReachesTheLog) {
 
 TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash) {
     EXPECT_EQ(exchange(sim, "28713510"), "71283514") << "second level before the loader";
-    const std::string greeting = sim.receive(simtest::line_frame("2871350C"), 1.0);
+    const std::string greeting = sim.Receive(simtest::line_frame("2871350C"), 1.0);
     EXPECT_EQ(greeting, "\r\nKVNet20 upgrade loader\r\nOK\r\n");
     EXPECT_EQ(exchange(sim, "28713512000001AA"), "71283514") << "buffer before the second level";
     EXPECT_EQ(exchange(sim, "28713510"), "71283500");
@@ -153,13 +153,13 @@ TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash) {
     EXPECT_EQ(exchange(sim, "28713511"), "71283500");
     EXPECT_EQ(exchange(sim, "28713513F000"), "71283514") << "closed";
 
-    const gkm724sim::UpgradeLoader &loader = sim.coordinator().loader();
-    EXPECT_EQ(loader.state(), gkm724sim::UpgradeLoader::State::Firmware);
-    EXPECT_EQ(loader.flash_at(0xF000), 0x05);
-    EXPECT_EQ(loader.flash_at(0xF001), 0xFF) << "never filled: erased";
-    EXPECT_EQ(loader.flash_at(0xF010), 0x01);
-    EXPECT_EQ(loader.flash_at(0xF012), 0xFF);
-    EXPECT_EQ(loader.flash_at(0xF013), 0xFF) << "beyond the filled part";
+    const gkm724sim::UpgradeLoader &loader = sim.GetCoordinator().Loader();
+    EXPECT_EQ(loader.GetState(), gkm724sim::UpgradeLoader::State::Firmware);
+    EXPECT_EQ(loader.FlashAt(0xF000), 0x05);
+    EXPECT_EQ(loader.FlashAt(0xF001), 0xFF) << "never filled: erased";
+    EXPECT_EQ(loader.FlashAt(0xF010), 0x01);
+    EXPECT_EQ(loader.FlashAt(0xF012), 0xFF);
+    EXPECT_EQ(loader.FlashAt(0xF013), 0xFF) << "beyond the filled part";
 }
 
 }  // namespace

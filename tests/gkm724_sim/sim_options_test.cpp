@@ -20,8 +20,8 @@ using simtest::line_frame;
 
 ResponderConfig two_known_meters() {
     ResponderConfig config;
-    config.coordinator.start_time = {2024, 12, 14, 8, 5, 9};
-    config.coordinator.records_per_second = 0;
+    config.coordinator.startTime = {2024, 12, 14, 8, 5, 9};
+    config.coordinator.recordsPerSecond = 0;
     config.coordinator.meters = {
         MeterIdentity{0x8A0F1C2D00000000ull, 0x1234, Gas::CO2, 80, false},
         MeterIdentity{0x1122334455667788ull, 0xABCD, Gas::N2O, 70, true},
@@ -43,11 +43,11 @@ class StandardValues : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(StandardValues, AreAnsweredAsConfigured) {
     ResponderConfig config = two_known_meters();
-    config.coordinator.type_code = 0x1ABC;
-    config.coordinator.firmware_version = 0x0A0B;
-    config.coordinator.restart_code = 0x1F;
-    config.coordinator.basic_value = 1.0f;
-    config.coordinator.serial_text = "SN-00042";
+    config.coordinator.typeCode = 0x1ABC;
+    config.coordinator.firmwareVersion = 0x0A0B;
+    config.coordinator.restartCode = 0x1F;
+    config.coordinator.basicValue = 1.0f;
+    config.coordinator.serialText = "SN-00042";
     config.coordinator.subordinates = 3;
     Responder sim(config);
     const ReplyCase &c = GetParam();
@@ -81,11 +81,11 @@ TEST(SimClock, IsSetByTheDateTimeCommandAndRunsOn) {
 TEST(SimLetterCase, LowerCaseRepliesCarryTheirChecksumOverTheLowerCaseText) {
     ResponderConfig config = two_known_meters();
     config.coordinator.letters = HexCase::Lower;
-    config.coordinator.type_code = 0x0ABC;
+    config.coordinator.typeCode = 0x0ABC;
     Responder sim(config);
     // The XOR of "712835000abc" is 0x5A, written "5a". The serial number is text, not hex: its
     // letters stay as they are.
-    EXPECT_EQ(sim.receive(line_frame("28713503"), 0.0), std::string("\xFF\xFF\x00"
+    EXPECT_EQ(sim.Receive(line_frame("28713503"), 0.0), std::string("\xFF\xFF\x00"
                                                                     "71283500"
                                                                     "0abc"
                                                                     "5a"
@@ -103,26 +103,26 @@ TEST(SimLateReplies, ComeAfterTheirDelayInRequestOrderWhileTheEchoComesAtOnce) {
     config.faults.delay = 0.5;
     Responder sim(config);
     const std::string request = line_frame("28713503");
-    EXPECT_EQ(sim.receive(request, 10.0), request) << "only the echo at once";
-    EXPECT_EQ(sim.receive(line_frame("28713506"), 10.2), line_frame("28713506"));
-    EXPECT_DOUBLE_EQ(sim.next_delayed_due(), 10.5);
-    EXPECT_EQ(sim.take_delayed(10.49), "");
-    EXPECT_EQ(simtest::reply_text(sim.take_delayed(10.5)), "712835000179");
-    EXPECT_EQ(simtest::reply_text(sim.take_delayed(10.7)), "71283500GK724001");
-    EXPECT_EQ(sim.take_delayed(99.0), "");
-    EXPECT_EQ(sim.counters().delayed, 2u);
+    EXPECT_EQ(sim.Receive(request, 10.0), request) << "only the echo at once";
+    EXPECT_EQ(sim.Receive(line_frame("28713506"), 10.2), line_frame("28713506"));
+    EXPECT_DOUBLE_EQ(sim.NextDelayedDue(), 10.5);
+    EXPECT_EQ(sim.TakeDelayed(10.49), "");
+    EXPECT_EQ(simtest::reply_text(sim.TakeDelayed(10.5)), "712835000179");
+    EXPECT_EQ(simtest::reply_text(sim.TakeDelayed(10.7)), "71283500GK724001");
+    EXPECT_EQ(sim.TakeDelayed(99.0), "");
+    EXPECT_EQ(sim.Counters().delayed, 2u);
 }
 
 TEST(SimLog, DescribesEachRequestAndReplyByteForByte) {
     Responder sim(two_known_meters());
     std::vector<std::string> log;
-    sim.set_log([&](const std::string &line) { log.push_back(line); });
+    sim.SetLog([&](const std::string &line) { log.push_back(line); });
 
-    sim.receive(std::string("\xFF\xFF\x00"
+    sim.Receive(std::string("\xFF\xFF\x00"
                             "2871350309\x01",
                             14),
                 0.25);
-    sim.receive(line_frame("29713503"), 0.5);
+    sim.Receive(line_frame("29713503"), 0.5);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find("request"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("FF FF 00 32 38 37 31 33 35 30 33 30 39 01"), std::string::npos)

@@ -82,7 +82,7 @@ inline DecodedRecord decode_record(std::string_view record) {
 // text, or "" when nothing or nothing valid came back.
 inline std::string exchange(gkm724sim::Responder &sim, std::string_view request_text,
                             double now = 0.0) {
-    return reply_text(sim.receive(line_frame(request_text), now));
+    return reply_text(sim.Receive(line_frame(request_text), now));
 }
 
 }  // namespace simtest

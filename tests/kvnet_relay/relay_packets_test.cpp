@@ -102,9 +102,9 @@ TEST_P(LineReplies, AreCollectedBetweenStartAndEndByte) {
     ReplyCollector collector(GetParam().request);
     for (char byte : GetParam().line)
         collector.Push(byte);
-    EXPECT_EQ(collector.state(), GetParam().state);
+    EXPECT_EQ(collector.GetState(), GetParam().state);
     if (GetParam().state == ReplyCollector::State::Complete) {
-        EXPECT_EQ(collector.reply(), GetParam().reply);
+        EXPECT_EQ(collector.Reply(), GetParam().reply);
     }
 }
 

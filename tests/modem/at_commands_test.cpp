@@ -64,7 +64,7 @@ TEST_F(ModemLineTest, EachSettingSendsItsCommandEndedByACarriageReturnOnly) {
     const std::size_t mark = ReceivedCount();
     EXPECT_EQ(KVNet20_Modem_ZapNrTelDoPamieci(kModemPort, 3, longest.c_str()), 0);
     EXPECT_EQ(ReceivedSince(mark), "AT&Z3=" + longest + "\r");
-    EXPECT_EQ(Modem().with([](modemsim::HayesModem &m) { return m.number(3); }), longest);
+    EXPECT_EQ(Modem().With([](modemsim::HayesModem &m) { return m.Number(3); }), longest);
 }
 
 TEST_F(ModemLineTest, ArgumentsOutOfRangeGiveOneAndSendNothing) {

@@ -220,8 +220,8 @@ TEST_F(ConfigDialogTest, ANewNumberReplacesItsItemEvenWhenTheModemRefusesIt) {
             return 0;
         },
     });
-    const auto numbers = Modem().with([](modemsim::HayesModem &m) {
-        return std::array<std::string, 3>{m.number(0), m.number(1), m.number(2)};
+    const auto numbers = Modem().With([](modemsim::HayesModem &m) {
+        return std::array<std::string, 3>{m.Number(0), m.Number(1), m.Number(2)};
     });
     EXPECT_EQ(numbers[0], "0221234567");
     EXPECT_EQ(numbers[1], "101");

@@ -178,7 +178,7 @@ TEST_F(DialTest, WithTheEchoFlagOnAModemThatDoesNotEchoFailsRightAfterTheDial) {
     const int panel = ShowWaitPanel();
     EXPECT_EQ(KVNet20_WybierzNumer(kModemPort, "5551234", 0, panel), 3);
     EXPECT_TRUE(Popups().empty());
-    EXPECT_TRUE(Modem().with([](modemsim::HayesModem &m) { return m.dialling(); }));
+    EXPECT_TRUE(Modem().With([](modemsim::HayesModem &m) { return m.Dialling(); }));
 }
 
 TEST_F(DialTest, BadArgumentsSendNothing) {
@@ -247,7 +247,7 @@ TEST_F(DialTest, TheConnectDialogDialsTheNumberEnteredAndRemembersIt) {
     EXPECT_EQ(ModemPredkoscPolaczenia, 9600);
     EXPECT_DOUBLE_EQ(ModemCzasOczekiwania, 0.7);
     EXPECT_EQ(ActivePopupPanel(), 0);
-    EXPECT_TRUE(Modem().with([](modemsim::HayesModem &m) { return m.in_data_mode(); }));
+    EXPECT_TRUE(Modem().With([](modemsim::HayesModem &m) { return m.InDataMode(); }));
 
     // Hung up, then opened again: the number and the mode are as the user left them; choosing
     // the telephone set dims the number; cancelling gives 4.
@@ -271,14 +271,14 @@ TEST_F(DialTest, HangingUpLeavesDataModeHangsUpAndRestoresTheFixedSettings) {
     StartDialModem("CONNECT 9600");
     const int panel = ShowWaitPanel();
     ASSERT_EQ(KVNet20_WybierzNumer(kModemPort, "5551234", 0, panel), 0);
-    ASSERT_TRUE(Modem().with([](modemsim::HayesModem &m) { return m.in_data_mode(); }));
+    ASSERT_TRUE(Modem().With([](modemsim::HayesModem &m) { return m.InDataMode(); }));
     const std::size_t mark = Commands().size();
     EXPECT_EQ(KVNet20_RozlaczModem(kModemPort), 0);
     EXPECT_EQ(CommandsSince(mark),
               (std::vector<std::string>{"+++", "ATH0", "ATQ0", "ATV1", "ATX4"}));
     EXPECT_DOUBLE_EQ(ModemCzasOczekiwania, 0.5);
     const bool onHook =
-        Modem().with([](modemsim::HayesModem &m) { return !m.in_data_mode() && !m.off_hook(); });
+        Modem().With([](modemsim::HayesModem &m) { return !m.InDataMode() && !m.OffHook(); });
     EXPECT_TRUE(onHook);
 }
 

@@ -25,7 +25,7 @@ std::string Info(const std::string &text) {
 // A modem that echoes nothing, so that each answer is the modem's own.
 HayesModem ModemWithoutEcho() {
     HayesModem modem{ModemConfig{}};
-    modem.receive("ATE0\r", 0.0);
+    modem.Receive("ATE0\r", 0.0);
     return modem;
 }
 
@@ -46,7 +46,7 @@ TEST_P(HayesModemAnswers, EachLineGetsItsAnswer) {
     HayesModem modem = ModemWithoutEcho();
     std::string answer;
     for (const std::string &line : GetParam().lines) {
-        answer = modem.receive(line + "\r", 0.0);
+        answer = modem.Receive(line + "\r", 0.0);
     }
     EXPECT_EQ(answer, GetParam().lastAnswer);
 }
@@ -115,30 +115,30 @@ INSTANTIATE_TEST_SUITE_P(Lines, HayesModemAnswers, ::testing::ValuesIn(kAnswers)
 
 TEST(HayesModemState, CommandsChangeWhatTheModemKeeps) {
     HayesModem modem = ModemWithoutEcho();
-    modem.receive("ATF0X2H1\r", 0.0);
-    EXPECT_TRUE(modem.data_echo());
-    EXPECT_EQ(modem.extended_results(), 2);
-    EXPECT_TRUE(modem.off_hook());
-    modem.receive("ATH0F1\r", 0.0);
-    EXPECT_FALSE(modem.off_hook());
-    EXPECT_FALSE(modem.data_echo());
-    modem.receive("ATS0=3\r", 0.0);
-    EXPECT_EQ(modem.register_value(0), 3);
-    modem.receive("AT&Z3=777\r", 0.0);
-    EXPECT_EQ(modem.number(3), "777");
+    modem.Receive("ATF0X2H1\r", 0.0);
+    EXPECT_TRUE(modem.DataEcho());
+    EXPECT_EQ(modem.ExtendedResults(), 2);
+    EXPECT_TRUE(modem.OffHook());
+    modem.Receive("ATH0F1\r", 0.0);
+    EXPECT_FALSE(modem.OffHook());
+    EXPECT_FALSE(modem.DataEcho());
+    modem.Receive("ATS0=3\r", 0.0);
+    EXPECT_EQ(modem.RegisterValue(0), 3);
+    modem.Receive("AT&Z3=777\r", 0.0);
+    EXPECT_EQ(modem.Number(3), "777");
 }
 
 TEST(HayesModemState, ADialTakesTheRestOfTheLineAndIsAnsweredWhenDue) {
     HayesModem modem = ModemWithoutEcho();
-    EXPECT_EQ(modem.receive("ATDP0123 E1\r", 10.0), "");
-    EXPECT_EQ(modem.last_dialled(), "0123 E1");
-    EXPECT_TRUE(modem.off_hook());
-    EXPECT_TRUE(modem.dialling());
-    ASSERT_TRUE(modem.next_due().has_value());
-    EXPECT_EQ(modem.due(10.1), "");
-    EXPECT_EQ(modem.due(11.0), "\r\nCONNECT 9600\r\n");
-    EXPECT_TRUE(modem.in_data_mode());
-    EXPECT_FALSE(modem.echo());  // "E1" was part of the number
+    EXPECT_EQ(modem.Receive("ATDP0123 E1\r", 10.0), "");
+    EXPECT_EQ(modem.LastDialled(), "0123 E1");
+    EXPECT_TRUE(modem.OffHook());
+    EXPECT_TRUE(modem.Dialling());
+    ASSERT_TRUE(modem.NextDue().has_value());
+    EXPECT_EQ(modem.Due(10.1), "");
+    EXPECT_EQ(modem.Due(11.0), "\r\nCONNECT 9600\r\n");
+    EXPECT_TRUE(modem.InDataMode());
+    EXPECT_FALSE(modem.Echo());  // "E1" was part of the number
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ void ModemLineTest::StartModem(modemsim::ModemConfig config) {
         KVNet20_ZamZlacze();
     }
     modem_ = std::make_unique<modemsim::PtyModem>(std::move(config));
-    ASSERT_TRUE(modem_->ok()) << "no pseudo-terminal for the modem";
-    testsupport::MapSerialPort(kModemPort, modem_->slave_name());
+    ASSERT_TRUE(modem_->Ok()) << "no pseudo-terminal for the modem";
+    testsupport::MapSerialPort(kModemPort, modem_->SlaveName());
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kModemPort;
@@ -53,7 +53,7 @@ void ModemLineTest::StartModem(modemsim::ModemConfig config) {
 }
 
 void ModemLineTest::Reconfigure(const std::function<void(modemsim::ModemConfig &)> &change) {
-    modem_->with([&](modemsim::HayesModem &modem) { change(modem.config()); });
+    modem_->With([&](modemsim::HayesModem &modem) { change(modem.Config()); });
 }
 
 void ModemDialogTest::SetUp() {

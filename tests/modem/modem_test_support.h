@@ -31,10 +31,10 @@ protected:
     // Replaces the modem (and reopens the link to the new one).
     void StartModem(modemsim::ModemConfig config);
     modemsim::PtyModem &Modem() { return *modem_; }
-    std::vector<std::string> Commands() { return modem_->commands(); }
+    std::vector<std::string> Commands() { return modem_->Commands(); }
     // Bytes the modem has received so far, and those since an earlier count.
-    std::size_t ReceivedCount() { return modem_->received().size(); }
-    std::string ReceivedSince(std::size_t mark) { return modem_->received().substr(mark); }
+    std::size_t ReceivedCount() { return modem_->Received().size(); }
+    std::string ReceivedSince(std::size_t mark) { return modem_->Received().substr(mark); }
     // Changes how the running modem behaves.
     void Reconfigure(const std::function<void(modemsim::ModemConfig &)> &change);
 

@@ -12,7 +12,7 @@ SimulatedCoordinator::SimulatedCoordinator(const gkm724sim::ResponderConfig &con
       peer_([this](std::string_view bytes) { return Answer(bytes); }, options_.line) {
     if (options_.keepLog) {
         // Called while the model answers, that is with mutex_ held.
-        model_.set_log([this](const std::string &line) { log_.push_back(line); });
+        model_.SetLog([this](const std::string &line) { log_.push_back(line); });
     }
 }
 
@@ -36,14 +36,13 @@ double SimulatedCoordinator::Now() const {
 // has reached them.
 std::string SimulatedCoordinator::Answer(std::string_view bytes) {
     std::unique_lock lock(mutex_);
-    std::string out = model_.receive(bytes, Now());
-    if (options_.clockSetByTest) return out + model_.take_delayed(clock_);
-    for (double due = model_.next_delayed_due(); std::isfinite(due);
-         due = model_.next_delayed_due()) {
+    std::string out = model_.Receive(bytes, Now());
+    if (options_.clockSetByTest) return out + model_.TakeDelayed(clock_);
+    for (double due = model_.NextDelayedDue(); std::isfinite(due); due = model_.NextDelayedDue()) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, due - Now())));
         lock.lock();
-        out += model_.take_delayed(due);
+        out += model_.TakeDelayed(due);
     }
     return out;
 }
@@ -64,23 +63,23 @@ int SimulatedCoordinator::RequestsIn(const std::string &bytes, const char *code)
 gkm724sim::ResponderConfig QuietCoordinator(unsigned char address) {
     gkm724sim::ResponderConfig config;
     config.coordinator.address = address;
-    config.coordinator.meter_count = 0;
-    config.coordinator.records_per_second = 0;
-    config.service_turnaround = 0.1;
+    config.coordinator.meterCount = 0;
+    config.coordinator.recordsPerSecond = 0;
+    config.serviceTurnaround = 0.1;
     return config;
 }
 
 gkm724sim::ResponderConfig AlwaysFullCoordinator(int meters) {
     gkm724sim::ResponderConfig config;
-    config.coordinator.meter_count = meters;
-    config.coordinator.always_full = true;
+    config.coordinator.meterCount = meters;
+    config.coordinator.alwaysFull = true;
     return config;
 }
 
 gkm724sim::MeterIdentity KnownMeter(std::uint64_t serialNumber, unsigned shortAddress) {
     gkm724sim::MeterIdentity meter;
-    meter.serial_number = serialNumber;
-    meter.short_address = static_cast<std::uint16_t>(shortAddress);
+    meter.serialNumber = serialNumber;
+    meter.shortAddress = static_cast<std::uint16_t>(shortAddress);
     return meter;
 }
 

@@ -42,10 +42,10 @@ public:
         return look(model_);
     }
     gkm724sim::LineCounters Counters() {
-        return With([](gkm724sim::Responder &model) { return model.counters(); });
+        return With([](gkm724sim::Responder &model) { return model.Counters(); });
     }
     gkm724sim::QueueCounters QueueCounts() {
-        return With([](gkm724sim::Responder &model) { return model.coordinator().counters(); });
+        return With([](gkm724sim::Responder &model) { return model.GetCoordinator().Counters(); });
     }
     // Every line of the model's log so far (with keepLog).
     std::vector<std::string> Log();

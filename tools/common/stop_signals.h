@@ -11,7 +11,7 @@
 namespace toolsignals {
 
 // Set by SIGINT or SIGTERM; the tool's loop ends when it sees it.
-inline volatile std::sig_atomic_t g_stopRequested = 0;
+inline volatile std::sig_atomic_t gStopRequested = 0;
 
 // Installs the stop handler, blocks the stop signals and ignores SIGPIPE. Returns the signal
 // mask to wait with: ours, with the stop signals let through.
@@ -25,7 +25,7 @@ inline sigset_t BlockStopSignals() {
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
     struct sigaction onStop {};
-    onStop.sa_handler = [](int) { g_stopRequested = 1; };
+    onStop.sa_handler = [](int) { gStopRequested = 1; };
     sigemptyset(&onStop.sa_mask);
     sigaction(SIGINT, &onStop, nullptr);
     sigaction(SIGTERM, &onStop, nullptr);

@@ -13,7 +13,7 @@
 
 namespace {
 
-gkm724sim::CivilTime local_time_now() {
+gkm724sim::CivilTime LocalTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -21,25 +21,25 @@ gkm724sim::CivilTime local_time_now() {
                                 local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-void describe_start(const Options &options, const gkm724sim::Responder &responder,
-                    const std::string &line_name) {
+void DescribeStart(const Options &options, const gkm724sim::Responder &responder,
+                   const std::string &lineName) {
     const auto &config = options.sim.coordinator;
     std::fprintf(stderr,
                  "gkm724-sim: coordinator %u (serial %s) on %s, %zu meters, %g records/s each%s\n",
-                 responder.coordinator().address(), config.serial_text.c_str(), line_name.c_str(),
-                 responder.coordinator().meters().size(), config.records_per_second,
-                 config.always_full ? ", queue always full" : "");
-    for (const auto &meter : responder.coordinator().meters()) {
-        const auto &id = meter.identity();
+                 responder.GetCoordinator().Address(), config.serialText.c_str(), lineName.c_str(),
+                 responder.GetCoordinator().Meters().size(), config.recordsPerSecond,
+                 config.alwaysFull ? ", queue always full" : "");
+    for (const auto &meter : responder.GetCoordinator().Meters()) {
+        const auto &id = meter.Identity();
         std::fprintf(stderr, "gkm724-sim:   meter %016llX address %04X %s\n",
-                     static_cast<unsigned long long>(id.serial_number), id.short_address,
+                     static_cast<unsigned long long>(id.serialNumber), id.shortAddress,
                      id.gas == gkm724sim::Gas::CO2 ? "CO2" : "N2O");
     }
 }
 
-void describe_end(const gkm724sim::Responder &responder) {
-    const auto &line = responder.counters();
-    const auto &queue = responder.coordinator().counters();
+void DescribeEnd(const gkm724sim::Responder &responder) {
+    const auto &line = responder.Counters();
+    const auto &queue = responder.GetCoordinator().Counters();
     std::fprintf(stderr,
                  "gkm724-sim: %llu requests, %llu answered, %llu for other addresses, "
                  "%llu bad checksums, %llu malformed, %llu service frames (%llu answered); faults: "
@@ -47,11 +47,11 @@ void describe_end(const gkm724sim::Responder &responder) {
                  "%llu with noise, %llu late\n",
                  static_cast<unsigned long long>(line.requests),
                  static_cast<unsigned long long>(line.answered),
-                 static_cast<unsigned long long>(line.not_for_us),
-                 static_cast<unsigned long long>(line.bad_checksum),
+                 static_cast<unsigned long long>(line.notForUs),
+                 static_cast<unsigned long long>(line.badChecksum),
                  static_cast<unsigned long long>(line.malformed),
                  static_cast<unsigned long long>(line.service),
-                 static_cast<unsigned long long>(line.service_answered),
+                 static_cast<unsigned long long>(line.serviceAnswered),
                  static_cast<unsigned long long>(line.dropped),
                  static_cast<unsigned long long>(line.garbled),
                  static_cast<unsigned long long>(line.noisy),
@@ -62,46 +62,46 @@ void describe_end(const gkm724sim::Responder &responder) {
                  static_cast<unsigned long long>(queue.produced),
                  static_cast<unsigned long long>(queue.delivered),
                  static_cast<unsigned long long>(queue.overflowed),
-                 responder.coordinator().queue_size());
+                 responder.GetCoordinator().QueueSize());
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options options;
-    if (const std::optional<int> exit_code = parse_options(argc, argv, options)) return *exit_code;
+    if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) return *exitCode;
     std::string error;
 
-    const sigset_t wait_mask = toolsignals::BlockStopSignals();
+    const sigset_t waitMask = toolsignals::BlockStopSignals();
 
     SerialLine line;
     const bool opened =
-        options.use_device ? line.open_device(options.device_path, error) : line.open_pty(error);
+        options.useDevice ? line.OpenDevice(options.devicePath, error) : line.OpenPty(error);
     if (!opened) {
         std::fprintf(stderr, "gkm724-sim: %s\n", error.c_str());
         return 1;
     }
     LineLink link;
-    if (!options.link_path.empty() && !link.create(options.link_path, line.name(), error)) {
+    if (!options.linkPath.empty() && !link.Create(options.linkPath, line.Name(), error)) {
         std::fprintf(stderr, "gkm724-sim: %s\n", error.c_str());
         return 1;
     }
     // The first line on stdout tells a script that the line is open, and where.
-    std::printf("%s\n", line.name().c_str());
+    std::printf("%s\n", line.Name().c_str());
     std::fflush(stdout);
 
-    if (!options.clock_given) options.sim.coordinator.start_time = local_time_now();
+    if (!options.clockGiven) options.sim.coordinator.startTime = LocalTimeNow();
     gkm724sim::Responder responder(options.sim);
     if (options.verbose) {
-        responder.set_log([](const std::string &entry) {
+        responder.SetLog([](const std::string &entry) {
             std::fprintf(stderr, "gkm724-sim: %s\n", entry.c_str());
         });
     }
-    if (!options.quiet) describe_start(options, responder, line.name());
+    if (!options.quiet) DescribeStart(options, responder, line.Name());
 
-    const int exit_code =
-        serve_line(line.fd(), responder, options, wait_mask, toolsignals::g_stopRequested);
+    const int exitCode =
+        ServeLine(line.Fd(), responder, options, waitMask, toolsignals::gStopRequested);
 
-    if (!options.quiet) describe_end(responder);
-    return exit_code;
+    if (!options.quiet) DescribeEnd(responder);
+    return exitCode;
 }

@@ -15,24 +15,23 @@ namespace {
 constexpr int kMaxMeters = 250;
 
 template <typename Number>
-bool parse_number(std::string_view text, Number &value) {
+bool ParseNumber(std::string_view text, Number &value) {
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && stop == end;
 }
 
 template <typename Number>
-bool parse_in_range(std::string_view text, Number low, Number high, Number &value) {
+bool ParseInRange(std::string_view text, Number low, Number high, Number &value) {
     Number parsed{};
-    if (!parse_number(text, parsed) || !(parsed >= low && parsed <= high)) return false;
+    if (!ParseNumber(text, parsed) || !(parsed >= low && parsed <= high)) return false;
     value = parsed;
     return true;
 }
 
 // A whole number written in decimal or, with 0x in front, in hexadecimal: codes read better in
 // hex (--type-code 0x0179).
-bool parse_code(std::string_view text, std::uint64_t low, std::uint64_t high,
-                std::uint64_t &value) {
+bool ParseCode(std::string_view text, std::uint64_t low, std::uint64_t high, std::uint64_t &value) {
     std::uint64_t parsed = 0;
     const bool hex = text.starts_with("0x") || text.starts_with("0X");
     if (hex) text.remove_prefix(2);
@@ -46,30 +45,30 @@ bool parse_code(std::string_view text, std::uint64_t low, std::uint64_t high,
 
 // A code option stored into a field narrower than 64 bits.
 template <typename Field>
-auto take_code(std::uint64_t low, std::uint64_t high, Field &field) {
+auto TakeCode(std::uint64_t low, std::uint64_t high, Field &field) {
     return [low, high, &field](const std::string &text) {
         std::uint64_t code = 0;
-        if (!parse_code(text, low, high, code)) return false;
+        if (!ParseCode(text, low, high, code)) return false;
         field = static_cast<Field>(code);
         return true;
     };
 }
 
 template <typename Number>
-auto take_in_range(Number low, Number high, Number &field) {
+auto TakeInRange(Number low, Number high, Number &field) {
     return [low, high, &field](const std::string &text) {
-        return parse_in_range<Number>(text, low, high, field);
+        return ParseInRange<Number>(text, low, high, field);
     };
 }
 
-auto take_path(std::string &field) {
+auto TakePath(std::string &field) {
     return [&field](const std::string &text) {
         field = text;
         return !text.empty();
     };
 }
 
-bool valid_serial(std::string_view text) {
+bool ValidSerial(std::string_view text) {
     if (text.size() != gkm724sim::kSerialTextLength) return false;
     for (char c : text)
         if (c < 0x20 || c >= 0x7F) return false;
@@ -77,31 +76,31 @@ bool valid_serial(std::string_view text) {
 }
 
 // The password that unlocks writing: 1..64 characters, no NUL or 0x01 (the frame's end byte).
-bool valid_password(std::string_view text) {
+bool ValidPassword(std::string_view text) {
     return !text.empty() && text.size() <= 64 &&
            text.find_first_of(std::string_view("\0\1", 2)) == std::string_view::npos;
 }
 
-void add_line_options(CLI::App &app, Options &options, bool &pty_asked) {
+void AddLineOptions(CLI::App &app, Options &options, bool &ptyAsked) {
     const char *group = "Line";
-    app.add_flag("--pty", pty_asked,
+    app.add_flag("--pty", ptyAsked,
                  "create a pseudo-terminal (default) and print the path of its "
                  "slave side on stdout as the first line, e.g. /dev/pts/3")
         ->group(group);
-    gkmcli::AddValueOption(app, "--link", "PATH", "a path", take_path(options.link_path),
+    gkmcli::AddValueOption(app, "--link", "PATH", "a path", TakePath(options.linkPath),
                            "also make a symlink PATH to the line (removed at exit)")
         ->group(group);
     gkmcli::AddValueOption(
         app, "--device", "PATH", "a path",
         [&options](const std::string &text) {
-            options.use_device = true;
-            return take_path(options.device_path)(text);
+            options.useDevice = true;
+            return TakePath(options.devicePath)(text);
         },
         "use an existing tty instead (raw, 38400 8N1); its path is "
         "then the first line on stdout, once it is open")
         ->group(group);
     gkmcli::AddValueOption(app, "--baud", "B", "a rate in bit/s",
-                           take_in_range(1.0, 1e8, options.baud),
+                           TakeInRange(1.0, 1e8, options.baud),
                            "pace the output at B bit/s, 10 bits a byte (default: no "
                            "pacing)")
         ->group(group);
@@ -109,29 +108,29 @@ void add_line_options(CLI::App &app, Options &options, bool &pty_asked) {
                  "send back every byte received, as some radio "
                  "modems do")
         ->group(group);
-    const auto lower_case = [&options] {
+    const auto lowerCase = [&options] {
         options.sim.coordinator.letters = gkm724sim::HexCase::Lower;
     };
-    app.add_flag_callback("--lowercase", lower_case,
+    app.add_flag_callback("--lowercase", lowerCase,
                           "write the letters of hexadecimal fields in lower case")
         ->group(group);
 }
 
-void add_coordinator_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
-                             Options &options) {
+void AddCoordinatorOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
+                           Options &options) {
     const char *group = "Coordinator (standard commands)";
-    gkmcli::AddValueOption(app, "--address", "N", "1..255", take_code(1, 255, coordinator.address),
+    gkmcli::AddValueOption(app, "--address", "N", "1..255", TakeCode(1, 255, coordinator.address),
                            "network address, 1..255 (default 40)")
         ->group(group);
     gkmcli::AddValueOption(app, "--type-code", "N", "0..0xFFFF",
-                           take_code(0, 0xFFFF, coordinator.type_code),
+                           TakeCode(0, 0xFFFF, coordinator.typeCode),
                            "type code, 0..0xFFFF (default 0x0179)")
         ->group(group);
     gkmcli::AddValueOption(
         app, "--serial", "TEXT", "8 printable characters",
         [&coordinator](const std::string &text) {
-            if (!valid_serial(text)) return false;
-            coordinator.serial_text = text;
+            if (!ValidSerial(text)) return false;
+            coordinator.serialText = text;
             return true;
         },
         "serial number, 8 characters (default GK724001)")
@@ -139,48 +138,47 @@ void add_coordinator_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordi
     gkmcli::AddValueOption(
         app, "--date-time", "TEXT", "a date and time \"DD-MM-YY HH:MM:SS\"",
         [&coordinator, &options](const std::string &text) {
-            options.clock_given = true;
-            return gkm724sim::parse_date_time(text, coordinator.start_time);
+            options.clockGiven = true;
+            return gkm724sim::ParseDateTime(text, coordinator.startTime);
         },
         "clock at start, \"DD-MM-YY HH:MM:SS\" (default: the local "
         "time)")
         ->group(group);
     gkmcli::AddValueOption(app, "--firmware", "N", "0..0xFFFF",
-                           take_code(0, 0xFFFF, coordinator.firmware_version),
+                           TakeCode(0, 0xFFFF, coordinator.firmwareVersion),
                            "firmware version, 0..0xFFFF (default 0x0102)")
         ->group(group);
     gkmcli::AddValueOption(
         app, "--basic-value", "X", "a real number within single precision",
         [&coordinator](const std::string &text) {
             double basic = 0.0;
-            if (!parse_number(std::string_view(text), basic) || !std::isfinite(basic) ||
+            if (!ParseNumber(std::string_view(text), basic) || !std::isfinite(basic) ||
                 std::fabs(basic) > std::numeric_limits<float>::max())
                 return false;
-            coordinator.basic_value = static_cast<float>(basic);
+            coordinator.basicValue = static_cast<float>(basic);
             return true;
         },
         "basic value, a real number (default 0)")
         ->group(group);
     gkmcli::AddValueOption(app, "--subordinates", "N", "0..255",
-                           take_code(0, 255, coordinator.subordinates),
+                           TakeCode(0, 255, coordinator.subordinates),
                            "subordinate devices reported, 0..255 (default: one per "
                            "meter)")
         ->group(group);
     gkmcli::AddValueOption(app, "--restart-code", "N", "0..0xFF",
-                           take_code(0, 0xFF, coordinator.restart_code),
+                           TakeCode(0, 0xFF, coordinator.restartCode),
                            "restart code, 0..0xFF (default 0x01, power-on reset)")
         ->group(group);
 }
 
-void add_service_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
-                         Options &options) {
+void AddServiceOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator, Options &options) {
     const char *group = "Service frames";
     // A refused password is not repeated: it may be close to a real one.
     gkmcli::AddValueOption(
         app, "--service-password", "TEXT", "1..64 characters",
         [&coordinator](const std::string &text) {
-            if (!valid_password(text)) return false;
-            coordinator.service_password = text;
+            if (!ValidPassword(text)) return false;
+            coordinator.servicePassword = text;
             return true;
         },
         "the password that unlocks writing inputs/outputs "
@@ -188,56 +186,55 @@ void add_service_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinato
         false)
         ->group(group);
     gkmcli::AddValueOption(app, "--service-turnaround", "S", "seconds, 0..10",
-                           take_in_range(0.0, 10.0, options.sim.service_turnaround),
+                           TakeInRange(0.0, 10.0, options.sim.serviceTurnaround),
                            "seconds before a service frame is answered (default 0.05)")
         ->group(group);
 }
 
-void add_meter_options(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator) {
+void AddMeterOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator) {
     const char *group = "Meters";
     gkmcli::AddValueOption(app, "--meters", "N", "0..250",
-                           take_in_range(0, kMaxMeters, coordinator.meter_count),
+                           TakeInRange(0, kMaxMeters, coordinator.meterCount),
                            "number of meters, 0..250 (default 3)")
         ->group(group);
     gkmcli::AddValueOption(app, "--rate", "R", "0..1000 records per second",
-                           take_in_range(0.0, 1000.0, coordinator.records_per_second),
+                           TakeInRange(0.0, 1000.0, coordinator.recordsPerSecond),
                            "records per second per meter (default 0.5)")
         ->group(group);
-    app.add_flag("--always-full", coordinator.always_full,
+    app.add_flag("--always-full", coordinator.alwaysFull,
                  "keep the record queue full: for throughput measurements")
         ->group(group);
     gkmcli::AddValueOption(
         app, "--seed", "N", "a whole number",
         [&coordinator](const std::string &text) {
-            return parse_number(std::string_view(text), coordinator.seed);
+            return ParseNumber(std::string_view(text), coordinator.seed);
         },
         "seed of the meters' identities and values, and of the "
         "faults (default 1)")
         ->group(group);
 }
 
-void add_fault_options(CLI::App &app, gkm724sim::FaultRates &faults) {
+void AddFaultOptions(CLI::App &app, gkm724sim::FaultRates &faults) {
     const char *group = "Faults (shares 0..1, drawn per request for the coordinator)";
     const auto share = [&app, group](const char *names, double &field, const char *help) {
-        gkmcli::AddValueOption(app, names, "P", "a share 0..1", take_in_range(0.0, 1.0, field),
-                               help)
+        gkmcli::AddValueOption(app, names, "P", "a share 0..1", TakeInRange(0.0, 1.0, field), help)
             ->group(group);
     };
     share("--drop", faults.drop, "ignore the request: no reply");
     share("--garble,--corrupt", faults.garble, "alter one character of the reply");
     share("--garbage", faults.garbage, "put 1..8 noise bytes before the reply");
     gkmcli::AddValueOption(app, "--delay", "S", "seconds, 0..3600",
-                           take_in_range(0.0, 3600.0, faults.delay), "send replies S seconds late")
+                           TakeInRange(0.0, 3600.0, faults.delay), "send replies S seconds late")
         ->group(group);
-    share("--delay-share", faults.delay_share,
+    share("--delay-share", faults.delayShare,
           "the share of the replies sent late (default 1: "
           "all)");
 }
 
-void add_run_options(CLI::App &app, Options &options) {
+void AddRunOptions(CLI::App &app, Options &options) {
     const char *group = "Run";
     gkmcli::AddValueOption(app, "--duration", "S", "seconds above 0",
-                           take_in_range(0.001, 1e9, options.duration),
+                           TakeInRange(0.001, 1e9, options.duration),
                            "exit after S seconds (default: run until SIGTERM/SIGINT)")
         ->group(group);
     app.add_flag("--verbose", options.verbose,
@@ -246,7 +243,7 @@ void add_run_options(CLI::App &app, Options &options) {
     app.add_flag("--quiet", options.quiet, "no summary on stderr at start and exit")->group(group);
 }
 
-gkmcli::ProgramText program_text() {
+gkmcli::ProgramText ProgramText() {
     return {
         .name = "gkm724-sim",
         .forms = {"[OPTION]..."},
@@ -282,20 +279,20 @@ gkmcli::ProgramText program_text() {
 
 }  // namespace
 
-std::optional<int> parse_options(int argc, char **argv, Options &options) {
+std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
     gkm724sim::CoordinatorConfig &coordinator = options.sim.coordinator;
-    bool pty_asked = false;
+    bool ptyAsked = false;
     CLI::App app;
-    add_line_options(app, options, pty_asked);
-    add_coordinator_options(app, coordinator, options);
-    add_service_options(app, coordinator, options);
-    add_meter_options(app, coordinator);
-    add_fault_options(app, options.sim.faults);
-    add_run_options(app, options);
-    gkmcli::DescribeProgram(app, program_text());
-    if (const std::optional<int> exit_code = gkmcli::ParseCommandLine(app, argc, argv, 2))
-        return exit_code;
-    if (pty_asked && options.use_device) {
+    AddLineOptions(app, options, ptyAsked);
+    AddCoordinatorOptions(app, coordinator, options);
+    AddServiceOptions(app, coordinator, options);
+    AddMeterOptions(app, coordinator);
+    AddFaultOptions(app, options.sim.faults);
+    AddRunOptions(app, options);
+    gkmcli::DescribeProgram(app, ProgramText());
+    if (const std::optional<int> exitCode = gkmcli::ParseCommandLine(app, argc, argv, 2))
+        return exitCode;
+    if (ptyAsked && options.useDevice) {
         std::fprintf(stderr, "gkm724-sim: --pty and --device exclude each other (see --help)\n");
         return 2;
     }

@@ -12,11 +12,11 @@
 
 namespace {
 
-std::string describe(const char *what, const std::string &path) {
+std::string Describe(const char *what, const std::string &path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-bool make_raw(int fd) {
+bool MakeRaw(int fd) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return false;
     cfmakeraw(&settings);
@@ -28,43 +28,43 @@ bool make_raw(int fd) {
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-bool make_non_blocking(int fd) {
+bool MakeNonBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 }  // namespace
 
-bool SerialLine::open_pty(std::string &error) {
+bool SerialLine::OpenPty(std::string &error) {
     int master = -1;
     int slave = -1;
-    std::array<char, PATH_MAX> slave_name{};
-    if (openpty(&master, &slave, slave_name.data(), nullptr, nullptr) != 0) {
-        error = describe("cannot create a pseudo-terminal", "");
+    std::array<char, PATH_MAX> slaveName{};
+    if (openpty(&master, &slave, slaveName.data(), nullptr, nullptr) != 0) {
+        error = Describe("cannot create a pseudo-terminal", "");
         return false;
     }
     line_ = platform::detail::UniqueFd(master);
-    held_slave_ = platform::detail::UniqueFd(slave);
-    name_ = slave_name.data();
+    heldSlave_ = platform::detail::UniqueFd(slave);
+    name_ = slaveName.data();
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     // Raw from the start, so a reader that does not set the line up still sees plain bytes.
-    if (!make_raw(slave) || !make_non_blocking(master)) {
-        error = describe("cannot set up", name_);
+    if (!MakeRaw(slave) || !MakeNonBlocking(master)) {
+        error = Describe("cannot set up", name_);
         return false;
     }
     return true;
 }
 
-bool SerialLine::open_device(const std::string &path, std::string &error) {
+bool SerialLine::OpenDevice(const std::string &path, std::string &error) {
     line_ = platform::detail::UniqueFd(
         ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (line_.get() < 0) {
-        error = describe("cannot open", path);
+        error = Describe("cannot open", path);
         return false;
     }
-    if (!isatty(line_.get()) || !make_raw(line_.get())) {
-        error = describe("not a usable tty:", path);
+    if (!isatty(line_.get()) || !MakeRaw(line_.get())) {
+        error = Describe("not a usable tty:", path);
         return false;
     }
     name_ = path;
@@ -73,13 +73,13 @@ bool SerialLine::open_device(const std::string &path, std::string &error) {
 
 LineLink::~LineLink() {
     if (path_.empty()) return;
-    std::array<char, PATH_MAX> points_to{};
-    const ssize_t length = ::readlink(path_.c_str(), points_to.data(), points_to.size() - 1);
-    if (length >= 0 && target_ == std::string(points_to.data(), static_cast<size_t>(length)))
+    std::array<char, PATH_MAX> pointsTo{};
+    const ssize_t length = ::readlink(path_.c_str(), pointsTo.data(), pointsTo.size() - 1);
+    if (length >= 0 && target_ == std::string(pointsTo.data(), static_cast<size_t>(length)))
         ::unlink(path_.c_str());
 }
 
-bool LineLink::create(const std::string &path, const std::string &target, std::string &error) {
+bool LineLink::Create(const std::string &path, const std::string &target, std::string &error) {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISLNK(existing.st_mode)) {
@@ -89,7 +89,7 @@ bool LineLink::create(const std::string &path, const std::string &target, std::s
         ::unlink(path.c_str());
     }
     if (::symlink(target.c_str(), path.c_str()) != 0) {
-        error = describe("cannot create the link", path);
+        error = Describe("cannot create the link", path);
         return false;
     }
     path_ = path;

@@ -10,16 +10,16 @@ public:
     // A new pseudo-terminal. We keep a descriptor of its slave side open ourselves, so the line
     // stays up while the program closes and reopens the port: the master never sees a hang-up
     // and the line's settings survive between opens.
-    bool open_pty(std::string &error);
+    bool OpenPty(std::string &error);
     // An existing tty, set to raw 38400 8N1.
-    bool open_device(const std::string &path, std::string &error);
+    bool OpenDevice(const std::string &path, std::string &error);
 
-    int fd() const { return line_.get(); }
-    const std::string &name() const { return name_; }  // the path a reader opens
+    int Fd() const { return line_.get(); }
+    const std::string &Name() const { return name_; }  // the path a reader opens
 
 private:
     platform::detail::UniqueFd line_;
-    platform::detail::UniqueFd held_slave_;
+    platform::detail::UniqueFd heldSlave_;
     std::string name_;
 };
 
@@ -33,7 +33,7 @@ public:
 
     // Replaces an existing symlink at `path` (a stale one from an earlier run); refuses to
     // replace anything else.
-    bool create(const std::string &path, const std::string &target, std::string &error);
+    bool Create(const std::string &path, const std::string &target, std::string &error);
 
 private:
     std::string path_;

@@ -26,7 +26,7 @@ constexpr auto kHangUpRecheck = 20ms;
 // Longest sleep when nothing is due: only bounds how stale a wake-up can get.
 constexpr auto kLongestSleep = 1s;
 
-timespec to_timespec(Clock::duration wait) {
+timespec ToTimespec(Clock::duration wait) {
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::max(wait, Clock::duration::zero()));
     return timespec{static_cast<time_t>(nanoseconds.count() / 1'000'000'000),
@@ -37,17 +37,17 @@ timespec to_timespec(Clock::duration wait) {
 class PowerLog {
 public:
     explicit PowerLog(const gkm724sim::Coordinator &coordinator) : coordinator_(coordinator) {
-        for (const auto &meter : coordinator.meters())
-            measuring_.push_back(meter.measuring());
+        for (const auto &meter : coordinator.Meters())
+            measuring_.push_back(meter.Measuring());
     }
 
-    void report_changes() {
-        const auto &meters = coordinator_.meters();
+    void ReportChanges() {
+        const auto &meters = coordinator_.Meters();
         for (std::size_t i = 0; i < meters.size(); ++i) {
-            if (meters[i].measuring() == measuring_[i]) continue;
-            measuring_[i] = meters[i].measuring();
+            if (meters[i].Measuring() == measuring_[i]) continue;
+            measuring_[i] = meters[i].Measuring();
             std::fprintf(stderr, "gkm724-sim: meter %04X switched %s\n",
-                         meters[i].identity().short_address, measuring_[i] ? "on" : "off");
+                         meters[i].Identity().shortAddress, measuring_[i] ? "on" : "off");
         }
     }
 
@@ -58,78 +58,78 @@ private:
 
 }  // namespace
 
-int serve_line(int line_fd, gkm724sim::Responder &responder, const Options &options,
-               const sigset_t &wait_mask, const volatile std::sig_atomic_t &stop_requested) {
+int ServeLine(int lineFd, gkm724sim::Responder &responder, const Options &options,
+              const sigset_t &waitMask, const volatile std::sig_atomic_t &stopRequested) {
     const Clock::time_point start = Clock::now();
-    auto seconds_at = [&](Clock::time_point t) {
+    auto secondsAt = [&](Clock::time_point t) {
         return std::chrono::duration<double>(t - start).count();
     };
-    auto time_at = [&](double seconds) {
+    auto timeAt = [&](double seconds) {
         return start +
                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     };
     // Without a duration the run ends on a stop signal only.
     const Clock::time_point end =
-        options.duration > 0 ? time_at(options.duration) : Clock::time_point::max();
+        options.duration > 0 ? timeAt(options.duration) : Clock::time_point::max();
 
     gkm724sim::PacedOutput output(options.baud);
-    PowerLog power_log(responder.coordinator());
+    PowerLog powerLog(responder.GetCoordinator());
     std::array<char, 4096> buffer{};
-    bool hung_up = false;
+    bool hungUp = false;
 
-    while (!stop_requested) {
+    while (!stopRequested) {
         const Clock::time_point now = Clock::now();
         if (now >= end) break;
-        responder.advance_to(seconds_at(now));
-        if (const std::string late = responder.take_delayed(seconds_at(now)); !late.empty())
-            output.queue(late, now);
-        output.release_due(now);
+        responder.AdvanceTo(secondsAt(now));
+        if (const std::string late = responder.TakeDelayed(secondsAt(now)); !late.empty())
+            output.Queue(late, now);
+        output.ReleaseDue(now);
 
-        std::string &ready = output.ready();
-        if (!hung_up && !ready.empty()) {
-            const ssize_t written = ::write(line_fd, ready.data(), ready.size());
+        std::string &ready = output.Ready();
+        if (!hungUp && !ready.empty()) {
+            const ssize_t written = ::write(lineFd, ready.data(), ready.size());
             if (written > 0)
                 ready.erase(0, static_cast<std::size_t>(written));
             else if (written < 0 && errno != EAGAIN && errno != EINTR)
-                hung_up = true;
+                hungUp = true;
         }
-        if (hung_up) ready.clear();  // nobody there to hear it, as on a real line
+        if (hungUp) ready.clear();  // nobody there to hear it, as on a real line
 
         Clock::time_point wake = now + kLongestSleep;
-        if (const double due = responder.next_record_due(); std::isfinite(due))
-            wake = std::min(wake, time_at(due));
-        if (const double due = responder.next_delayed_due(); std::isfinite(due))
-            wake = std::min(wake, time_at(due));
-        if (const auto deadline = output.next_deadline()) wake = std::min(wake, *deadline);
+        if (const double due = responder.NextRecordDue(); std::isfinite(due))
+            wake = std::min(wake, timeAt(due));
+        if (const double due = responder.NextDelayedDue(); std::isfinite(due))
+            wake = std::min(wake, timeAt(due));
+        if (const auto deadline = output.NextDeadline()) wake = std::min(wake, *deadline);
         wake = std::min(wake, end);
-        if (hung_up) wake = std::min(wake, now + kHangUpRecheck);
+        if (hungUp) wake = std::min(wake, now + kHangUpRecheck);
 
-        pollfd line{hung_up ? -1 : line_fd,
+        pollfd line{hungUp ? -1 : lineFd,
                     static_cast<short>(POLLIN | (ready.empty() ? 0 : POLLOUT)), 0};
-        const timespec timeout = to_timespec(wake - now);
-        if (::ppoll(&line, 1, &timeout, &wait_mask) < 0) {
+        const timespec timeout = ToTimespec(wake - now);
+        if (::ppoll(&line, 1, &timeout, &waitMask) < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "gkm724-sim: poll: %s\n", std::strerror(errno));
             return 1;
         }
-        if (hung_up) {
-            hung_up = false;  // look at the line again
+        if (hungUp) {
+            hungUp = false;  // look at the line again
             continue;
         }
         if (line.revents & POLLIN) {
-            const ssize_t got = ::read(line_fd, buffer.data(), buffer.size());
+            const ssize_t got = ::read(lineFd, buffer.data(), buffer.size());
             if (got > 0) {
                 const Clock::time_point arrived = Clock::now();
-                const std::string reply = responder.receive(
+                const std::string reply = responder.Receive(
                     std::string_view(buffer.data(), static_cast<std::size_t>(got)),
-                    seconds_at(arrived));
-                output.queue(reply, arrived);
-                if (!options.quiet) power_log.report_changes();
+                    secondsAt(arrived));
+                output.Queue(reply, arrived);
+                if (!options.quiet) powerLog.ReportChanges();
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                hung_up = true;
+                hungUp = true;
             }
         } else if (line.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            hung_up = true;
+            hungUp = true;
         }
     }
     return 0;

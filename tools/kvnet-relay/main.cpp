@@ -16,9 +16,9 @@ int main(int argc, char **argv) {
     std::string error;
 
     // An exchange under way when a stop comes ends first (its reply time-out bounds it).
-    const sigset_t wait_mask = toolsignals::BlockStopSignals();
+    const sigset_t waitMask = toolsignals::BlockStopSignals();
 
-    SerialLine line(options.device_path);
+    SerialLine line(options.devicePath);
     if (!line.Open(error)) {
         std::fprintf(stderr, "kvnet-relay: %s\n", error.c_str());
         return 1;
@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     if (options.verbose) {
         std::fprintf(stderr, "kvnet-relay: line %s, reply time-out %d ms\n",
-                     options.device_path.c_str(), options.timeout_ms);
+                     options.devicePath.c_str(), options.timeoutMs);
     }
-    return server.Run(wait_mask, toolsignals::g_stopRequested);
+    return server.Run(waitMask, toolsignals::gStopRequested);
 }

@@ -29,8 +29,8 @@ bool ParseListen(std::string_view text, Options &options) {
         }
         if (host.empty()) return false;
     }
-    if (!ParseInt(port, 0, 65535, options.listen_port)) return false;
-    if (!host.empty()) options.listen_host = std::string(host);
+    if (!ParseInt(port, 0, 65535, options.listenPort)) return false;
+    if (!host.empty()) options.listenHost = std::string(host);
     return true;
 }
 
@@ -71,7 +71,7 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
     gkmcli::AddValueOption(
         app, "--device", "PATH", "a path",
         [&options](const std::string &value) {
-            options.device_path = value;
+            options.devicePath = value;
             return !value.empty();
         },
         "the serial line (raw, 38400 8N1), e.g. /dev/ttyUSB0 or "
@@ -86,7 +86,7 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
     gkmcli::AddValueOption(
         app, "--timeout", "MS", "1..60000 ms",
         [&options](const std::string &value) {
-            return ParseInt(value, 1, 60000, options.timeout_ms);
+            return ParseInt(value, 1, 60000, options.timeoutMs);
         },
         "time for the instrument's reply after the request has "
         "been written, 1..60000 ms (default 1000; the client waits "

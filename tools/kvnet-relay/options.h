@@ -4,10 +4,10 @@
 #include <string>
 
 struct Options {
-    std::string listen_host = "127.0.0.1";  // loopback unless asked otherwise
-    int listen_port = 66;                   // the relay port the library uses by default
-    std::string device_path;                // the serial line to the instruments
-    int timeout_ms = 1000;                  // for the reply, from the end of the request
+    std::string listenHost = "127.0.0.1";  // loopback unless asked otherwise
+    int listenPort = 66;                   // the relay port the library uses by default
+    std::string devicePath;                // the serial line to the instruments
+    int timeoutMs = 1000;                  // for the reply, from the end of the request
     bool verbose = false;
 };
 

@@ -43,10 +43,10 @@ bool RelayServer::Listen(std::string &address, std::string &error) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
     addrinfo *found = nullptr;
-    const std::string port = std::to_string(options_.listen_port);
-    const int failed = ::getaddrinfo(options_.listen_host.c_str(), port.c_str(), &hints, &found);
+    const std::string port = std::to_string(options_.listenPort);
+    const int failed = ::getaddrinfo(options_.listenHost.c_str(), port.c_str(), &hints, &found);
     if (failed != 0) {
-        error = "cannot resolve " + options_.listen_host + ": " + ::gai_strerror(failed);
+        error = "cannot resolve " + options_.listenHost + ": " + ::gai_strerror(failed);
         return false;
     }
     error = "no address to listen on";
@@ -58,7 +58,7 @@ bool RelayServer::Listen(std::string &address, std::string &error) {
         if (!socket || ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
             ::bind(socket.get(), candidate->ai_addr, candidate->ai_addrlen) != 0 ||
             ::listen(socket.get(), 8) != 0) {
-            error = "cannot listen on " + options_.listen_host + ":" + port + ": " +
+            error = "cannot listen on " + options_.listenHost + ":" + port + ": " +
                     std::strerror(errno);
             continue;
         }
@@ -73,9 +73,9 @@ bool RelayServer::Listen(std::string &address, std::string &error) {
     return static_cast<bool>(listener_);
 }
 
-int RelayServer::Run(const sigset_t &wait_mask, const volatile std::sig_atomic_t &stop_requested) {
+int RelayServer::Run(const sigset_t &waitMask, const volatile std::sig_atomic_t &stopRequested) {
     std::vector<pollfd> watched;
-    while (stop_requested == 0) {
+    while (stopRequested == 0) {
         // With every place taken, new clients wait in the backlog until one leaves.
         watched.clear();
         const bool accepting = clients_.size() < kMostClients;
@@ -83,7 +83,7 @@ int RelayServer::Run(const sigset_t &wait_mask, const volatile std::sig_atomic_t
         for (const auto &client : clients_)
             watched.push_back({client->socket.get(), POLLIN, 0});
 
-        if (::ppoll(watched.data(), watched.size(), nullptr, &wait_mask) < 0) {
+        if (::ppoll(watched.data(), watched.size(), nullptr, &waitMask) < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "kvnet-relay: waiting failed: %s\n", std::strerror(errno));
             return 1;
@@ -110,7 +110,7 @@ void RelayServer::Accept() {
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto client = std::make_unique<Client>();
     client->socket = std::move(socket);
-    client->number = ++clients_seen_;
+    client->number = ++clientsSeen_;
     if (options_.verbose) {
         std::fprintf(stderr, "kvnet-relay: client %d connected from %s\n", client->number,
                      NumericAddress(reinterpret_cast<sockaddr *>(&peer), length).c_str());
@@ -145,7 +145,7 @@ bool RelayServer::Serve(Client &client) {
 
 bool RelayServer::Answer(Client &client, const std::string &content) {
     const auto start = std::chrono::steady_clock::now();
-    const LineOutcome outcome = line_.Exchange(content, options_.timeout_ms);
+    const LineOutcome outcome = line_.Exchange(content, options_.timeoutMs);
     const std::string reply = outcome.replied ? kvnetrelay::InstrumentReply(outcome.reply)
                                               : kvnetrelay::ErrorReply(outcome.error);
     if (options_.verbose) {

@@ -19,9 +19,9 @@ public:
     // Binds and listens; `address` receives "HOST:PORT" as bound (PORT 0 resolved).
     bool Listen(std::string &address, std::string &error);
 
-    // Serves until `stop_requested` is set by a signal, which is delivered only while the server
-    // waits, with `wait_mask`. Returns the exit code.
-    int Run(const sigset_t &wait_mask, const volatile std::sig_atomic_t &stop_requested);
+    // Serves until `stopRequested` is set by a signal, which is delivered only while the server
+    // waits, with `waitMask`. Returns the exit code.
+    int Run(const sigset_t &waitMask, const volatile std::sig_atomic_t &stopRequested);
 
 private:
     struct Client {
@@ -41,5 +41,5 @@ private:
     SerialLine &line_;
     platform::detail::UniqueFd listener_;
     std::vector<std::unique_ptr<Client>> clients_;
-    int clients_seen_ = 0;
+    int clientsSeen_ = 0;
 };

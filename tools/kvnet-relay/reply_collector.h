@@ -21,8 +21,8 @@ public:
 
     // Takes the next byte off the line; once Complete or TooLong, takes nothing more.
     State Push(char byte);
-    State state() const { return state_; }
-    const std::string &reply() const { return reply_; }
+    State GetState() const { return state_; }
+    const std::string &Reply() const { return reply_; }
 
 private:
     std::string request_;

@@ -102,7 +102,7 @@ LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
         if (got > 0) {
             for (ssize_t i = 0; i < got; ++i) {
                 const State state = collector.Push(chunk[static_cast<std::size_t>(i)]);
-                if (state == State::Complete) return {true, collector.reply(), RelayError::NoReply};
+                if (state == State::Complete) return {true, collector.Reply(), RelayError::NoReply};
                 if (state == State::TooLong) return {false, {}, RelayError::ReplyTooLong};
             }
             continue;
@@ -123,8 +123,8 @@ LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
         if (ready == 0 && wait == 0) {
             return {false,
                     {},
-                    collector.state() == State::InFrame ? RelayError::IncompleteReply
-                                                        : RelayError::NoReply};
+                    collector.GetState() == State::InFrame ? RelayError::IncompleteReply
+                                                           : RelayError::NoReply};
         }
     }
 }

@@ -10,7 +10,7 @@
 namespace kvnetservice {
 namespace {
 
-bool g_linkOpen = false;
+bool gLinkOpen = false;
 
 bool DirectLink() {
     return KVNet20_StanLacza.TypLacza == PolaczenieBezposrednieRS;
@@ -29,24 +29,24 @@ std::string LinkText() {
         break;
     default: text = "modem"; break;
     }
-    return text + (g_linkOpen ? "" : " (nie otwarte)");
+    return text + (gLinkOpen ? "" : " (nie otwarte)");
 }
 
 // The modem dialogs work on the serial port of an open direct link.
 void ShowLink(int panel) {
-    SetCtrlVal(panel, kLink, LinkText().c_str());
-    const int noModem = DirectLink() && g_linkOpen ? 0 : 1;
-    SetCtrlAttribute(panel, kModemConfig, ATTR_DIMMED, noModem);
-    SetCtrlAttribute(panel, kModemConnect, ATTR_DIMMED, noModem);
+    SetCtrlVal(panel, KLink, LinkText().c_str());
+    const int noModem = DirectLink() && gLinkOpen ? 0 : 1;
+    SetCtrlAttribute(panel, KModemConfig, ATTR_DIMMED, noModem);
+    SetCtrlAttribute(panel, KModemConnect, ATTR_DIMMED, noModem);
 }
 
 void ShowOutcome(int panel, const std::string &text) {
-    SetCtrlVal(panel, kOutcome, text.c_str());
+    SetCtrlVal(panel, KOutcome, text.c_str());
 }
 
 unsigned char Address(int panel) {
     int address = 0;
-    GetCtrlVal(panel, kAddress, &address);
+    GetCtrlVal(panel, KAddress, &address);
     return static_cast<unsigned char>(address);  // the control keeps it within 2 to 255
 }
 
@@ -70,15 +70,15 @@ void ChoosePort(int panel) {
         return;
     }
     std::string text = "Wybór złącza: COM" + std::to_string(KVNet20_StanLacza.NrZlaczaRS);
-    if (DirectLink() && (KVNet20_StanLacza.NrZlaczaRS != previousPort || !g_linkOpen)) {
-        if (g_linkOpen) {
+    if (DirectLink() && (KVNet20_StanLacza.NrZlaczaRS != previousPort || !gLinkOpen)) {
+        if (gLinkOpen) {
             const int chosenPort = KVNet20_StanLacza.NrZlaczaRS;
             KVNet20_StanLacza.NrZlaczaRS = previousPort;
             KVNet20_ZamZlacze();
             KVNet20_StanLacza.NrZlaczaRS = chosenPort;
         }
-        g_linkOpen = KVNet20_IniZlacze(0) == 0;
-        text += g_linkOpen ? ", łącze otwarte" : ", łącza nie można otworzyć";
+        gLinkOpen = KVNet20_IniZlacze(0) == 0;
+        text += gLinkOpen ? ", łącze otwarte" : ", łącza nie można otworzyć";
     }
     ShowLink(panel);
     ShowOutcome(panel, text);
@@ -87,28 +87,28 @@ void ChoosePort(int panel) {
 void RunAction(int panel, int control) {
     const int port = KVNet20_StanLacza.NrZlaczaRS;
     switch (control) {
-    case kPortChoice: ChoosePort(panel); break;
-    case kIdAssignment:
+    case KPortChoice: ChoosePort(panel); break;
+    case KIdAssignment:
         ShowOutcome(panel, "Nadawanie numeru ID: " + std::to_string(KVNet20_NadNrId()));
         break;
-    case kIoEditor:
+    case KIoEditor:
         ShowOutcome(panel,
                     "Edytor wejść/wyjść: " + std::to_string(KVNet20_EdytorWeWy(Address(panel))));
         break;
-    case kGivePassword:
+    case KGivePassword:
         ShowOutcome(panel, "Podanie hasła: " + ServiceResult(KVNet20_PodajeHaslo(Address(panel))));
         break;
-    case kCancelPassword:
+    case KCancelPassword:
         ShowOutcome(panel, "Kasowanie hasła: " + ServiceResult(KVNet20_KasujHaslo(Address(panel))));
         break;
-    case kModemConfig:
+    case KModemConfig:
         ShowOutcome(panel,
                     "Konfiguracja modemu: " + std::to_string(KVNet20_KonfiguracjaModemu(port)));
         break;
-    case kModemConnect:
+    case KModemConnect:
         ShowOutcome(panel, "Połączenie przez modem: " + std::to_string(KVNet20_PolaczModem(port)));
         break;
-    case kQuit: QuitUserInterface(0); break;
+    case KQuit: QuitUserInterface(0); break;
     default: break;
     }
 }
@@ -126,9 +126,9 @@ void RegisterWindowCallbacks() {
 }
 
 bool OpenLink(int panel) {
-    g_linkOpen = KVNet20_IniZlacze(1) == 0;
+    gLinkOpen = KVNet20_IniZlacze(1) == 0;
     ShowLink(panel);
-    if (!g_linkOpen) {
+    if (!gLinkOpen) {
         // The relay's own failure has its popup already; a serial port has none.
         if (DirectLink()) {
             MessagePopup("Wystąpił błąd.", ("Nie można otworzyć złącza COM" +
@@ -137,12 +137,12 @@ bool OpenLink(int panel) {
         }
         ShowOutcome(panel, "Łącze nie jest otwarte: wybierz złącze.");
     }
-    return g_linkOpen;
+    return gLinkOpen;
 }
 
 void CloseLink() {
-    if (g_linkOpen) KVNet20_ZamZlacze();
-    g_linkOpen = false;
+    if (gLinkOpen) KVNet20_ZamZlacze();
+    gLinkOpen = false;
 }
 
 }  // namespace kvnetservice

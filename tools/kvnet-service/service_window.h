@@ -9,17 +9,17 @@ constexpr char kPanelFile[] = "KVNetService.uir";
 constexpr int kMainPanel = 1;
 
 enum Control {
-    kLink = 2,
-    kAddress = 3,
-    kPortChoice = 4,
-    kIdAssignment = 5,
-    kIoEditor = 6,
-    kGivePassword = 7,
-    kCancelPassword = 8,
-    kModemConfig = 9,
-    kModemConnect = 10,
-    kOutcome = 11,
-    kQuit = 20,
+    KLink = 2,
+    KAddress = 3,
+    KPortChoice = 4,
+    KIdAssignment = 5,
+    KIoEditor = 6,
+    KGivePassword = 7,
+    KCancelPassword = 8,
+    KModemConfig = 9,
+    KModemConnect = 10,
+    KOutcome = 11,
+    KQuit = 20,
 };
 
 // Registers the window's callback by the name its panel file gives it.

@@ -84,11 +84,11 @@ std::vector<Step> StepsOf(Tour &tour, const std::string &dialog) {
 }
 
 int ButtonOf(const std::string &dialog) {
-    if (dialog == "port") return kPortChoice;
-    if (dialog == "id") return kIdAssignment;
-    if (dialog == "editor") return kIoEditor;
-    if (dialog == "modemconfig") return kModemConfig;
-    if (dialog == "modemconnect") return kModemConnect;
+    if (dialog == "port") return KPortChoice;
+    if (dialog == "id") return KIdAssignment;
+    if (dialog == "editor") return KIoEditor;
+    if (dialog == "modemconfig") return KModemConfig;
+    if (dialog == "modemconnect") return KModemConnect;
     return 0;
 }
 
@@ -114,14 +114,14 @@ void Visit(Tour &tour, int panel, const std::string &dialog) {
     }
     ++tour.dialogsVisited;
     // The editor writes only after the service password.
-    if (dialog == "editor") SimulateCommit(panel, kGivePassword);
+    if (dialog == "editor") SimulateCommit(panel, KGivePassword);
     for (Step &step : StepsOf(tour, dialog)) {
         PushUserAction([step = std::move(step)] { step(ActivePopupPanel()); });
     }
     // The button's callback runs the dialog to its end before this returns.
     SimulateCommit(panel, button);
     ClearUserActions();  // steps a dialog did not take must not act in the next one
-    tour.Note("outcome\t" + dialog + "\t" + Text(panel, kOutcome));
+    tour.Note("outcome\t" + dialog + "\t" + Text(panel, KOutcome));
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ void ScriptPopupsForTour() {
 int RunTour(int panel, const char *folder) {
     Tour tour;
     tour.folder = folder;
-    tour.Note("link\t" + Text(panel, kLink));
+    tour.Note("link\t" + Text(panel, KLink));
     SavePanelImage(panel, tour.Picture("main").c_str());
     for (const std::string &dialog : DialogsToVisit())
         Visit(tour, panel, dialog);

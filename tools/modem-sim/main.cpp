@@ -22,29 +22,29 @@
 
 namespace {
 
-int g_stop_pipe[2] = {-1, -1};
+int gStopPipe[2] = {-1, -1};
 
-void request_stop(int) {
+void RequestStop(int) {
     const int saved = errno;
     const char stop = 's';
-    (void)!::write(g_stop_pipe[1], &stop, 1);
+    (void)!::write(gStopPipe[1], &stop, 1);
     errno = saved;
 }
 
 struct Line {
     platform::detail::UniqueFd fd;
     platform::detail::UniqueFd
-        held_slave;  // keeps a pseudo-terminal up while the program reopens its port
+        heldSlave;  // keeps a pseudo-terminal up while the program reopens its port
     std::string name;
 };
 
-bool open_line(const Options &options, Line &line, std::string &error) {
+bool OpenLine(const Options &options, Line &line, std::string &error) {
     termios raw{};
     cfmakeraw(&raw);
     cfsetispeed(&raw, B38400);
     cfsetospeed(&raw, B38400);
     raw.c_cflag |= CLOCAL | CREAD;
-    if (options.device_path.empty()) {
+    if (options.devicePath.empty()) {
         std::array<char, 256> name{};
         int master = -1;
         int slave = -1;
@@ -53,15 +53,15 @@ bool open_line(const Options &options, Line &line, std::string &error) {
             return false;
         }
         line.fd.reset(master);
-        line.held_slave.reset(slave);
+        line.heldSlave.reset(slave);
         line.name = name.data();
     } else {
-        line.fd.reset(::open(options.device_path.c_str(), O_RDWR | O_NOCTTY));
+        line.fd.reset(::open(options.devicePath.c_str(), O_RDWR | O_NOCTTY));
         if (!line.fd || ::tcsetattr(line.fd.get(), TCSANOW, &raw) != 0) {
-            error = options.device_path + ": " + std::strerror(errno);
+            error = options.devicePath + ": " + std::strerror(errno);
             return false;
         }
-        line.name = options.device_path;
+        line.name = options.devicePath;
     }
     ::fcntl(line.fd.get(), F_SETFL, ::fcntl(line.fd.get(), F_GETFL) | O_NONBLOCK);
     return true;
@@ -71,28 +71,28 @@ bool open_line(const Options &options, Line &line, std::string &error) {
 
 int main(int argc, char **argv) {
     Options options;
-    if (const std::optional<int> exit_code = parse_options(argc, argv, options)) return *exit_code;
+    if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) return *exitCode;
     std::string error;
 
     Line line;
-    if (!open_line(options, line, error)) {
+    if (!OpenLine(options, line, error)) {
         std::fprintf(stderr, "modem-sim: %s\n", error.c_str());
         return 1;
     }
-    if (!options.link_path.empty()) {
-        ::unlink(options.link_path.c_str());
-        if (::symlink(line.name.c_str(), options.link_path.c_str()) != 0) {
-            std::fprintf(stderr, "modem-sim: cannot link %s: %s\n", options.link_path.c_str(),
+    if (!options.linkPath.empty()) {
+        ::unlink(options.linkPath.c_str());
+        if (::symlink(line.name.c_str(), options.linkPath.c_str()) != 0) {
+            std::fprintf(stderr, "modem-sim: cannot link %s: %s\n", options.linkPath.c_str(),
                          std::strerror(errno));
             return 1;
         }
     }
-    if (::pipe(g_stop_pipe) != 0) {
+    if (::pipe(gStopPipe) != 0) {
         std::fprintf(stderr, "modem-sim: %s\n", std::strerror(errno));
         return 1;
     }
     struct sigaction stop {};
-    stop.sa_handler = request_stop;
+    stop.sa_handler = RequestStop;
     sigemptyset(&stop.sa_mask);
     for (const int signal : {SIGTERM, SIGINT, SIGALRM})
         ::sigaction(signal, &stop, nullptr);
@@ -104,14 +104,14 @@ int main(int argc, char **argv) {
     modemsim::HayesModem modem(options.modem);
     std::mutex guard;
     std::size_t logged = 0;
-    const auto log_commands = [&] {
+    const auto logCommands = [&] {
         if (options.quiet) return;
         const std::lock_guard lock(guard);
-        for (; logged < modem.commands().size(); ++logged)
-            std::fprintf(stderr, "modem-sim: %s\n", modem.commands()[logged].c_str());
+        for (; logged < modem.Commands().size(); ++logged)
+            std::fprintf(stderr, "modem-sim: %s\n", modem.Commands()[logged].c_str());
     };
-    modemsim::serve_line(line.fd.get(), g_stop_pipe[0], modem, guard, log_commands);
+    modemsim::ServeLine(line.fd.get(), gStopPipe[0], modem, guard, logCommands);
 
-    if (!options.link_path.empty()) ::unlink(options.link_path.c_str());
+    if (!options.linkPath.empty()) ::unlink(options.linkPath.c_str());
     return 0;
 }

@@ -182,8 +182,8 @@ TEST(SimulatedCoordinator, AnswersAsTheSimulatorAndCountsTheRequests) {
 // On the test's clock nothing happens between requests until the test moves it.
 TEST(SimulatedCoordinator, OnTheTestsClockRecordsWaitOnlyWhenTheTestMovesIt) {
     gkm724sim::ResponderConfig config;
-    config.coordinator.meter_count = 2;
-    config.coordinator.records_per_second = 1.0;
+    config.coordinator.meterCount = 2;
+    config.coordinator.recordsPerSecond = 1.0;
     testsupport::SimulatedCoordinator coordinator(config, {.clockSetByTest = true});
     ProgramSide program(coordinator.Path());
     std::this_thread::sleep_for(300ms);

@@ -16,16 +16,16 @@ struct CivilTime {
     int second = 0;
 };
 
-CivilTime add_seconds(const CivilTime &time, std::int64_t seconds);
+CivilTime AddSeconds(const CivilTime &time, std::int64_t seconds);
 
 // The instrument's 17-character date and time text, "DD-MM-YY HH:MM:SS".
-std::string format_date_time(const CivilTime &time);
+std::string FormatDateTime(const CivilTime &time);
 
 // Reads that text back (years 2000 to 2099). False, `time` untouched, when it is not a valid
 // date and time in that form.
-bool parse_date_time(std::string_view text, CivilTime &time);
+bool ParseDateTime(std::string_view text, CivilTime &time);
 
 // A meter's time code: day of the month * 86400 + seconds since midnight.
-std::uint32_t time_data_code(const CivilTime &time);
+std::uint32_t TimeDataCode(const CivilTime &time);
 
 }  // namespace gkm724sim

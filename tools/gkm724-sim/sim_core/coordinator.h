@@ -68,23 +68,23 @@ inline constexpr std::size_t kSubordinateTextLength = 8;
 
 struct CoordinatorConfig {
     std::uint8_t address = 40;
-    std::string serial_text = "GK724001";  // exactly kSerialTextLength printable characters
-    std::uint16_t type_code = kCoordinatorTypeCode;
-    std::uint16_t firmware_version = kFirmwareVersion;
-    std::uint8_t restart_code = kRestartCausePowerOn;
-    float basic_value = 0.0f;
+    std::string serialText = "GK724001";  // exactly kSerialTextLength printable characters
+    std::uint16_t typeCode = kCoordinatorTypeCode;
+    std::uint16_t firmwareVersion = kFirmwareVersion;
+    std::uint8_t restartCode = kRestartCausePowerOn;
+    float basicValue = 0.0f;
     // How many subordinate devices it reports; -1: one per meter (at most 255). Devices beyond
     // the meters report zeros.
     int subordinates = -1;
     HexCase letters = HexCase::Upper;  // of every hexadecimal field it sends
-    int meter_count = 3;
+    int meterCount = 3;
     std::vector<MeterIdentity> meters;  // when not empty, these meters instead of generated ones
-    double records_per_second = 0.5;    // per meter; 0: meters report nothing on their own
-    bool always_full = false;           // the queue is topped up on demand, never runs dry
-    std::size_t queue_capacity = 256;   // at least 1
+    double recordsPerSecond = 0.5;      // per meter; 0: meters report nothing on their own
+    bool alwaysFull = false;            // the queue is topped up on demand, never runs dry
+    std::size_t queueCapacity = 256;    // at least 1
     std::uint64_t seed = 1;
-    CivilTime start_time{2024, 12, 14, 8, 5, 9};
-    std::string service_password = kDefaultServicePassword;
+    CivilTime startTime{2024, 12, 14, 8, 5, 9};
+    std::string servicePassword = kDefaultServicePassword;
 };
 
 struct QueueCounters {
@@ -100,61 +100,59 @@ public:
     // True when the request is for this coordinator: sent to its address, or a read-ID or
     // write-ID request sent to address 0 (whichever instrument is on the line). Anything else
     // is another instrument's business and gets no reply.
-    bool accepts(const Request &request) const;
+    bool Accepts(const Request &request) const;
 
     // Carries out an accepted request and returns the reply text (no checksum).
-    std::string answer(const Request &request, double now);
+    std::string Answer(const Request &request, double now);
 
     // An accepted request that is answered in plain text rather than a frame: the start of the
     // upgrade loader (code 12, no data) starts it and gives its greeting. Nothing for the rest.
-    std::optional<std::string> text_answer(const Request &request);
+    std::optional<std::string> TextAnswer(const Request &request);
 
     // Service frames: for this coordinator when sent to its address.
-    bool accepts_service(const ServiceRequest &request) const {
-        return request.address == address_;
-    }
-    ServiceAnswer answer_service(const ServiceRequest &request) {
-        return service_.answer(request, config_.letters);
+    bool AcceptsService(const ServiceRequest &request) const { return request.address == address_; }
+    ServiceAnswer AnswerService(const ServiceRequest &request) {
+        return service_.Answer(request, config_.letters);
     }
 
     // Lets the meters report every record that fell due up to `now`.
-    void advance_to(double now);
+    void AdvanceTo(double now);
     // When the next record falls due (infinity when none ever will).
-    double next_record_due() const;
+    double NextRecordDue() const;
 
-    std::uint8_t address() const { return address_; }
-    HexCase letters() const { return config_.letters; }
-    std::size_t queue_size() const { return queue_.size(); }
-    const QueueCounters &counters() const { return counters_; }
-    const std::vector<Meter> &meters() const { return meters_; }
-    const ServiceArea &service_area() const { return service_; }
-    const UpgradeLoader &loader() const { return loader_; }
+    std::uint8_t Address() const { return address_; }
+    HexCase Letters() const { return config_.letters; }
+    std::size_t QueueSize() const { return queue_.size(); }
+    const QueueCounters &Counters() const { return counters_; }
+    const std::vector<Meter> &Meters() const { return meters_; }
+    const ServiceArea &GetServiceArea() const { return service_; }
+    const UpgradeLoader &Loader() const { return loader_; }
 
 private:
-    std::uint8_t execute(const Request &request, double now, std::string &reply_data);
-    std::uint8_t set_power(std::string_view data);
-    std::uint8_t read_long(std::string_view data, std::string &reply_data) const;
-    std::uint8_t write_long(std::string_view data);
-    std::uint8_t take_record(double now, std::string &reply_data);
-    std::uint8_t set_clock(std::string_view data, double now);
-    std::uint8_t subordinate_info(std::string_view data, std::string &reply_data) const;
-    std::uint8_t loader_command(const Request &request);
-    int subordinate_count() const;
-    void hex(std::string &text, std::uint64_t value, int digits) const;
+    std::uint8_t Execute(const Request &request, double now, std::string &replyData);
+    std::uint8_t SetPower(std::string_view data);
+    std::uint8_t ReadLong(std::string_view data, std::string &replyData) const;
+    std::uint8_t WriteLong(std::string_view data);
+    std::uint8_t TakeRecord(double now, std::string &replyData);
+    std::uint8_t SetClock(std::string_view data, double now);
+    std::uint8_t SubordinateInfo(std::string_view data, std::string &replyData) const;
+    std::uint8_t LoaderCommand(const Request &request);
+    int SubordinateCount() const;
+    void Hex(std::string &text, std::uint64_t value, int digits) const;
 
-    void enqueue(const Record &record);
-    void top_up(double now);
-    CivilTime clock_at(double now) const;
+    void Enqueue(const Record &record);
+    void TopUp(double now);
+    CivilTime ClockAt(double now) const;
 
     CoordinatorConfig config_;
     std::uint8_t address_;
-    std::string serial_text_;
-    std::uint32_t basic_value_bits_ = 0;
-    CivilTime clock_start_;                       // the clock's reading at time 0
-    std::array<std::uint64_t, 2> long_values_{};  // A and B
+    std::string serialText_;
+    std::uint32_t basicValueBits_ = 0;
+    CivilTime clockStart_;                       // the clock's reading at time 0
+    std::array<std::uint64_t, 2> longValues_{};  // A and B
     std::vector<Meter> meters_;
-    std::vector<double> next_due_;    // per meter, seconds since start
-    std::size_t next_on_demand_ = 0;  // round robin for the always-full queue
+    std::vector<double> nextDue_;   // per meter, seconds since start
+    std::size_t nextOnDemand_ = 0;  // round robin for the always-full queue
     std::deque<Record> queue_;
     QueueCounters counters_;
     ServiceArea service_;

@@ -54,9 +54,9 @@ struct ServiceRequest {
 };
 
 // The length byte of a service frame whose address, letter, data and length byte are
-// `frame_bytes` bytes: 0x80 plus that count, modulo 256.
-inline constexpr char service_length_byte(std::size_t frame_bytes) {
-    return static_cast<char>((0x80 + frame_bytes) & 0xFF);
+// `frameBytes` bytes: 0x80 plus that count, modulo 256.
+inline constexpr char ServiceLengthByte(std::size_t frameBytes) {
+    return static_cast<char>((0x80 + frameBytes) & 0xFF);
 }
 
 // Gathers requests from the bytes of the line, one byte at a time.
@@ -65,29 +65,29 @@ public:
     enum class Outcome {
         Pending,      // the byte did not end a frame
         Request,      // a frame ended and holds a valid request: see request()
-        Service,      // a frame ended and holds a valid service request: see service_request()
+        Service,      // a frame ended and holds a valid service request: see ServiceRequest()
         BadChecksum,  // a frame ended but its checksum does not match its text
         Malformed,    // a frame ended too short, too long or with non-hexadecimal fixed fields
     };
 
-    Outcome push(char byte);
-    bool in_frame() const { return in_frame_; }
-    const Request &request() const { return request_; }
-    const ServiceRequest &service_request() const { return service_request_; }
+    Outcome Push(char byte);
+    bool InFrame() const { return inFrame_; }
+    const Request &GetRequest() const { return request_; }
+    const ServiceRequest &GetServiceRequest() const { return serviceRequest_; }
 
 private:
-    Outcome finish();
-    bool still_counting() const;
-    bool take_service_request();
+    Outcome Finish();
+    bool StillCounting() const;
+    bool TakeServiceRequest();
 
-    bool in_frame_ = false;
+    bool inFrame_ = false;
     bool overlong_ = false;
     std::string text_;
     Request request_;
-    ServiceRequest service_request_;
+    ServiceRequest serviceRequest_;
 };
 
 // The whole reply as it goes on the line: preamble, start byte, text, checksum, end byte.
-std::string build_reply_frame(std::string_view reply_text, HexCase letters = HexCase::Upper);
+std::string BuildReplyFrame(std::string_view replyText, HexCase letters = HexCase::Upper);
 
 }  // namespace gkm724sim

@@ -10,7 +10,7 @@ constexpr std::array<char, 16> kUpperDigits = {'0', '1', '2', '3', '4', '5', '6'
 constexpr std::array<char, 16> kLowerDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 
-int digit_value(char c) {
+int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -19,23 +19,23 @@ int digit_value(char c) {
 
 }  // namespace
 
-void append_hex(std::string &text, std::uint64_t value, int digits, HexCase letters) {
-    const auto &digit_set = letters == HexCase::Lower ? kLowerDigits : kUpperDigits;
+void AppendHex(std::string &text, std::uint64_t value, int digits, HexCase letters) {
+    const auto &digitSet = letters == HexCase::Lower ? kLowerDigits : kUpperDigits;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        text.push_back(digit_set[(value >> shift) & 0xF]);
+        text.push_back(digitSet[(value >> shift) & 0xF]);
 }
 
-std::string to_hex(std::uint64_t value, int digits, HexCase letters) {
+std::string ToHex(std::uint64_t value, int digits, HexCase letters) {
     std::string text;
-    append_hex(text, value, digits, letters);
+    AppendHex(text, value, digits, letters);
     return text;
 }
 
-bool parse_hex(std::string_view digits, std::uint64_t &value) {
+bool ParseHex(std::string_view digits, std::uint64_t &value) {
     if (digits.empty() || digits.size() > 16) return false;
     std::uint64_t result = 0;
     for (char c : digits) {
-        const int d = digit_value(c);
+        const int d = DigitValue(c);
         if (d < 0) return false;
         result = (result << 4) | static_cast<std::uint64_t>(d);
     }
@@ -43,7 +43,7 @@ bool parse_hex(std::string_view digits, std::uint64_t &value) {
     return true;
 }
 
-std::uint8_t xor_checksum(std::string_view text) {
+std::uint8_t XorChecksum(std::string_view text) {
     std::uint8_t sum = 0;
     for (char c : text)
         sum ^= static_cast<std::uint8_t>(c);

@@ -14,15 +14,15 @@ enum class HexCase {
 };
 
 // Appends `value` as exactly `digits` hexadecimal digits (1..16); higher digits are cut.
-void append_hex(std::string &text, std::uint64_t value, int digits,
-                HexCase letters = HexCase::Upper);
-std::string to_hex(std::uint64_t value, int digits, HexCase letters = HexCase::Upper);
+void AppendHex(std::string &text, std::uint64_t value, int digits,
+               HexCase letters = HexCase::Upper);
+std::string ToHex(std::uint64_t value, int digits, HexCase letters = HexCase::Upper);
 
 // Decodes 1..16 hexadecimal digits. False (value untouched) when the field is empty, too long or
 // holds anything but hexadecimal digits.
-bool parse_hex(std::string_view digits, std::uint64_t &value);
+bool ParseHex(std::string_view digits, std::uint64_t &value);
 
 // XOR of the character codes: the frame checksum.
-std::uint8_t xor_checksum(std::string_view text);
+std::uint8_t XorChecksum(std::string_view text);
 
 }  // namespace gkm724sim

@@ -16,17 +16,17 @@ class PacedOutput {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // bits_per_second 0: no pacing, every byte is due at once.
-    explicit PacedOutput(double bits_per_second);
+    // bitsPerSecond 0: no pacing, every byte is due at once.
+    explicit PacedOutput(double bitsPerSecond);
 
-    void queue(std::string_view bytes, Clock::time_point now);
+    void Queue(std::string_view bytes, Clock::time_point now);
     // Moves the bytes that are due by `now` to ready().
-    void release_due(Clock::time_point now);
+    void ReleaseDue(Clock::time_point now);
     // When the next byte not yet released falls due; nothing when all are released.
-    std::optional<Clock::time_point> next_deadline() const;
+    std::optional<Clock::time_point> NextDeadline() const;
 
     // Bytes due and not yet written to the line; the writer erases what it wrote.
-    std::string &ready() { return ready_; }
+    std::string &Ready() { return ready_; }
 
 private:
     struct Chunk {
@@ -35,8 +35,8 @@ private:
         std::size_t released = 0;
     };
 
-    Clock::duration byte_time_{};
-    Clock::time_point line_free_{};
+    Clock::duration byteTime_{};
+    Clock::time_point lineFree_{};
     std::deque<Chunk> chunks_;
     std::string ready_;
 };

@@ -9,7 +9,7 @@ class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t next() {
+    std::uint64_t Next() {
         state_ += 0x9E3779B97F4A7C15ull;
         std::uint64_t z = state_;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -18,16 +18,16 @@ public:
     }
 
     // Uniform in [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
 
     // Uniform in [low, high).
-    double between(double low, double high) { return low + (high - low) * unit(); }
+    double Between(double low, double high) { return low + (high - low) * Unit(); }
 
     // Uniform integer in [0, bound), bound > 0.
-    std::uint64_t below(std::uint64_t bound) { return next() % bound; }
+    std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
 
     // True with the given probability (0..1).
-    bool chance(double probability) { return probability > 0.0 && unit() < probability; }
+    bool Chance(double probability) { return probability > 0.0 && Unit() < probability; }
 
 private:
     std::uint64_t state_;

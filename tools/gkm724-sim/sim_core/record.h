@@ -43,19 +43,19 @@ struct Sample {
 struct Record {
     std::uint8_t format = 1;
     std::uint8_t sequence = 0;
-    std::uint64_t serial_number = 0;
-    std::uint16_t short_address = 0;
-    std::uint16_t battery_mv = 0;
+    std::uint64_t serialNumber = 0;
+    std::uint16_t shortAddress = 0;
+    std::uint16_t batteryMv = 0;
     std::uint8_t level = 0;
     std::uint8_t temperature = 0;
-    std::uint8_t status_flags = 0;
-    std::uint32_t time_data_code = 0;
+    std::uint8_t statusFlags = 0;
+    std::uint32_t timeDataCode = 0;
     std::array<Sample, kSamplesPerRecord> samples{};
 };
 
-std::uint8_t status_flags_for(bool measuring, Gas gas);
+std::uint8_t StatusFlagsFor(bool measuring, Gas gas);
 
 // Exactly kRecordLength characters of hexadecimal text, letters in the case asked for.
-std::string encode_record(const Record &record, HexCase letters = HexCase::Upper);
+std::string EncodeRecord(const Record &record, HexCase letters = HexCase::Upper);
 
 }  // namespace gkm724sim

@@ -17,7 +17,7 @@ constexpr std::size_t kFrameHeadLength = 3;
 constexpr std::size_t kMaxHeardBytes = kMaxFrameText + 64;
 
 // "FF FF 00 32 38 ... 01  "2871350309"": every byte, then the text of the last frame in it.
-std::string describe_bytes(std::string_view bytes) {
+std::string DescribeBytes(std::string_view bytes) {
     std::string line;
     line.reserve(bytes.size() * 4 + 4);
     for (const char c : bytes) {
@@ -38,24 +38,24 @@ std::string describe_bytes(std::string_view bytes) {
     return line;
 }
 
-bool is_hex_digit(char c) {
+bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 // Whether `text` (between a start byte and an optional end byte) is a whole command frame:
 // hexadecimal digits whose last two are the checksum of the rest.
-bool is_command_frame(std::string_view text) {
+bool IsCommandFrame(std::string_view text) {
     if (!text.empty() && text.back() == kFrameEndByte) text.remove_suffix(1);
-    if (text.size() < 10 || !std::all_of(text.begin(), text.end(), is_hex_digit)) return false;
+    if (text.size() < 10 || !std::all_of(text.begin(), text.end(), IsHexDigit)) return false;
     std::uint64_t checksum = 0;
-    return parse_hex(text.substr(text.size() - 2), checksum) &&
-           checksum == xor_checksum(text.substr(0, text.size() - 2));
+    return ParseHex(text.substr(text.size() - 2), checksum) &&
+           checksum == XorChecksum(text.substr(0, text.size() - 2));
 }
 
 // The bytes as the log may show them: a frame that carries the service password (the letter
 // "D" after its address byte) keeps only its start byte, address and letter; the password, the
 // length byte and the end byte are left out. Everything else stays.
-std::string withhold_password(std::string_view bytes) {
+std::string WithholdPassword(std::string_view bytes) {
     std::string shown;
     std::size_t position = 0;
     for (;;) {
@@ -67,7 +67,7 @@ std::string withhold_password(std::string_view bytes) {
         if (frame.size() < 2 || frame[1] != service_letter::kPassword) continue;
         const std::size_t end = frame.find(kFrameEndByte, 2);
         const std::size_t length = end == std::string_view::npos ? frame.size() : end + 1;
-        if (is_command_frame(frame.substr(0, length))) continue;
+        if (IsCommandFrame(frame.substr(0, length))) continue;
         shown.append(frame.substr(0, 2));
         position += length;
     }
@@ -79,39 +79,39 @@ std::string withhold_password(std::string_view bytes) {
 
 Responder::Responder(ResponderConfig config)
     : coordinator_(config.coordinator), faults_(config.faults), echo_(config.echo),
-      service_turnaround_(config.service_turnaround),
+      serviceTurnaround_(config.serviceTurnaround),
       random_(config.coordinator.seed ^ 0xFA17'FA17'FA17'FA17ull) {}
 
-std::string Responder::receive(std::string_view bytes, double now) {
+std::string Responder::Receive(std::string_view bytes, double now) {
     std::string out;
     for (char byte : bytes) {
         if (echo_) out += byte;
-        if (log_) hear(byte, now);
-        const FrameAssembler::Outcome outcome = assembler_.push(byte);
+        if (log_) Hear(byte, now);
+        const FrameAssembler::Outcome outcome = assembler_.Push(byte);
         switch (outcome) {
         case FrameAssembler::Outcome::Pending: break;
         case FrameAssembler::Outcome::Service:
-            reply_to_service(assembler_.service_request(), now, out);
+            ReplyToService(assembler_.GetServiceRequest(), now, out);
             break;
         case FrameAssembler::Outcome::BadChecksum:
-            ++counters_.bad_checksum;
-            log(now, "request", heard_, "bad checksum, no reply");
+            ++counters_.badChecksum;
+            WriteLog(now, "request", heard_, "bad checksum, no reply");
             break;
         case FrameAssembler::Outcome::Malformed:
             ++counters_.malformed;
-            log(now, "request", heard_, "malformed, no reply");
+            WriteLog(now, "request", heard_, "malformed, no reply");
             break;
-        case FrameAssembler::Outcome::Request: reply_to(assembler_.request(), now, out); break;
+        case FrameAssembler::Outcome::Request: ReplyTo(assembler_.GetRequest(), now, out); break;
         }
         // A 0x01 inside a frame (a service write's length byte) does not end what is heard.
         if (outcome != FrameAssembler::Outcome::Pending ||
-            (byte == kFrameEndByte && !assembler_.in_frame()))
+            (byte == kFrameEndByte && !assembler_.InFrame()))
             heard_.clear();
     }
     return out;
 }
 
-std::string Responder::take_delayed(double now) {
+std::string Responder::TakeDelayed(double now) {
     std::string out;
     while (!delayed_.empty() && delayed_.front().due <= now) {
         out += delayed_.front().bytes;
@@ -120,41 +120,40 @@ std::string Responder::take_delayed(double now) {
     return out;
 }
 
-double Responder::next_delayed_due() const {
+double Responder::NextDelayedDue() const {
     return delayed_.empty() ? std::numeric_limits<double>::infinity() : delayed_.front().due;
 }
 
-void Responder::reply_to(const Request &request, double now, std::string &out) {
+void Responder::ReplyTo(const Request &request, double now, std::string &out) {
     ++counters_.requests;
-    if (!coordinator_.accepts(request)) {
-        ++counters_.not_for_us;
-        log(now, "request", heard_, "not for this coordinator, no reply");
+    if (!coordinator_.Accepts(request)) {
+        ++counters_.notForUs;
+        WriteLog(now, "request", heard_, "not for this coordinator, no reply");
         return;
     }
-    if (random_.chance(faults_.drop)) {
+    if (random_.Chance(faults_.drop)) {
         ++counters_.dropped;
-        log(now, "request", heard_, "dropped (fault), no reply");
+        WriteLog(now, "request", heard_, "dropped (fault), no reply");
         return;
     }
-    log(now, "request", heard_);
-    coordinator_.advance_to(now);
-    if (std::optional<std::string> text = coordinator_.text_answer(request)) {
+    WriteLog(now, "request", heard_);
+    coordinator_.AdvanceTo(now);
+    if (std::optional<std::string> text = coordinator_.TextAnswer(request)) {
         // The upgrade loader answers in its own text, not in a frame.
         ++counters_.answered;
-        send(std::move(*text), now, "upgrade loader started", now, out);
+        Send(std::move(*text), now, "upgrade loader started", now, out);
         return;
     }
-    std::string frame =
-        build_reply_frame(coordinator_.answer(request, now), coordinator_.letters());
+    std::string frame = BuildReplyFrame(coordinator_.Answer(request, now), coordinator_.Letters());
     std::string note;
-    if (random_.chance(faults_.garble)) {
-        garble_one_character(frame);
+    if (random_.Chance(faults_.garble)) {
+        GarbleOneCharacter(frame);
         ++counters_.garbled;
         note = "one character garbled (fault)";
     }
-    if (random_.chance(faults_.garbage)) {
+    if (random_.Chance(faults_.garbage)) {
         std::string noise;
-        add_noise(noise);
+        AddNoise(noise);
         frame.insert(0, noise);
         ++counters_.noisy;
         note += (note.empty() ? "" : ", ") + std::to_string(noise.size()) + " noise bytes first";
@@ -162,44 +161,43 @@ void Responder::reply_to(const Request &request, double now, std::string &out) {
     ++counters_.answered;
     // Replies leave in the order of their requests: once one is held back, the later ones
     // queue behind it.
-    const bool hold_back = faults_.delay > 0 && random_.chance(faults_.delay_share);
-    if (hold_back || !delayed_.empty()) {
-        const double due = hold_back ? now + faults_.delay : now;
-        if (hold_back) {
+    const bool holdBack = faults_.delay > 0 && random_.Chance(faults_.delayShare);
+    if (holdBack || !delayed_.empty()) {
+        const double due = holdBack ? now + faults_.delay : now;
+        if (holdBack) {
             ++counters_.delayed;
             char held[48];
             std::snprintf(held, sizeof held, "held back %.3g s (fault)", faults_.delay);
             note += (note.empty() ? "" : ", ") + std::string(held);
         }
-        log(now, "reply", frame, note);
+        WriteLog(now, "reply", frame, note);
         const double after = delayed_.empty() ? due : std::max(due, delayed_.back().due);
         delayed_.push_back({after, std::move(frame)});
         return;
     }
-    log(now, "reply", frame, note);
+    WriteLog(now, "reply", frame, note);
     out += frame;
 }
 
-void Responder::reply_to_service(const ServiceRequest &request, double now, std::string &out) {
+void Responder::ReplyToService(const ServiceRequest &request, double now, std::string &out) {
     ++counters_.service;
-    if (!coordinator_.accepts_service(request)) {
-        ++counters_.not_for_us;
-        log(now, "service", heard_, "not for this coordinator, no reply");
+    if (!coordinator_.AcceptsService(request)) {
+        ++counters_.notForUs;
+        WriteLog(now, "service", heard_, "not for this coordinator, no reply");
         return;
     }
-    ServiceAnswer answer = coordinator_.answer_service(request);
-    log(now, "service", heard_, answer.note);
+    ServiceAnswer answer = coordinator_.AnswerService(request);
+    WriteLog(now, "service", heard_, answer.note);
     if (!answer.replies) return;
-    ++counters_.service_answered;
-    send(build_service_reply(request.address, answer.data), now + service_turnaround_, {}, now,
-         out);
+    ++counters_.serviceAnswered;
+    Send(BuildServiceReply(request.address, answer.data), now + serviceTurnaround_, {}, now, out);
 }
 
 // Out at once, or at `due` through the queue of held-back replies; replies leave in the order
 // of their requests, so once one waits the later ones queue behind it.
-void Responder::send(std::string bytes, double due, const std::string &note, double now,
+void Responder::Send(std::string bytes, double due, const std::string &note, double now,
                      std::string &out) {
-    log(now, "reply", bytes, note);
+    WriteLog(now, "reply", bytes, note);
     if (due <= now && delayed_.empty()) {
         out += bytes;
         return;
@@ -210,34 +208,34 @@ void Responder::send(std::string bytes, double due, const std::string &note, dou
 
 // Swaps one character of the text or checksum for another hexadecimal digit: the frame stays
 // well-formed, so only the receiver's checks can catch it.
-void Responder::garble_one_character(std::string &frame) {
-    const std::size_t text_length = frame.size() - kFrameHeadLength - 1;
-    char &target = frame[kFrameHeadLength + random_.below(text_length)];
+void Responder::GarbleOneCharacter(std::string &frame) {
+    const std::size_t textLength = frame.size() - kFrameHeadLength - 1;
+    char &target = frame[kFrameHeadLength + random_.Below(textLength)];
     char replacement = target;
     while (replacement == target)
-        replacement = kHexDigits[random_.below(kHexDigits.size())];
+        replacement = kHexDigits[random_.Below(kHexDigits.size())];
     target = replacement;
 }
 
 // Noise never holds the start byte 0x00 (nor the end byte), so a noisy reply is still readable
 // by a receiver that skips everything before the start byte.
-void Responder::add_noise(std::string &out) {
-    const std::size_t count = 1 + random_.below(8);
+void Responder::AddNoise(std::string &out) {
+    const std::size_t count = 1 + random_.Below(8);
     for (std::size_t i = 0; i < count; ++i)
-        out += static_cast<char>(2 + random_.below(254));
+        out += static_cast<char>(2 + random_.Below(254));
 }
 
 // Keeps the line's bytes for the log. Bytes before a frame's preamble (an echo probe, noise)
 // are logged on their own when the frame starts.
-void Responder::hear(char byte, double now) {
+void Responder::Hear(char byte, double now) {
     if (byte == kFrameStartByte) {
         std::size_t preamble = 0;
         while (preamble < 2 && preamble < heard_.size() &&
                heard_[heard_.size() - 1 - preamble] == kPreambleByte)
             ++preamble;
         if (heard_.size() > preamble) {
-            log(now, "other", std::string_view(heard_).substr(0, heard_.size() - preamble),
-                "not in a frame");
+            WriteLog(now, "other", std::string_view(heard_).substr(0, heard_.size() - preamble),
+                     "not in a frame");
             heard_.erase(0, heard_.size() - preamble);
         }
     }
@@ -245,12 +243,13 @@ void Responder::hear(char byte, double now) {
     heard_ += byte;
 }
 
-void Responder::log(double now, const char *what, std::string_view bytes, std::string_view note) {
+void Responder::WriteLog(double now, const char *what, std::string_view bytes,
+                         std::string_view note) {
     if (!log_) return;
     char head[48];
     std::snprintf(head, sizeof head, "%10.3f  %-8s ", now, what);
-    const std::string shown = withhold_password(bytes);
-    std::string line = head + describe_bytes(shown);
+    const std::string shown = WithholdPassword(bytes);
+    std::string line = head + DescribeBytes(shown);
     if (shown.size() != bytes.size()) line += "  (service password withheld)";
     if (!note.empty()) {
         line += "  (";

@@ -26,32 +26,32 @@ namespace gkm724sim {
 
 // Probabilities, 0..1, drawn per request meant for the coordinator.
 struct FaultRates {
-    double drop = 0.0;         // the request is lost: not carried out, no reply
-    double garble = 0.0;       // one character of the reply text or checksum is changed
-    double garbage = 0.0;      // 1..8 noise bytes (never 0x00) come before the reply
-    double delay = 0.0;        // seconds by which a reply is held back
-    double delay_share = 1.0;  // share of the replies held back, when delay is above 0
+    double drop = 0.0;        // the request is lost: not carried out, no reply
+    double garble = 0.0;      // one character of the reply text or checksum is changed
+    double garbage = 0.0;     // 1..8 noise bytes (never 0x00) come before the reply
+    double delay = 0.0;       // seconds by which a reply is held back
+    double delayShare = 1.0;  // share of the replies held back, when delay is above 0
 };
 
 struct ResponderConfig {
     CoordinatorConfig coordinator;
-    FaultRates faults;                 // for command frames
-    bool echo = false;                 // every byte received goes straight back
-    double service_turnaround = 0.05;  // seconds from a service request to its reply
+    FaultRates faults;                // for command frames
+    bool echo = false;                // every byte received goes straight back
+    double serviceTurnaround = 0.05;  // seconds from a service request to its reply
 };
 
 struct LineCounters {
-    std::uint64_t requests = 0;    // well-formed frames with a good checksum
-    std::uint64_t answered = 0;    // replies sent
-    std::uint64_t not_for_us = 0;  // good frames for another address
-    std::uint64_t bad_checksum = 0;
+    std::uint64_t requests = 0;  // well-formed frames with a good checksum
+    std::uint64_t answered = 0;  // replies sent
+    std::uint64_t notForUs = 0;  // good frames for another address
+    std::uint64_t badChecksum = 0;
     std::uint64_t malformed = 0;
     std::uint64_t dropped = 0;  // lost by fault injection
     std::uint64_t garbled = 0;  // replies with one character altered
     std::uint64_t noisy = 0;    // replies sent after noise
     std::uint64_t delayed = 0;  // replies held back
     std::uint64_t service = 0;  // well-formed service frames
-    std::uint64_t service_answered = 0;
+    std::uint64_t serviceAnswered = 0;
 };
 
 class Responder {
@@ -61,33 +61,33 @@ public:
     // Where the descriptions of requests and replies go, one line each (no line feed); none by
     // default.
     using Log = std::function<void(const std::string &line)>;
-    void set_log(Log log) { log_ = std::move(log); }
+    void SetLog(Log log) { log_ = std::move(log); }
 
     // Takes the bytes that arrived from the line at `now` (seconds since start) and returns what
     // goes back: the echo of each byte as it comes, and each reply right after its request
     // unless it is held back.
-    std::string receive(std::string_view bytes, double now);
+    std::string Receive(std::string_view bytes, double now);
 
     // Replies held back whose time has come by `now`, in order; and when the next one is due
     // (infinity when none waits).
-    std::string take_delayed(double now);
-    double next_delayed_due() const;
+    std::string TakeDelayed(double now);
+    double NextDelayedDue() const;
 
-    void advance_to(double now) { coordinator_.advance_to(now); }
-    double next_record_due() const { return coordinator_.next_record_due(); }
+    void AdvanceTo(double now) { coordinator_.AdvanceTo(now); }
+    double NextRecordDue() const { return coordinator_.NextRecordDue(); }
 
-    Coordinator &coordinator() { return coordinator_; }
-    const Coordinator &coordinator() const { return coordinator_; }
-    const LineCounters &counters() const { return counters_; }
+    Coordinator &GetCoordinator() { return coordinator_; }
+    const Coordinator &GetCoordinator() const { return coordinator_; }
+    const LineCounters &Counters() const { return counters_; }
 
 private:
-    void reply_to(const Request &request, double now, std::string &out);
-    void reply_to_service(const ServiceRequest &request, double now, std::string &out);
-    void send(std::string bytes, double due, const std::string &note, double now, std::string &out);
-    void garble_one_character(std::string &frame);
-    void add_noise(std::string &out);
-    void hear(char byte, double now);
-    void log(double now, const char *what, std::string_view bytes, std::string_view note = {});
+    void ReplyTo(const Request &request, double now, std::string &out);
+    void ReplyToService(const ServiceRequest &request, double now, std::string &out);
+    void Send(std::string bytes, double due, const std::string &note, double now, std::string &out);
+    void GarbleOneCharacter(std::string &frame);
+    void AddNoise(std::string &out);
+    void Hear(char byte, double now);
+    void WriteLog(double now, const char *what, std::string_view bytes, std::string_view note = {});
 
     struct DelayedReply {
         double due;
@@ -97,7 +97,7 @@ private:
     Coordinator coordinator_;
     FaultRates faults_;
     bool echo_;
-    double service_turnaround_;
+    double serviceTurnaround_;
     Random random_;
     FrameAssembler assembler_;
     LineCounters counters_;

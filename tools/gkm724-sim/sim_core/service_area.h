@@ -38,14 +38,14 @@ public:
     // The table starts with each byte holding the low byte of its own number.
     explicit ServiceArea(std::string password);
 
-    ServiceAnswer answer(const ServiceRequest &request, HexCase letters);
+    ServiceAnswer Answer(const ServiceRequest &request, HexCase letters);
 
-    bool unlocked() const { return unlocked_; }
-    std::uint8_t byte_at(std::size_t number) const { return table_[number % kInputOutputCount]; }
+    bool Unlocked() const { return unlocked_; }
+    std::uint8_t ByteAt(std::size_t number) const { return table_[number % kInputOutputCount]; }
 
 private:
-    ServiceAnswer read_block(std::string_view data, HexCase letters) const;
-    ServiceAnswer write_block(std::string_view data);
+    ServiceAnswer ReadBlock(std::string_view data, HexCase letters) const;
+    ServiceAnswer WriteBlock(std::string_view data);
 
     std::string password_;
     bool unlocked_ = false;
@@ -53,6 +53,6 @@ private:
 };
 
 // The service reply as it goes on the line: 00, the address byte, the data, the length byte, 01.
-std::string build_service_reply(std::uint8_t address, std::string_view data);
+std::string BuildServiceReply(std::uint8_t address, std::string_view data);
 
 }  // namespace gkm724sim

@@ -36,17 +36,17 @@ public:
     UpgradeLoader();
 
     // Command 12: the loader starts (again) and greets.
-    std::string_view start();
+    std::string_view Start();
     // Commands 16 to 19 with their request data.
-    Outcome execute(std::uint8_t command, std::string_view data);
+    Outcome Execute(std::uint8_t command, std::string_view data);
 
-    State state() const { return state_; }
-    std::uint8_t flash_at(std::size_t address) const { return flash_[address % kFlashSize]; }
-    std::size_t buffer_filled() const { return filled_; }
+    State GetState() const { return state_; }
+    std::uint8_t FlashAt(std::size_t address) const { return flash_[address % kFlashSize]; }
+    std::size_t BufferFilled() const { return filled_; }
 
 private:
-    Outcome fill_buffer(std::string_view data);
-    Outcome write_flash(std::string_view data);
+    Outcome FillBuffer(std::string_view data);
+    Outcome WriteFlash(std::string_view data);
 
     State state_ = State::Firmware;
     std::vector<std::uint8_t> buffer_;  // kFlashSize bytes each, on the heap

@@ -18,30 +18,30 @@ public:
 
     // Bytes from the computer at `now` (seconds on any steady clock); returns what the modem
     // sends back at once (echo, answers).
-    std::string receive(std::string_view bytes, double now);
+    std::string Receive(std::string_view bytes, double now);
     // What falls due by `now` (the answer to a dial).
-    std::string due(double now);
+    std::string Due(double now);
     // When something falls due next, if anything will.
-    std::optional<double> next_due() const;
+    std::optional<double> NextDue() const;
 
     // What the modem has seen: every command line (from "AT" up to the carriage return, as
     // typed), and "+++"-style escape sequences it recognised, in order.
-    const std::vector<std::string> &commands() const { return commands_; }
+    const std::vector<std::string> &Commands() const { return commands_; }
     // Every byte received.
-    const std::string &received() const { return received_; }
+    const std::string &Received() const { return received_; }
 
-    int register_value(int number) const { return registers_[static_cast<std::size_t>(number)]; }
-    const std::string &number(int slot) const { return numbers_[static_cast<std::size_t>(slot)]; }
-    bool echo() const { return echo_; }
-    bool data_echo() const { return data_echo_; }
-    bool in_data_mode() const { return data_mode_; }
-    bool off_hook() const { return off_hook_; }
-    bool dialling() const { return dialling_; }
-    int extended_results() const { return extended_results_; }
-    const std::string &last_dialled() const { return last_dialled_; }
+    int RegisterValue(int number) const { return registers_[static_cast<std::size_t>(number)]; }
+    const std::string &Number(int slot) const { return numbers_[static_cast<std::size_t>(slot)]; }
+    bool Echo() const { return echo_; }
+    bool DataEcho() const { return dataEcho_; }
+    bool InDataMode() const { return dataMode_; }
+    bool OffHook() const { return offHook_; }
+    bool Dialling() const { return dialling_; }
+    int ExtendedResults() const { return extendedResults_; }
+    const std::string &LastDialled() const { return lastDialled_; }
 
     // The behaviour may change while the modem runs (a test refusing a command from now on).
-    ModemConfig &config() { return config_; }
+    ModemConfig &Config() { return config_; }
 
 private:
     enum class Scan {
@@ -69,50 +69,50 @@ private:
     };
     static const std::array<Command, 19> kCommands;
     // The command the line goes on with, its letters taken; nullptr when none does.
-    static const Command *take_command(CommandLine &line);
+    static const Command *TakeCommand(CommandLine &line);
 
-    void power_on();
-    void command_byte(char byte, double now, std::string &out);
-    void data_byte(char byte, std::string &out);
-    std::string execute(const std::string &line, double now);
-    std::string interpret(std::string_view body, double now);
-    std::string result(std::string_view word) const;
-    std::string info(std::string_view text) const;
-    std::string cased(std::string text) const;
+    void PowerOn();
+    void CommandByte(char byte, double now, std::string &out);
+    void DataByte(char byte, std::string &out);
+    std::string Execute(const std::string &line, double now);
+    std::string Interpret(std::string_view body, double now);
+    std::string Result(std::string_view word) const;
+    std::string Info(std::string_view text) const;
+    std::string Cased(std::string text) const;
 
     // The commands' handlers (kCommands says which letters start which).
-    Outcome dial(int number, CommandLine &line, double now);
-    Outcome s_register(int number, CommandLine &line, double now);
-    Outcome loop_test(int number, CommandLine &line, double now);
-    Outcome stored_number(int number, CommandLine &line, double now);
-    Outcome power_on_state(int number, CommandLine &line, double now);
-    Outcome set_echo(int number, CommandLine &line, double now);
-    Outcome set_data_echo(int number, CommandLine &line, double now);
-    Outcome set_quiet(int number, CommandLine &line, double now);
-    Outcome set_verbose(int number, CommandLine &line, double now);
-    Outcome set_extended_results(int number, CommandLine &line, double now);
-    Outcome set_hook(int number, CommandLine &line, double now);
-    Outcome identify(int number, CommandLine &line, double now);
-    Outcome go_online(int number, CommandLine &line, double now);
+    Outcome Dial(int number, CommandLine &line, double now);
+    Outcome SRegister(int number, CommandLine &line, double now);
+    Outcome LoopTest(int number, CommandLine &line, double now);
+    Outcome StoredNumber(int number, CommandLine &line, double now);
+    Outcome PowerOnState(int number, CommandLine &line, double now);
+    Outcome SetEcho(int number, CommandLine &line, double now);
+    Outcome SetDataEcho(int number, CommandLine &line, double now);
+    Outcome SetQuiet(int number, CommandLine &line, double now);
+    Outcome SetVerbose(int number, CommandLine &line, double now);
+    Outcome SetExtendedResults(int number, CommandLine &line, double now);
+    Outcome SetHook(int number, CommandLine &line, double now);
+    Outcome Identify(int number, CommandLine &line, double now);
+    Outcome GoOnline(int number, CommandLine &line, double now);
 
     ModemConfig config_;
     std::array<int, 256> registers_{};
     std::array<std::string, 4> numbers_{};
     bool echo_ = true;
-    bool data_echo_ = false;
+    bool dataEcho_ = false;
     bool quiet_ = false;
     bool verbose_ = true;
-    int extended_results_ = 4;
-    bool off_hook_ = false;
+    int extendedResults_ = 4;
+    bool offHook_ = false;
     bool connected_ = false;
-    bool data_mode_ = false;
+    bool dataMode_ = false;
     bool dialling_ = false;
-    double dial_due_ = 0.0;
-    int escape_count_ = 0;
+    double dialDue_ = 0.0;
+    int escapeCount_ = 0;
     Scan scan_ = Scan::Idle;
     std::string line_;
-    std::string last_dialled_;
-    std::string connect_word_;
+    std::string lastDialled_;
+    std::string connectWord_;
     std::vector<std::string> commands_;
     std::string received_;
 };

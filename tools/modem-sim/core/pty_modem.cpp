@@ -23,38 +23,38 @@ PtyModem::PtyModem(ModemConfig config) : modem_(std::move(config)) {
     platform::detail::UniqueFd line(master);
     platform::detail::UniqueFd heldSlave(slave);
     if (::pipe(stopPipe) != 0) return;
-    stop_read_.reset(stopPipe[0]);
-    stop_write_.reset(stopPipe[1]);
+    stopRead_.reset(stopPipe[0]);
+    stopWrite_.reset(stopPipe[1]);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     master_ = std::move(line);
     slave_ = std::move(heldSlave);
-    slave_name_ = name.data();
+    slaveName_ = name.data();
     thread_ = std::thread([this] {
-        serve_line(master_.get(), stop_read_.get(), modem_, mutex_,
-                   [this] { activity_.notify_all(); });
+        ServeLine(master_.get(), stopRead_.get(), modem_, mutex_,
+                  [this] { activity_.notify_all(); });
     });
 }
 
 PtyModem::~PtyModem() {
     if (thread_.joinable()) {
         const char stop = 's';
-        (void)!::write(stop_write_.get(), &stop, 1);
+        (void)!::write(stopWrite_.get(), &stop, 1);
         thread_.join();
     }
 }
 
-std::vector<std::string> PtyModem::commands() {
-    return with([](HayesModem &modem) { return modem.commands(); });
+std::vector<std::string> PtyModem::Commands() {
+    return With([](HayesModem &modem) { return modem.Commands(); });
 }
 
-std::string PtyModem::received() {
-    return with([](HayesModem &modem) { return modem.received(); });
+std::string PtyModem::Received() {
+    return With([](HayesModem &modem) { return modem.Received(); });
 }
 
-bool PtyModem::wait_for_commands(std::size_t count, double seconds) {
+bool PtyModem::WaitForCommands(std::size_t count, double seconds) {
     std::unique_lock lock(mutex_);
     return activity_.wait_for(lock, std::chrono::duration<double>(seconds),
-                              [&] { return modem_.commands().size() >= count; });
+                              [&] { return modem_.Commands().size() >= count; });
 }
 
 }  // namespace modemsim

@@ -21,20 +21,20 @@ public:
     PtyModem &operator=(const PtyModem &) = delete;
 
     // False when no pseudo-terminal could be made.
-    bool ok() const { return static_cast<bool>(master_); }
+    bool Ok() const { return static_cast<bool>(master_); }
     // The device a serial port opens to reach the modem.
-    const std::string &slave_name() const { return slave_name_; }
+    const std::string &SlaveName() const { return slaveName_; }
 
     // Runs `look` on the modem while the line thread is kept off it.
     template <typename Look>
-    auto with(Look &&look) {
+    auto With(Look &&look) {
         const std::lock_guard lock(mutex_);
         return std::forward<Look>(look)(modem_);
     }
-    std::vector<std::string> commands();
-    std::string received();
+    std::vector<std::string> Commands();
+    std::string Received();
     // Waits at most `seconds` until the modem has seen `count` command lines.
-    bool wait_for_commands(std::size_t count, double seconds);
+    bool WaitForCommands(std::size_t count, double seconds);
 
 private:
     HayesModem modem_;
@@ -43,9 +43,9 @@ private:
     platform::detail::UniqueFd master_;
     platform::detail::UniqueFd
         slave_;  // held open so that the line never hangs up between two opens
-    platform::detail::UniqueFd stop_read_;
-    platform::detail::UniqueFd stop_write_;
-    std::string slave_name_;
+    platform::detail::UniqueFd stopRead_;
+    platform::detail::UniqueFd stopWrite_;
+    std::string slaveName_;
     std::thread thread_;
 };
 

@@ -12,7 +12,7 @@
 namespace modemsim {
 namespace {
 
-void write_all(int fd, const std::string &bytes) {
+void WriteAll(int fd, const std::string &bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -30,49 +30,49 @@ void write_all(int fd, const std::string &bytes) {
 }
 
 // Milliseconds until `when`, for poll(): rounded up, -1 for "no deadline".
-int wait_ms(std::optional<double> when) {
+int WaitMs(std::optional<double> when) {
     if (!when) return -1;
-    const double left = *when - steady_seconds();
+    const double left = *when - SteadySeconds();
     return left <= 0.0 ? 0 : static_cast<int>(std::ceil(left * 1000.0));
 }
 
 }  // namespace
 
-double steady_seconds() {
+double SteadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void serve_line(int line_fd, int stop_fd, HayesModem &modem, std::mutex &guard,
-                const std::function<void()> &on_activity) {
+void ServeLine(int lineFd, int stopFd, HayesModem &modem, std::mutex &guard,
+               const std::function<void()> &onActivity) {
     std::array<char, 1024> chunk{};
     for (;;) {
         std::optional<double> next;
         {
             const std::lock_guard lock(guard);
-            next = modem.next_due();
+            next = modem.NextDue();
         }
-        std::array<pollfd, 2> watched = {{{line_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}}};
-        const int ready = ::poll(watched.data(), watched.size(), wait_ms(next));
+        std::array<pollfd, 2> watched = {{{lineFd, POLLIN, 0}, {stopFd, POLLIN, 0}}};
+        const int ready = ::poll(watched.data(), watched.size(), WaitMs(next));
         if (ready < 0 && errno != EINTR) return;
         if (watched[1].revents != 0) return;
         std::string answer;
         if (watched[0].revents & POLLIN) {
-            const ssize_t got = ::read(line_fd, chunk.data(), chunk.size());
+            const ssize_t got = ::read(lineFd, chunk.data(), chunk.size());
             if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (got <= 0) return;
             const std::lock_guard lock(guard);
-            answer = modem.receive(std::string_view(chunk.data(), static_cast<std::size_t>(got)),
-                                   steady_seconds());
+            answer = modem.Receive(std::string_view(chunk.data(), static_cast<std::size_t>(got)),
+                                   SteadySeconds());
         } else if (watched[0].revents & (POLLHUP | POLLERR)) {
             return;  // the pair broke: nothing more will come
         }
         {
             const std::lock_guard lock(guard);
-            answer += modem.due(steady_seconds());
+            answer += modem.Due(SteadySeconds());
         }
-        write_all(line_fd, answer);
-        if (on_activity) on_activity();
+        WriteAll(lineFd, answer);
+        if (onActivity) onActivity();
     }
 }
 

@@ -10,11 +10,11 @@
 namespace modemsim {
 
 // Seconds on the steady clock, the time base of HayesModem.
-double steady_seconds();
+double SteadySeconds();
 
-// Serves `line_fd` until `stop_fd` is readable or the line breaks. The modem is touched only
-// under `guard`; `on_activity` (may be empty) runs after each change, outside the lock.
-void serve_line(int line_fd, int stop_fd, HayesModem &modem, std::mutex &guard,
-                const std::function<void()> &on_activity);
+// Serves `lineFd` until `stopFd` is readable or the line breaks. The modem is touched only
+// under `guard`; `onActivity` (may be empty) runs after each change, outside the lock.
+void ServeLine(int lineFd, int stopFd, HayesModem &modem, std::mutex &guard,
+               const std::function<void()> &onActivity);
 
 }  // namespace modemsim
