@@ -102,6 +102,14 @@ void SetTickInterval(double seconds) {
     if (PanelEkrGl > 0) SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_INTERVAL, seconds);
 }
 
+// What the library's loss means for the link in force.
+std::string LossReason() {
+    if (KVNet20_StanLacza.TypLacza == PolaczeniePrzezKVNetTCP) {
+        return "the relay closed the connection or refused to take a request";
+    }
+    return "the device is gone or hung up";
+}
+
 void Lose(const std::string &why) {
     line.lost = true;
     line.lostSince = TimeStr();
@@ -110,7 +118,7 @@ void Lose(const std::string &why) {
     line.retryDelay = kFirstRetrySeconds;
     line.nextAttempt = line.lostAt + kFirstRetrySeconds;
     line.nextStillLostLine = line.lostAt + kStillLostEverySeconds;
-    Fun_LogEvent("line lost: %s; closing %s and retrying", why.c_str(), LinkName().c_str());
+    Fun_LogEvent("line lost: %s: %s; closed, retrying", LinkName().c_str(), why.c_str());
     // A device that vanished must not stay held: what comes back on its path is a new one.
     KVNet20_ZamZlacze();
     SetTickInterval(std::min(PollingInterval, kFirstRetrySeconds));
@@ -186,9 +194,9 @@ void Fun_LineRequestDone(int result) {
 void Fun_LinePolled(bool replied) {
     if (replied) {
         line.silentPolls = 0;
-        if (line.failedThisPoll && KVNet20_LinkLost()) Lose(LinkName() + " is gone");
+        if (line.failedThisPoll && KVNet20_LinkLost()) Lose(LossReason());
     } else if (KVNet20_LinkLost()) {
-        Lose(LinkName() + " is gone");
+        Lose(LossReason());
     } else if (++line.silentPolls >= kSilentPollsForLoss) {
         Lose("no reply from the coordinator in " + std::to_string(line.silentPolls) +
              " polls in a row");

@@ -36,9 +36,10 @@ protected:
         ScratchTest::SetUp();
         WriteBytes(DriveC("KVNet20.Kfg"), "#CzyPytacOPolaczenie NIE\n");
         std::filesystem::create_directories(DriveC("Gas data"));
-        WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
-                                               "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
-                                               "# TimeSource module\n");
+        WriteBytes(DataFolder() / "GKM72.kfg",
+                   "# PollingInterval 0.2\n"
+                   "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
+                   "# TimeSource module\n");
     }
 
     std::string Report() const { return Scratch("report.txt").string(); }
@@ -124,7 +125,8 @@ TEST_F(LineRecoveryProcess, VanishedLineComesBackOnItsPathAndRecordingGoesOnInto
     std::this_thread::sleep_for(2500ms);
     ASSERT_TRUE(program.Running());
     std::vector<std::size_t> before;
-    for (const auto &file : files) before.push_back(RecordsIn(file));
+    for (const auto &file : files)
+        before.push_back(RecordsIn(file));
 
     // It comes back on the same path: recovered within the retry delay and one attempt.
     ChildProcess again;

@@ -34,6 +34,24 @@ protected:
     }
 
     std::string Report() const { return Scratch("report.txt").string(); }
+    std::string EventLog() const { return ReadBytes(DataFolder() / "GKM72 events.log"); }
+
+    bool StartRelay(ChildProcess &relay, const std::string &listen) {
+        return relay.Start(std::string(GKM72_BIN_DIR) + "/kvnet-relay",
+                           {"--device", Scratch("coordinator").string(), "--listen", listen},
+                           {.stderrPath = Scratch("relay.log").string()}) &&
+               !relay.ReadLine().empty();
+    }
+
+    // Waits (sleeping) until `text` is in the event log, at most `patience`.
+    bool WaitForEvent(const std::string &text, std::chrono::milliseconds patience) const {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (EventLog().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
 
     // The simulator on a pty, the relay on that pty; returns the relay's "HOST:PORT".
     std::string StartLine(ChildProcess &simulator, ChildProcess &relay) {
@@ -77,7 +95,7 @@ protected:
         }
         // No port word: the link configuration decides, and it names the relay.
         return program.Start(
-            std::string(GKM72_BIN_DIR) + "/gkm72", {},
+            std::string(GKM72_BIN_DIR) + "/gkm72", {"--headless"},
             {.environment = environment, .stderrPath = Scratch("gkm72.log").string()});
     }
 
@@ -132,6 +150,65 @@ TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsN
     EXPECT_EQ(SplitLines(ReadBytes(Report() + ".meters")).size(), 2u);
     // No popup: the relay's loss is a failed command, never a message.
     EXPECT_EQ(ReadBytes(Report()).find("popup"), std::string::npos) << ReadBytes(Report());
+}
+
+// The relay is restarted on its port: the program, whose connection the relay closed, sees
+// the loss, connects again by itself within seconds and records on, no record twice. Then the
+// coordinator falls silent behind the relay, and SIGTERM ends the headless run within a second
+// although a poll waits for its reply.
+TEST_F(RelayProcess, RestartedRelayIsReconnectedAndSigtermEndsASilentPollAtOnce) {
+    WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
+                                           "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
+                                           "# TimeSource module\n");
+    ChildProcess simulator;
+    ChildProcess relay;
+    const std::string relayAddress = StartLine(simulator, relay);
+    ASSERT_FALSE(relayAddress.empty()) << ReadBytes(Scratch("relay.log"));
+    ChildProcess program;
+    ASSERT_TRUE(StartProgram(program, relayAddress));
+    ASSERT_EQ(WaitForRecords(program, 2, 2).size(), 2u) << ReadBytes(Scratch("gkm72.log"));
+
+    relay.Signal(SIGKILL);
+    relay.WaitForExit();
+    ASSERT_TRUE(WaitForEvent("line lost", 3000ms)) << EventLog();
+    ChildProcess again;
+    ASSERT_TRUE(StartRelay(again, relayAddress)) << ReadBytes(Scratch("relay.log"));
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForEvent("line restored", 8000ms)) << EventLog();
+    EXPECT_LT(std::chrono::steady_clock::now() - back, 6500ms);
+    std::vector<std::size_t> restored;
+    for (const auto &entry : std::filesystem::directory_iterator(DriveC("Gas data"))) {
+        restored.push_back(SplitLines(ReadBytes(entry.path())).size());
+    }
+    std::this_thread::sleep_for(1500ms);
+
+    // A coordinator that stops answering: every request of a poll waits its two seconds.
+    simulator.Signal(SIGSTOP);
+    std::this_thread::sleep_for(1500ms);
+    const auto asked = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << ReadBytes(Scratch("gkm72.log"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1000ms);
+    simulator.Signal(SIGCONT);
+
+    const std::string events = EventLog();
+    EXPECT_NE(events.find("line lost: the relay " + relayAddress), std::string::npos) << events;
+    EXPECT_NE(events.find("line restored: the relay " + relayAddress), std::string::npos) << events;
+    EXPECT_EQ(ReadBytes(Report()).find("popup"), std::string::npos) << ReadBytes(Report());
+    std::size_t index = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(DriveC("Gas data"))) {
+        const std::string text = ReadBytes(entry.path());
+        ASSERT_LT(index, restored.size());
+        EXPECT_GT(SplitLines(text).size(), restored[index++]) << entry.path();
+        const std::vector<std::string> records = apptest::RecordsInDataFile(text);
+        const auto key = [](const std::string &time) {
+            return std::pair(std::stoi(time.substr(0, time.find('-'))),
+                             time.substr(time.size() - 8));
+        };
+        for (std::size_t r = 1; r < records.size(); ++r) {
+            EXPECT_LT(key(records[r - 1]), key(records[r])) << entry.path() << " record " << r;
+        }
+    }
 }
 
 }  // namespace
