@@ -131,6 +131,7 @@ void Fun_LineRequestDone(int result);
 void Fun_LinePolled(bool replied);
 void Fun_ShowLineStatus(void);
 bool Fun_LineLost(void);
+void Fun_ResetLineKeeper(void);  // a line that is up, nothing counted (a run's start)
 
 // record_decoding.cpp: the fields of a record that the program reads.
 constexpr int kSamplesPerRecord = 8;

@@ -210,3 +210,7 @@ void Fun_ShowLineStatus(void) {
 bool Fun_LineLost(void) {
     return line.lost;
 }
+
+void Fun_ResetLineKeeper(void) {
+    line = LineState{};
+}
