@@ -185,6 +185,11 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
                             float values[8], unsigned char level, unsigned int timeDataCode);
 // Forgets what entry `index`'s preview was known to show: its panel is new.
 void Fun_ForgetPreviewState(int index);
+// Marks the preview of every meter whose last record came longer ago than a minute (or ten
+// polling intervals, when longer) before `now` (Timer()) as stale: its values and charts dim and
+// its title ends in "(stale since HH:MM:SS)", the time of that record. The next record takes
+// the mark away. The polling tick calls it once a tick.
+void Fun_MarkStalePreviews(double now);
 int CbkFun_List(int panel, int control, int event, void *callbackData, int eventData1,
                 int eventData2);
 int CbkFun_Hide(int panel, int control, int event, void *callbackData, int eventData1,
