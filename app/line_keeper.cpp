@@ -9,7 +9,8 @@
 // is there keeps quiet that long, while a station with the default interval of 1 s still knows
 // within about three seconds. The lost line is closed at once (a vanished device must not stay
 // held) and reopened from its configured path on the polling timer's ticks: after 1 s, then
-// 2 s, 4 s and every 5 s. An attempt is one reopen and one identity request, so the user
+// 2 s, 4 s and every 5 s, and at once when a serial device that was missing from its path is
+// there again (a stat a tick, while the line is lost). An attempt is one reopen and one identity request, so the user
 // interface waits for no more than that; nothing sleeps or spins. Once the coordinator answers,
 // the tick polls as usual: the records it kept queued meanwhile are fetched, and the recording
 // goes on into its files.
@@ -44,6 +45,9 @@ struct LineState {
     double retryDelay = kFirstRetrySeconds;
     double nextAttempt = 0.0;
     double nextStillLostLine = 0.0;
+    // The serial device was not at its path at the last look: its return there is worth an
+    // attempt at once, whatever the back-off says (an adapter plugged in again).
+    bool deviceMissing = false;
     std::string shownStatus;
 };
 LineState line;
@@ -96,6 +100,12 @@ std::string Duration(double seconds) {
     return text;
 }
 
+// Whether the direct link's device is absent from its path now (a stat, nothing opened).
+bool DeviceMissing() {
+    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    return link.TypLacza == PolaczenieBezposrednieRS && !ComPortDeviceExists(link.NrZlaczaRS);
+}
+
 // While the line is lost the timer ticks at least every first retry's delay, so that an
 // attempt is not left waiting for a long polling interval; its own interval comes back after.
 void SetTickInterval(double seconds) {
@@ -118,6 +128,7 @@ void Lose(const std::string &why) {
     line.retryDelay = kFirstRetrySeconds;
     line.nextAttempt = line.lostAt + kFirstRetrySeconds;
     line.nextStillLostLine = line.lostAt + kStillLostEverySeconds;
+    line.deviceMissing = DeviceMissing();
     Fun_LogEvent("line lost: %s: %s; closed, retrying", LinkName().c_str(), why.c_str());
     // A device that vanished must not stay held: what comes back on its path is a new one.
     KVNet20_ZamZlacze();
@@ -168,13 +179,20 @@ void Retry() {
     }
     line.retryDelay = std::min(line.retryDelay * 2.0, kLongestRetrySeconds);
     line.nextAttempt = now + line.retryDelay;
+    line.deviceMissing = DeviceMissing();
+}
+
+// An attempt is due when its delay passed, or when the device that was missing is back.
+bool AttemptDue() {
+    if (Timer() >= line.nextAttempt) return true;
+    return line.deviceMissing && !DeviceMissing();
 }
 
 }  // namespace
 
 bool Fun_LineReadyForPoll(void) {
     line.failedThisPoll = false;
-    if (line.lost && Timer() >= line.nextAttempt) Retry();
+    if (line.lost && AttemptDue()) Retry();
     return !line.lost;
 }
 

@@ -97,8 +97,9 @@ long long Simulator::StopAndCountDelivered() {
     return static_cast<long long>(delivered);
 }
 
-bool Relay::Start(const Scratch &scratch, const std::string &line) {
-    if (!process_.Start(BinDir() + "/kvnet-relay", {"--device", line, "--listen", "127.0.0.1:0"},
+bool Relay::Start(const Scratch &scratch, const std::string &line, int port) {
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    if (!process_.Start(BinDir() + "/kvnet-relay", {"--device", line, "--listen", listen},
                         {.stderrPath = scratch.Path("relay.log")})) {
         return false;
     }
@@ -111,23 +112,40 @@ bool Relay::Start(const Scratch &scratch, const std::string &line) {
 
 bool Program::Start(const Scratch &scratch, int port, const std::string &line,
                     const std::map<std::string, std::string> &extraEnvironment) {
+    std::map<std::string, std::string> environment = extraEnvironment;
+    environment["KVNET_COM" + std::to_string(port)] = line;
+    return Launch(scratch, {"port:" + std::to_string(port)}, std::move(environment));
+}
+
+bool Program::StartOnRelay(const Scratch &scratch, int relayPort,
+                           const std::map<std::string, std::string> &extraEnvironment) {
+    if (!WriteText(scratch.Path("drives/c/KVNet20.Kfg"),
+                   "#TypLacza PolaczeniePrzezKVNetTCP\n#NazwaServeraKVNetTCP 127.0.0.1\n"
+                   "#NrPortuTCP " +
+                       std::to_string(relayPort) + "\n#CzyPytacOPolaczenie NIE\n")) {
+        return false;
+    }
+    return Launch(scratch, {"--headless"}, extraEnvironment);
+}
+
+bool Program::Launch(const Scratch &scratch, const std::vector<std::string> &arguments,
+                     std::map<std::string, std::string> environment) {
     static int runs = 0;
     folder_ = scratch.Path("run" + std::to_string(++runs));
     std::error_code error;
     fs::create_directories(folder_, error);
     report_ = folder_ + "/report.txt";
     log_ = folder_ + "/gkm72.log";
-    std::map<std::string, std::string> environment = {
+    const std::map<std::string, std::string> own = {
         {"KVNET_DRIVES", scratch.Drives()},
         {"QT_QPA_PLATFORM", "offscreen"},
         {"GKM72_TEST_REPORT", report_},
         {"KVNET_WINVER", ""},
-        {"KVNET_COM" + std::to_string(port), line},
     };
-    for (const auto &[name, value] : extraEnvironment)
-        environment[name] = value;
+    for (const auto &[name, value] : own)
+        environment.emplace(name, value);
     started_ = Now();
-    return process_.Start(BinDir() + "/gkm72", {"port:" + std::to_string(port)},
+    return process_.Start(BinDir() + "/gkm72", arguments,
                           {.environment = environment, .stderrPath = log_});
 }
 

@@ -65,10 +65,11 @@ private:
     std::string log_;
 };
 
-// kvnet-relay on the simulator's line, on a free loopback port.
+// kvnet-relay on the simulator's line, on a free loopback port or on `port` (a relay started
+// again where the one before it listened).
 class Relay {
 public:
-    bool Start(const Scratch &scratch, const std::string &line);
+    bool Start(const Scratch &scratch, const std::string &line, int port = 0);
     int Port() const { return port_; }
     ChildProcess &Process() { return process_; }
 
@@ -82,6 +83,10 @@ class Program {
 public:
     bool Start(const Scratch &scratch, int port, const std::string &line,
                const std::map<std::string, std::string> &extraEnvironment = {});
+    // gkm72 --headless through the relay on loopback port `relayPort`, as its link
+    // configuration says (no port word).
+    bool StartOnRelay(const Scratch &scratch, int relayPort,
+                      const std::map<std::string, std::string> &extraEnvironment = {});
     // Waits until the program's test report says that its event loop runs: the main panel is
     // shown and the polling timer on. The seconds from the start of the process to that moment
     // (the report is watched with inotify), or -1 when it did not come within `seconds` (or the
@@ -93,6 +98,9 @@ public:
     std::string Log() const;
 
 private:
+    bool Launch(const Scratch &scratch, const std::vector<std::string> &arguments,
+                std::map<std::string, std::string> environment);
+
     ChildProcess process_;
     std::string report_;
     std::string log_;

@@ -128,12 +128,13 @@ TEST_F(LineRecoveryProcess, VanishedLineComesBackOnItsPathAndRecordingGoesOnInto
     for (const auto &file : files)
         before.push_back(RecordsIn(file));
 
-    // It comes back on the same path: recovered within the retry delay and one attempt.
+    // It comes back on the same path: the program sees it there and tries at once, whatever
+    // its back-off says.
     ChildProcess again;
     ASSERT_TRUE(StartSimulator(again));
     const auto back = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitForEvent("line restored", 8000ms)) << EventLog();
-    EXPECT_LT(std::chrono::steady_clock::now() - back, 6500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - back, 2000ms);
     std::this_thread::sleep_for(1500ms);
 
     program.Signal(SIGTERM);
