@@ -226,6 +226,33 @@ TEST_F(FirstContact, APortGivenByItsDeviceIsPolledAndKeptForTheNextStart) {
     EXPECT_EQ(apptest::SplitLines(ReadBytes(ConfigFile())).size(), 22u);
 }
 
+// Headless, nobody can choose a port: a start whose configured device is missing says so
+// and ends as a start whose link cannot open does, without a display and without waiting.
+TEST_F(FirstContact, AHeadlessStartThatWouldAskForAPortRefusesWithAMessage) {
+    DeviceFolder devices(Scratch("dev"));
+    apptest::SilentLine present;
+    devices.Link("ttyUSB0", present.Name());
+    WriteBytes(DriveC("KVNet20.Kfg"), kDirectLinkOnPort7);
+    std::map<std::string, std::string> environment =
+        Environment(7, Scratch("no-such-line").string());
+    environment["KVNET_DEVICE_DIR"] = devices.Root().string();
+    environment.erase("QT_QPA_PLATFORM");  // the program sets it itself
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    ChildProcess program;
+    ASSERT_TRUE(
+        program.Start(std::string(GKM72_BIN_DIR) + "/gkm72", {"--headless"},
+                      {.environment = environment, .stderrPath = Scratch("gkm72.log").string()}));
+    EXPECT_EQ(program.WaitForExit(), 1) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("gkm72: " + Scratch("no-such-line").string() +
+                       " is not there, and a headless run cannot ask for another port: give "
+                       "port:N or --port DEVICE"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(present.Received(), "") << "nothing was opened behind the user's back";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The port choice at a start whose port has no device
 
