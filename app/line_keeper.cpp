@@ -48,6 +48,8 @@ struct LineState {
     // The serial device was not at its path at the last look: its return there is worth an
     // attempt at once, whatever the back-off says (an adapter plugged in again).
     bool deviceMissing = false;
+    // False for a line that cannot come back (see GonePseudoTerminal): lost for the run.
+    bool retrying = true;
     std::string shownStatus;
 };
 LineState line;
@@ -68,7 +70,9 @@ std::string Counts() {
 // Sets the line's part of the status line, only when its text changed: once a tick at most.
 void ShowStatus() {
     std::string text;
-    if (line.lost) {
+    if (line.lost && !line.retrying) {
+        text = "Line lost since " + line.lostSince + ", not retried";
+    } else if (line.lost) {
         text = "Line lost since " + line.lostSince + ", retrying (" +
                std::to_string(line.attempts) + ")";
     } else if (line.lastReply.empty()) {
@@ -106,6 +110,16 @@ bool DeviceMissing() {
     return link.TypLacza == PolaczenieBezposrednieRS && !ComPortDeviceExists(link.NrZlaczaRS);
 }
 
+// A pseudo-terminal named by its own number (/dev/pts/N, not through a link) whose other side
+// is gone never comes back as the same line: its number goes to the next pseudo-terminal that
+// anybody makes, and opening it would take another program's line. The simulator's --link, or
+// a device's stable name, is the path to give for a line that may come back.
+bool GonePseudoTerminal() {
+    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    return link.TypLacza == PolaczenieBezposrednieRS &&
+           ComPortDevice(link.NrZlaczaRS).rfind("/dev/pts/", 0) == 0 && KVNet20_LinkLost() != 0;
+}
+
 // While the line is lost the timer ticks at least every first retry's delay, so that an
 // attempt is not left waiting for a long polling interval; its own interval comes back after.
 void SetTickInterval(double seconds) {
@@ -129,7 +143,11 @@ void Lose(const std::string &why) {
     line.nextAttempt = line.lostAt + kFirstRetrySeconds;
     line.nextStillLostLine = line.lostAt + kStillLostEverySeconds;
     line.deviceMissing = DeviceMissing();
-    Fun_LogEvent("line lost: %s: %s; closed, retrying", LinkName().c_str(), why.c_str());
+    line.retrying = !GonePseudoTerminal();
+    Fun_LogEvent("line lost: %s: %s; closed, %s", LinkName().c_str(), why.c_str(),
+                 line.retrying ? "retrying"
+                               : "not retried (a pseudo-terminal's number passes to the next "
+                                 "one made)");
     // A device that vanished must not stay held: what comes back on its path is a new one.
     KVNet20_ZamZlacze();
     SetTickInterval(std::min(PollingInterval, kFirstRetrySeconds));
@@ -192,7 +210,7 @@ bool AttemptDue() {
 
 bool Fun_LineReadyForPoll(void) {
     line.failedThisPoll = false;
-    if (line.lost && AttemptDue()) Retry();
+    if (line.lost && line.retrying && AttemptDue()) Retry();
     return !line.lost;
 }
 

@@ -38,14 +38,14 @@ gkmcli::ProgramText ProgramText() {
             "there) is used for a direct serial link. It is kept in \"GKM72 station.kfg\"\n"
             "beside the program's configuration.\n"
             "\n"
-            "Running unattended (--headless): no display is needed or used, nothing is shown\n"
-            "and no message waits for an answer: it goes to stderr and to the event log\n"
-            "\"GKM72 events.log\" and takes its default answer. A start that would ask for a\n"
-            "port ends with a message instead: give port:N or --port DEVICE. SIGTERM or SIGINT\n"
-            "end the run within a second, also in the middle of a poll. After the start a\n"
-            "lost line (device unplugged, relay restarted, coordinator silent) is reopened by\n"
-            "itself, every second and then every 5 s; the status line and the event log say\n"
-            "so.",
+            "Running unattended (--headless): no display is needed or used, nothing is\n"
+            "shown and no message waits for an answer: it goes to stderr and to the event\n"
+            "log \"GKM72 events.log\" and takes its default answer. A start that would ask\n"
+            "for a port ends with a message instead: give port:N or --port DEVICE. SIGTERM\n"
+            "or SIGINT end the run within a second, also in the middle of a poll. After the\n"
+            "start a lost line (device unplugged, relay restarted, coordinator silent) is\n"
+            "reopened by itself, after 1 s and then up to every 5 s; the status line and\n"
+            "the event log say so.",
         .environment = std::move(environment),
         .epilogue = "Files:\n"
                     "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
