@@ -7,8 +7,8 @@
 // its queue at the end.
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,8 +156,9 @@ int main() {
     std::string serialFailure;
     const double serial = MeasureSerial(serialFailure);
     bench::ReportFigure(
-        {"10c", "serial device back on its path: its return to the first record written "
-                 "(outage 10 s)",
+        {"10c",
+         "serial device back on its path: its return to the first record written "
+         "(outage 10 s)",
          serial < 0 ? "-" : bench::Text("%.2f s", serial),
          serialFailure.empty() ? "a device missing from its path is tried again once it is back"
                                : serialFailure,
@@ -166,8 +167,8 @@ int main() {
                                : bench::Verdict::NotMeasured});
     const double perOutage = static_cast<double>(run.lost) / static_cast<double>(kOutages.size());
     bench::ReportFigure({"10d", whatLost, bench::Text("%.1f", perOutage),
-                         bench::Text("%lld over %zu outages (5 meters, 2 records/s each)",
-                                     run.lost, kOutages.size()),
+                         bench::Text("%lld over %zu outages (5 meters, 2 records/s each)", run.lost,
+                                     kOutages.size()),
                          "0", bench::VerdictOf(run.lost == 0)});
     return 0;
 }
