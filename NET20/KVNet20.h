@@ -86,6 +86,21 @@ void KVNet20_OdczytajKonfiguracjeKVNet20(void);
 int KVNet20_IniZlacze(int readConfig);
 // Closes the link. 0, or -1 when the serial port could not be closed.
 signed char KVNet20_ZamZlacze(void);
+// Line health and recovery, for a program that runs unattended. Neither operation shows
+// anything; both leave the settings as they are.
+// 1 when the link in force is lost, so that commands cannot succeed until it is opened again:
+// the serial line's device is gone or hung up (unplugged adapter, the other side of a
+// pseudo-terminal closed) or the port is not open; the relay closed or reset the connection,
+// refused a write, or no connection is open; a link type this library does not know. 0 while
+// the link is there (a coordinator that does not answer on a good line is not a lost link; the
+// modem link is never lost here). Asking costs one poll of no wait on a serial line.
+int KVNet20_LinkLost(void);
+// Closes the link and opens it again with the same settings, from the same configured path
+// (the port's device, the relay's host and port): the set-up of KVNet20_IniZlacze(0), echo
+// probe included, without its message box. 0 opened, -1 failed; a serial port that could not
+// be opened whole is left closed. Blocks for one attempt at most: the serial time-out for the
+// echo probe, 3 s for a relay connection, name resolution included.
+int KVNet20_ReopenLink(void);
 // Echo probe on the open link: sets CzyJestEcho. 0, or 2 when the probe could not be sent.
 int KVNet20_SprawCzyJestEcho(void);
 // Sets the open serial port's time-out to newTimeOut seconds, CzasOczekiwaniaRS unchanged.

@@ -21,6 +21,10 @@ int KVNet20_SprawCzyJestEcho(void) {
     KVNet20_FlushInQ();
     if (link.BladLacza != 0) return KVNet20_CmdSendFailed;
     KVNet20_ComWrt(kProbe.data(), static_cast<int>(kProbe.size()));
+    // The serial link holds what follows an output flush until a frame's end byte, so the write
+    // alone may not have reached the port. Asking for the output queue sends what is held: a
+    // port whose writes fail is refused here, not taken for a good one with a silent peer.
+    if (link.BladLacza == 0) KVNet20_GetOutQLen();
     if (link.BladLacza != 0) return KVNet20_CmdSendFailed;
 
     std::array<char, kProbe.size() + 1> answer{};  // the read adds a NUL

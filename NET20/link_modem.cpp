@@ -25,11 +25,17 @@ int ModemComRdTerm(char *, int, int) {
     return 0;
 }
 
+// The modem driver owns its line and its own recovery (it dials again): nothing here to lose.
+bool ModemNeverLost() {
+    return false;
+}
+void ModemOpened() {}
+
 }  // namespace
 
 const LinkBackend kModemBackend = {
-    ModemComWrt,  ModemComRd,     ModemComWrtByte, ModemComRdByte, ModemNothing,
-    ModemNothing, ModemComRdTerm, ModemNothing,    ModemNothing,
+    ModemComWrt,    ModemComRd,   ModemComWrtByte, ModemComRdByte, ModemNothing, ModemNothing,
+    ModemComRdTerm, ModemNothing, ModemNothing,    ModemNeverLost, ModemOpened,
 };
 
 }  // namespace kvnet20

@@ -145,11 +145,21 @@ int RelayQueueLength() {
     return 0;
 }
 
+// Lost when no connection is open or when the relay client saw the connection end.
+bool RelayLost() {
+    return Link().TCP_Polaczony == 0 || RelayConnectionLost();
+}
+
+void RelayOpened() {
+    ForgetRelayConnectionLoss();
+}
+
 }  // namespace
 
 const LinkBackend kRelayBackend = {
-    RelayComWrt,    RelayComRd,     RelayComWrtByte,  RelayComRdByte,   RelayFlushInQ,
-    RelayFlushOutQ, RelayComRdTerm, RelayQueueLength, RelayQueueLength,
+    RelayComWrt,      RelayComRd,     RelayComWrtByte, RelayComRdByte,
+    RelayFlushInQ,    RelayFlushOutQ, RelayComRdTerm,  RelayQueueLength,
+    RelayQueueLength, RelayLost,      RelayOpened,
 };
 
 }  // namespace kvnet20

@@ -27,10 +27,19 @@ int Port() {
     return KVNet20_StanLacza.NrZlaczaRS;
 }
 
+// Set when the run-time said that the line is gone (a device unplugged, the other side hung
+// up) or that the port is not open; only opening the link again clears it.
+bool lineLost = false;
+
+bool MeansLineLost(int error) {
+    return error == RS232_LINE_GONE || error == RS232_PORT_NOT_OPEN;
+}
+
 // Passes a run-time result through after recording the run-time's error.
 template <typename Result>
 Result Recorded(Result result) {
     KVNet20_StanLacza.BladLacza = GetRs232Err();
+    if (MeansLineLost(KVNet20_StanLacza.BladLacza)) lineLost = true;
     return result;
 }
 
@@ -65,8 +74,21 @@ bool Holds(int count) {
     return held.holding && count >= 0 && count <= static_cast<int>(held.bytes.size()) - held.count;
 }
 
+// Held bytes reach the port only at the frame's end, so a line that is gone would not show at
+// the write that the caller checks (the echo probe of the link set-up among them). The first
+// bytes held therefore ask the port, without waiting, whether its line is still there. False
+// with the run-time's error in BladLacza when it is not.
+bool LineThereForHolding() {
+    if (held.count != 0) return true;
+    if (CheckComLine(Port()) == RS232_OK) return true;
+    Recorded(0);
+    held.holding = false;
+    return false;
+}
+
 int SerialComWrt(const char *buffer, int count) {
     if (buffer != nullptr && Holds(count)) {
+        if (!LineThereForHolding()) return 0;
         std::memcpy(held.bytes.data() + held.count, buffer, static_cast<std::size_t>(count));
         held.count += count;
         KVNet20_StanLacza.BladLacza = 0;
@@ -81,6 +103,7 @@ int SerialComWrt(const char *buffer, int count) {
 int SerialComWrtByte(int byte) {
     const auto value = static_cast<unsigned char>(byte);
     if (Holds(1)) {
+        if (!LineThereForHolding()) return 0;
         held.bytes[static_cast<std::size_t>(held.count++)] = static_cast<char>(value);
         if (value != wire::kEndByte) {
             KVNet20_StanLacza.BladLacza = 0;
@@ -135,11 +158,24 @@ int SerialGetOutQLen() {
     return Recorded(GetOutQLen(Port()));
 }
 
+// Lost when an operation found the line gone, or when the port says so now: a line unplugged
+// while nothing was sent shows without waiting for the next exchange.
+bool SerialLost() {
+    if (!lineLost && MeansLineLost(CheckComLine(Port()))) lineLost = true;
+    return lineLost;
+}
+
+void SerialOpened() {
+    lineLost = false;
+    held = HeldFrame{};
+}
+
 }  // namespace
 
 const LinkBackend kSerialBackend = {
-    SerialComWrt,    SerialComRd,     SerialComWrtByte, SerialComRdByte,  SerialFlushInQ,
-    SerialFlushOutQ, SerialComRdTerm, SerialGetInQLen,  SerialGetOutQLen,
+    SerialComWrt,     SerialComRd,     SerialComWrtByte, SerialComRdByte,
+    SerialFlushInQ,   SerialFlushOutQ, SerialComRdTerm,  SerialGetInQLen,
+    SerialGetOutQLen, SerialLost,      SerialOpened,
 };
 
 }  // namespace kvnet20

@@ -2,6 +2,7 @@
 // type, then opening or closing what the link type needs.
 #include "NET20/KVNet20.h"
 #include "NET20/config_words.h"
+#include "NET20/link_backend.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,6 +35,7 @@ int OpenSerialLink() {
     // Past this point a failure leaves the port open; the caller gives up on the link anyway.
     if (SetComTime(link.NrZlaczaRS, link.CzasOczekiwaniaRS) < 0) return -1;
     if (KVNet20_SprawCzyJestEcho() != 0) return -1;
+    kvnet20::kSerialBackend.opened();
     return 0;
 }
 
@@ -41,7 +43,9 @@ int OpenSerialLink() {
 // the program's start waits no longer than that for it.
 constexpr int kRelayConnectTimeOutMs = 3000;
 
-int OpenRelayLink() {
+// `tellUser`: a failed connection is shown in a message box (the set-up at start); a reopen
+// by the recovery above the library stays silent and only returns its result.
+int OpenRelayLink(bool tellUser) {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     // Opening the relay link again does not leave the earlier connection open behind it.
     if (link.TCP_Polaczony != 0) DisconnectFromTCPServer(link.TCP_Uchwyt);
@@ -50,11 +54,12 @@ int OpenRelayLink() {
     unsigned handle = 0;
     if (ConnectToTCPServer(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP,
                            KVNet20_TCP_Client_Message, nullptr, kRelayConnectTimeOutMs) != TCP_OK) {
-        MessagePopup("Wystapił błąd.", "Brak połączenia ze serverem KVNet20.");
+        if (tellUser) MessagePopup("Wystapił błąd.", "Brak połączenia ze serverem KVNet20.");
         return -1;
     }
     link.TCP_Uchwyt = handle;
     link.TCP_Polaczony = 1;
+    kvnet20::kRelayBackend.opened();
     return 0;
 }
 
@@ -75,8 +80,31 @@ int KVNet20_IniZlacze(int readConfig) {
     switch (KVNet20_StanLacza.TypLacza) {
     case PolaczenieBezposrednieRS: return OpenSerialLink();
     case PolaczeniePrzezModem: return 0;  // the modem driver opens its own port
-    case PolaczeniePrzezKVNetTCP: return OpenRelayLink();
+    case PolaczeniePrzezKVNetTCP: return OpenRelayLink(true);
     default: return -1;  // a link type this library does not know cannot be opened
+    }
+}
+
+int KVNet20_LinkLost(void) {
+    return kvnet20::BackendFor(KVNet20_StanLacza.TypLacza).lost() ? 1 : 0;
+}
+
+int KVNet20_ReopenLink(void) {
+    KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    switch (link.TypLacza) {
+    case PolaczenieBezposrednieRS:
+        // The old descriptor goes first: a device that vanished and came back on the same path
+        // is a new device, and the old one would only ever report a hang-up.
+        CloseCom(link.NrZlaczaRS);
+        if (OpenSerialLink() != 0) {
+            // Nothing stays held between attempts, so that each one starts from the path.
+            CloseCom(link.NrZlaczaRS);
+            return -1;
+        }
+        return 0;
+    case PolaczeniePrzezModem: return 0;
+    case PolaczeniePrzezKVNetTCP: return OpenRelayLink(false);
+    default: return -1;
     }
 }
 

@@ -30,11 +30,17 @@ int RefusedRdTerm(char *, int, int) {
     return Refused();
 }
 
+// It never reaches anybody, and opening it again cannot change that.
+bool AlwaysLost() {
+    return true;
+}
+void NothingOpened() {}
+
 }  // namespace
 
 const LinkBackend kUnconnectedBackend = {
-    RefusedWrt, RefusedRd,     RefusedWrtByte, RefusedRdByte, Refused,
-    Refused,    RefusedRdTerm, Refused,        Refused,
+    RefusedWrt,    RefusedRd, RefusedWrtByte, RefusedRdByte, Refused,       Refused,
+    RefusedRdTerm, Refused,   Refused,        AlwaysLost,    NothingOpened,
 };
 
 }  // namespace kvnet20

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "NET20/KVNet20.h"
+#include "NET20/link_backend.h"
 #include "NET20/wire.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,15 @@ constexpr int kMostStaleBytes = 64 * 1024;
 
 // The reply the callback took last did not come whole (cut short, or a header that is not one).
 bool g_replyBroken = false;
+// The connection ended under the exchange: the relay closed or reset it, or refused a write.
+// TCP_Polaczony stays as it is (the link set-up owns it); recovery above the library asks.
+bool g_connectionLost = false;
+
+// A read or write result that says the connection is over, as opposed to a slow relay.
+bool MeansConnectionOver(int result) {
+    return result == TCP_CONNECTION_CLOSED || result == TCP_SYSTEM_ERROR ||
+           result == TCP_BAD_HANDLE;
+}
 
 KVNet20_TypStanuLacza &Link() {
     return KVNet20_StanLacza;
@@ -83,6 +93,7 @@ bool ReadWhole(unsigned handle, char *into, int count, int timeOutMs) {
     for (int got = 0; got < count;) {
         const int read =
             ClientTCPRead(handle, into + got, count - got, MillisecondsUntil(deadline));
+        if (MeansConnectionOver(read)) g_connectionLost = true;
         if (read <= 0) return false;  // time-out, closed or failed
         got += read;
     }
@@ -138,7 +149,10 @@ bool DropStaleInput(unsigned handle) {
     for (int dropped = 0; dropped < kMostStaleBytes;) {
         const int read = ClientTCPRead(handle, scratch.data(), static_cast<int>(scratch.size()), 0);
         if (read == TCP_TIMEOUT) return true;  // nothing (more) waiting
-        if (read <= 0) return false;
+        if (read <= 0) {
+            g_connectionLost = true;
+            return false;
+        }
         dropped += read;
     }
     return true;
@@ -150,7 +164,7 @@ void WaitForReply() {
     while (Link().TCP_JestOdpowiedz == 0) {
         const int leftMs = MillisecondsUntil(deadline);
         if (leftMs <= 0) return;
-        ProcessTCPEvents(leftMs);
+        if (ProcessTCPEvents(leftMs) < 0) return;  // the program is ending
     }
 }
 
@@ -206,15 +220,36 @@ int KVNet20_TCP_Client_WyslijDane(void) {
             ClientTCPWrite(link.TCP_Uchwyt, link.TCP_BuforNad, messageLength, TimeOutMs());
         // A slow write may still have got through; a refused one means the relay is gone and
         // there is no reply to wait for.
-        if (written >= 0 || written == TCP_TIMEOUT) WaitForReply();
+        if (written >= 0 || written == TCP_TIMEOUT) {
+            WaitForReply();
+        } else {
+            g_connectionLost = true;
+        }
     }
     TakeReply();
     link.TCP_PozycjaOdb = 0;
     return 0;
 }
 
+namespace kvnet20 {
+
+bool RelayConnectionLost() {
+    return g_connectionLost;
+}
+
+void ForgetRelayConnectionLoss() {
+    g_connectionLost = false;
+}
+
+}  // namespace kvnet20
+
 int KVNet20_TCP_Client_Message(unsigned int conversationHandle, int event, int, void *) {
-    // Connection and disconnection change nothing: a lost relay shows as replies that do not come.
+    // A lost relay shows to the commands as replies that do not come; the disconnection is only
+    // noted, for the recovery above the library to find.
+    if (event == TCP_DISCONNECT) {
+        if (conversationHandle == Link().TCP_Uchwyt) g_connectionLost = true;
+        return 1;
+    }
     if (event != TCP_DATAREADY) return 1;
     Link().TCP_JestOdpowiedz = 1;
     Link().TCP_Uchwyt = conversationHandle;

@@ -16,6 +16,7 @@ int Gkm72Main(int argc, char *argv[]);
 // --version, a bad option).
 struct ProgramOptions {
     bool listPorts = false;  // --list-ports: print the serial devices present and end
+    bool headless = false;   // --headless: no display, popups go to stderr and the event log
     std::string portDevice;  // --port DEVICE: a direct link on that device
 };
 std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options);
@@ -117,6 +118,21 @@ void Fun_RegisterCallbacks(void);
 int CbkFun_MainTimer(int panel, int control, int event, void *callbackData, int eventData1,
                      int eventData2);
 
+// line_keeper.cpp: the line's health and its recovery, for the polling tick. At the start of a
+// tick Fun_LineReadyForPoll says whether to poll: true while the line is up; while it is lost
+// it runs a reconnection attempt when one is due and is true only when that brought the line
+// back. Each request of the poll reports its result (Fun_LineRequestDone: answers, time-outs,
+// errors), the end of the poll whether the coordinator answered (Fun_LinePolled), which tells
+// a lost line from a quiet one. Fun_ShowLineStatus puts the line's part of the status line,
+// once a tick: "Line OK, last reply 12:00:01" or "Line lost since 12:00:05, retrying (3)",
+// with the counts of time-outs and errors when there are any.
+bool Fun_LineReadyForPoll(void);
+void Fun_LineRequestDone(int result);
+void Fun_LinePolled(bool replied);
+void Fun_ShowLineStatus(void);
+bool Fun_LineLost(void);
+void Fun_ResetLineKeeper(void);  // a line that is up, nothing counted (a run's start)
+
 // record_decoding.cpp: the fields of a record that the program reads.
 constexpr int kSamplesPerRecord = 8;
 struct MeterRecordFields {
@@ -169,6 +185,11 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
                             float values[8], unsigned char level, unsigned int timeDataCode);
 // Forgets what entry `index`'s preview was known to show: its panel is new.
 void Fun_ForgetPreviewState(int index);
+// Marks the preview of every meter whose last record came longer ago than a minute (or ten
+// polling intervals, when longer) before `now` (Timer()) as stale: its values and charts dim and
+// its title ends in "(stale since HH:MM:SS)", the time of that record. The next record takes
+// the mark away. The polling tick calls it once a tick.
+void Fun_MarkStalePreviews(double now);
 int CbkFun_List(int panel, int control, int event, void *callbackData, int eventData1,
                 int eventData2);
 int CbkFun_Hide(int panel, int control, int event, void *callbackData, int eventData1,

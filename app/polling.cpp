@@ -1,7 +1,9 @@
 // The polling tick: make sure a coordinator of the expected type is on the link, ask how many
 // records wait and fetch exactly that many, each handed to the record service. The tick shows
 // nothing of its own; a request that fails five times in a row ends it (or, for a record, skips
-// that record), and the next tick starts afresh.
+// that record), and the next tick starts afresh. A line that is gone ends the poll at once: the
+// line keeper (line_keeper.cpp) hears of every request and brings the line back, and the
+// records left in the coordinator wait there for the first poll after.
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
@@ -19,25 +21,31 @@ int polls = 0;  // ticks of the polling timer so far
 template <typename Request>
 bool AskUntilDone(Request request) {
     for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
-        if (request() == KVNet20_CmdDone) {
+        const int result = request();
+        Fun_LineRequestDone(result);
+        if (result == KVNet20_CmdDone) {
             return true;
+        }
+        if (KVNet20_LinkLost()) {
+            return false;
         }
     }
     return false;
 }
 
-void PollCoordinator() {
+// True when the coordinator answered its identity request.
+bool PollCoordinator() {
     int typeCode = 0;
     if (!AskUntilDone([&] { return KVNet20_PrzedstawSie(NrIdGKM724, &typeCode); })) {
-        return;
+        return false;
     }
     // Another kind of device on the link is never asked for records.
     if ((typeCode & kvnet20::wire::kTypeCodeModelMask) != gkm724::kTypeCode) {
-        return;
+        return true;
     }
     int recordCount = 0;
     if (!AskUntilDone([&] { return GKM724_GetSizeOfFIFO(NrIdGKM724, &recordCount); })) {
-        return;
+        return true;
     }
     // Records that reach the coordinator meanwhile wait for the next tick.
     for (int fetch = 0; fetch < recordCount; ++fetch) {
@@ -45,8 +53,11 @@ void PollCoordinator() {
         if (AskUntilDone([&] { return GKM724_GetRecord(NrIdGKM724, record.data()); })) {
             record.back() = '\0';
             Fun_RecivedRecordService(record.data());
+        } else if (KVNet20_LinkLost()) {
+            break;  // the rest stay queued in the coordinator
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -56,7 +67,11 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
     if (event != EVENT_TIMER_TICK) {
         return 0;
     }
-    PollCoordinator();
+    if (Fun_LineReadyForPoll()) {
+        Fun_LinePolled(PollCoordinator());
+    }
+    Fun_ShowLineStatus();
+    Fun_MarkStalePreviews(Timer());
     CurrentRunObserver().Polled(++polls);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace {
 
@@ -33,7 +34,20 @@ struct ShownOnPreview {
     int level = -1;
     int gas = -1;
     int dimmed = -1;
+    // When its last record came (Timer(), -1: none yet) and the clock's time of it; whether
+    // the preview is marked stale, and its own title while it is.
+    double lastRecordAt = -1.0;
+    std::string lastRecordTime;
+    bool stale = false;
+    std::string title;
 };
+
+// A preview whose meter sent nothing for this long shows its values as stale: a minute, or
+// ten polling intervals when those are longer. Meters report every few seconds, so a minute
+// without one means the meter, its radio or the line is in trouble; ten intervals keep a
+// station polling every 50 s from calling every meter stale between two polls.
+constexpr double kStaleAfterSeconds = 60.0;
+constexpr int kStaleAfterPolls = 10;
 
 std::array<ShownOnPreview, kDeviceListSize> &Shown() {
     static std::array<ShownOnPreview, kDeviceListSize> shown{};
@@ -94,6 +108,13 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
         return;
     }
     ShownOnPreview &shown = Shown()[static_cast<std::size_t>(index)];
+    shown.lastRecordAt = Timer();
+    shown.lastRecordTime = TimeStr();
+    if (shown.stale) {
+        SetPanelAttribute(panel, ATTR_TITLE, shown.title.c_str());
+        shown.stale = false;
+        shown.dimmed = -1;  // set again below, by the record's measuring flag
+    }
 
     if (shown.address != shortAddress) {
         SetCtrlVal(panel, PREVSCR_ADDRESS, static_cast<int>(shortAddress));
@@ -196,4 +217,24 @@ int ClbkFun_PrevScr_PowerOnOff(int panel, int /*control*/, int event, void * /*c
         MessagePopup(kPowerErrorTitle, kPowerErrorText);
     }
     return 0;
+}
+
+void Fun_MarkStalePreviews(double now) {
+    const double staleAfter = std::max(kStaleAfterSeconds, kStaleAfterPolls * PollingInterval);
+    for (int index = 0; index < kDeviceListSize; ++index) {
+        const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
+        ShownOnPreview &shown = Shown()[static_cast<std::size_t>(index)];
+        if (entry.Used == 0 || entry.PrevScrPanel <= 0 || shown.stale || shown.lastRecordAt < 0.0 ||
+            now - shown.lastRecordAt < staleAfter) {
+            continue;
+        }
+        std::array<char, 256> title{};
+        GetPanelAttribute(entry.PrevScrPanel, ATTR_TITLE, title.data(),
+                          static_cast<int>(title.size()));
+        shown.title = title.data();
+        const std::string marked = shown.title + " (stale since " + shown.lastRecordTime + ")";
+        SetPanelAttribute(entry.PrevScrPanel, ATTR_TITLE, marked.c_str());
+        SetDimmed(entry, shown, 1);
+        shown.stale = true;
+    }
 }

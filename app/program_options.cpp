@@ -17,7 +17,8 @@ gkmcli::ProgramText ProgramText() {
                            "start recording"});
     return {
         .name = "gkm72",
-        .forms = {"[port:N | --port DEVICE]", "associate", "--list-ports", "--help | --version"},
+        .forms = {"[--headless] [port:N | --port DEVICE]", "associate", "--list-ports",
+                  "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
             "VIR721 gas meter that reports and records their values to files.\n"
@@ -35,7 +36,16 @@ gkmcli::ProgramText ProgramText() {
             "Without a port on the command line, the device chosen last (with --port, or in\n"
             "the port choice that a start shows when the configured port's device is not\n"
             "there) is used for a direct serial link. It is kept in \"GKM72 station.kfg\"\n"
-            "beside the program's configuration.",
+            "beside the program's configuration.\n"
+            "\n"
+            "Running unattended (--headless): no display is needed or used, nothing is\n"
+            "shown and no message waits for an answer: it goes to stderr and to the event\n"
+            "log \"GKM72 events.log\" and takes its default answer. A start that would ask\n"
+            "for a port ends with a message instead: give port:N or --port DEVICE. SIGTERM\n"
+            "or SIGINT end the run within a second, also in the middle of a poll. After the\n"
+            "start a lost line (device unplugged, relay restarted, coordinator silent) is\n"
+            "reopened by itself, after 1 s and then up to every 5 s; the status line and\n"
+            "the event log say so.",
         .environment = std::move(environment),
         .epilogue = "Files:\n"
                     "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
@@ -68,6 +78,9 @@ std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOption
         },
         "a direct serial link on DEVICE (38400 8N1, the program's ID 113, time-out 0.1 s), "
         "kept for the next start; it takes the place of port:N");
+    app.add_flag("--headless", options->headless,
+                 "run with no display: nothing shown, messages to stderr and the event log, "
+                 "where they take their default answer");
     app.add_flag("--list-ports", options->listPorts,
                  "print the serial devices present, one a line, and end");
     gkmcli::DescribeProgram(app, ProgramText());

@@ -67,6 +67,13 @@ int Fun_ChooseSerialDevice(void) {
     if (offered.empty()) {
         return -1;
     }
+    // Nobody is there to choose: the start goes on as if the choice was cancelled.
+    if (IsHeadlessRun()) {
+        Fun_LogEvent("%s is not there, and a headless run cannot ask for another port: give "
+                     "port:N or --port DEVICE",
+                     ComPortDevice(KVNet20_StanLacza.NrZlaczaRS).c_str());
+        return kCancelled;
+    }
     offered.resize(std::min<std::size_t>(offered.size(), kChoicePorts));
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     const int configuredPort = link.NrZlaczaRS;

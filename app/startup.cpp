@@ -40,6 +40,11 @@ struct ObservedRun {
     ObservedRun &operator=(const ObservedRun &) = delete;
 };
 
+// A headless run's popups: the event log has them (and stderr through it).
+void ReportPopup(const char *title, const char *text) {
+    Fun_LogEvent("%s: %s", title, text);
+}
+
 }  // namespace
 
 int Gkm72Main(int argc, char *argv[]) {
@@ -53,6 +58,9 @@ int Gkm72Main(int argc, char *argv[]) {
     // Said before the user interface starts, so that a run without a display hears it too.
     Fun_ReportPortWordProblems(argc, argv);
     Fun_RegisterCallbacks();
+    if (options.headless) {
+        SetHeadlessRun(ReportPopup);
+    }
     if (InitUserInterface(argc, argv) != 0) {
         return -1;
     }

@@ -35,6 +35,13 @@ std::string MainPanelLines(int panel) {
            std::to_string(dimmed) + "\n";
 }
 
+// "<report>.status": the status line as the main panel shows it at the end.
+void NoteStatusLine(int panel, const std::string &reportPath) {
+    std::array<char, 512> status{};
+    GetCtrlVal(panel, EKRGL_STATUS, status.data(), static_cast<int>(status.size()));
+    WriteText(reportPath + ".status", std::string(status.data()) + "\n");
+}
+
 // "<report>.meters", and a picture of each preview shown.
 void NoteMeters(const std::string &reportPath) {
     int items = 0;
@@ -106,6 +113,7 @@ public:
         mainPanelLines_ = MainPanelLines(mainPanel);
         SavePanelImage(mainPanel, (reportPath_ + ".png").c_str());
         NoteMeters(reportPath_);
+        NoteStatusLine(mainPanel, reportPath_);
     }
 
     void Ended() override {

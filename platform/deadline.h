@@ -26,6 +26,7 @@ public:
     }
 
     bool Passed() const { return Clock::now() >= end_; }
+    Clock::time_point End() const { return end_; }
 
     // Milliseconds to hand to poll(): rounded up, so that poll never wakes before the deadline
     // and a caller that finds the deadline not yet passed does not go round without sleeping.

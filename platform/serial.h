@@ -12,6 +12,8 @@ enum Rs232Error {
     RS232_OK = 0,
     RS232_SYSTEM_ERROR = -1,  // the operating system refused an operation on an open port
     RS232_PORT_NOT_OPEN = -3,
+    RS232_LINE_GONE = -4,    // the device went away or the other side hung up: nothing more
+                             // passes until the port is closed and opened again
     RS232_CANNOT_OPEN = -6,  // missing device, or not a serial line
     RS232_BAD_PORT_NUMBER = -7,
     RS232_BAD_ARGUMENT = -8,  // baud rate, parity, data or stop bits, count
@@ -41,13 +43,14 @@ int ComWrt(int port, const void *buffer, int count);
 int ComWrtByte(int port, int byte);
 // Reads until `count` bytes arrived or the time-out passed; returns the number read. A short
 // read sets the last error to RS232_TIMEOUT (-99). A peer that is gone (the other side of a
-// pseudo-terminal closed, a device unplugged) ends the read at once, also with RS232_TIMEOUT:
-// nothing more will arrive.
+// pseudo-terminal closed, a device unplugged) ends the read at once with RS232_LINE_GONE:
+// nothing more will arrive, and a caller that waits for a line to come back must tell that
+// from a quiet one. Writes to such a line fail with RS232_LINE_GONE as well.
 int ComRd(int port, void *buffer, int count);
 // One byte (0..255), or a negative Rs232Error (RS232_TIMEOUT when nothing arrived in time).
 int ComRdByte(int port);
 // Reads until `terminator` (consumed, not stored), `count` bytes or the time-out; returns bytes
-// stored. Only the time-out (or a peer gone) leaves RS232_TIMEOUT as the last error.
+// stored. Only the time-out leaves RS232_TIMEOUT as the last error (a peer gone: RS232_LINE_GONE).
 int ComRdTerm(int port, void *buffer, int count, int terminator);
 int FlushInQ(int port);
 int FlushOutQ(int port);
@@ -57,6 +60,10 @@ int GetInQLen(int port);
 int GetOutQLen(int port);
 // Outcome of the last operation on any port.
 int GetRs232Err();
+// Whether the open line of `port` is still there, without waiting and without moving a byte:
+// 0, RS232_LINE_GONE (unplugged, hung up), or RS232_PORT_NOT_OPEN / RS232_BAD_PORT_NUMBER.
+// Sets the last error.
+int CheckComLine(int port);
 
 // The device that port `port` opens: the one SetComPortDevice gave it, else $KVNET_COM<port>
 // when set, else /dev/ttyS<port-1> (port 1 is the machine's first serial line); "" for a number

@@ -1,5 +1,7 @@
 #include "platform/serial_device.h"
 
+#include "platform/interrupt.h"
+
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -116,6 +118,12 @@ bool ConfigureLine(int fd, const LineSettings &settings) {
            ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
+// The errors by which the kernel says that the device behind an open line is gone: an unplugged
+// USB adapter, the other side of a pseudo-terminal closed.
+bool LineGoneError(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF;
+}
+
 }  // namespace
 
 int SerialDevice::CheckSettings(const LineSettings &settings) {
@@ -180,11 +188,19 @@ SerialDevice::~SerialDevice() {
     }
 }
 
+int SerialDevice::ErrorOf(Wait waited) {
+    return waited == Wait::LineGone ? RS232_LINE_GONE : RS232_TIMEOUT;
+}
+
 SerialDevice::Wait SerialDevice::WaitFor(short events, const Deadline &deadline,
                                          bool &hangupSeen) const {
     for (;;) {
-        pollfd watch{fd_.get(), events, 0};
-        const int ready = ::poll(&watch, 1, deadline.PollMilliseconds());
+        // The second watch is the run's interrupt: a program asked to end waits no longer.
+        pollfd watch[2] = {{fd_.get(), events, 0}, {InterruptFd(), POLLIN, 0}};
+        const int ready = ::poll(watch, InterruptFd() >= 0 ? 2 : 1, deadline.PollMilliseconds());
+        if (InterruptRaised()) {
+            return Wait::TimedOut;
+        }
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -197,7 +213,7 @@ SerialDevice::Wait SerialDevice::WaitFor(short events, const Deadline &deadline,
             }
             continue;
         }
-        if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        if ((watch[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             hangupSeen = true;
         }
         return Wait::Ready;
@@ -255,10 +271,10 @@ SerialTransfer SerialDevice::Read(std::span<std::byte> destination) {
         if (stored == destination.size()) {
             return {static_cast<int>(stored), RS232_OK};
         }
-        // A line that went away ends the read as a time-out would, only at once: to the caller
-        // nothing more arrived.
-        if (FillReadAhead(deadline) != Wait::Ready) {
-            return {static_cast<int>(stored), RS232_TIMEOUT};
+        // A line that went away ends the read at once, with an error of its own: nothing more
+        // will arrive, and the caller should not wait for it as for a quiet peer.
+        if (const Wait waited = FillReadAhead(deadline); waited != Wait::Ready) {
+            return {static_cast<int>(stored), ErrorOf(waited)};
         }
     }
 }
@@ -280,8 +296,8 @@ SerialTransfer SerialDevice::ReadUntil(std::span<std::byte> destination, std::by
         if (stored == destination.size()) {
             return {static_cast<int>(stored), RS232_OK};
         }
-        if (FillReadAhead(deadline) != Wait::Ready) {
-            return {static_cast<int>(stored), RS232_TIMEOUT};
+        if (const Wait waited = FillReadAhead(deadline); waited != Wait::Ready) {
+            return {static_cast<int>(stored), ErrorOf(waited)};
         }
     }
 }
@@ -300,7 +316,10 @@ SerialTransfer SerialDevice::Write(std::span<const std::byte> source) {
             continue;
         }
         const bool queueFull = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        if (!queueFull || hangupSeen) {
+        if (hangupSeen || (written < 0 && LineGoneError(errno))) {
+            return {static_cast<int>(sent), RS232_LINE_GONE};
+        }
+        if (!queueFull) {
             return {static_cast<int>(sent), RS232_SYSTEM_ERROR};
         }
         if (deadline.Passed()) {
@@ -309,7 +328,7 @@ SerialTransfer SerialDevice::Write(std::span<const std::byte> source) {
         switch (WaitFor(POLLOUT, deadline, hangupSeen)) {
         case Wait::Ready: break;
         case Wait::TimedOut: return {static_cast<int>(sent), RS232_WRITE_TIMEOUT};
-        case Wait::LineGone: return {static_cast<int>(sent), RS232_SYSTEM_ERROR};
+        case Wait::LineGone: return {static_cast<int>(sent), RS232_LINE_GONE};
         }
     }
     return {static_cast<int>(sent), RS232_OK};
@@ -334,11 +353,30 @@ int SerialDevice::OutputQueueLength() const {
 int SerialDevice::FlushInput() {
     readAheadBegin_ = 0;
     readAheadEnd_ = 0;
-    return ::tcflush(fd_.get(), TCIFLUSH) == 0 ? RS232_OK : RS232_SYSTEM_ERROR;
+    if (::tcflush(fd_.get(), TCIFLUSH) == 0) {
+        return RS232_OK;
+    }
+    return LineGoneError(errno) ? RS232_LINE_GONE : RS232_SYSTEM_ERROR;
 }
 
 int SerialDevice::FlushOutput() {
-    return ::tcflush(fd_.get(), TCOFLUSH) == 0 ? RS232_OK : RS232_SYSTEM_ERROR;
+    if (::tcflush(fd_.get(), TCOFLUSH) == 0) {
+        return RS232_OK;
+    }
+    return LineGoneError(errno) ? RS232_LINE_GONE : RS232_SYSTEM_ERROR;
+}
+
+int SerialDevice::CheckLine() const {
+    pollfd watch{fd_.get(), 0, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watch, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        return RS232_SYSTEM_ERROR;
+    }
+    // POLLHUP and POLLERR are reported whatever was asked for.
+    return (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? RS232_LINE_GONE : RS232_OK;
 }
 
 }  // namespace platform::detail

@@ -85,6 +85,8 @@ public:
     int OutputQueueLength() const;
     int FlushInput();
     int FlushOutput();
+    // RS232_OK while the line is there, RS232_LINE_GONE once it hung up or went away. No wait.
+    int CheckLine() const;
 
 private:
     enum class Wait {
@@ -93,6 +95,8 @@ private:
         LineGone
     };
 
+    // The error a read ends with when its wait ended other than with bytes.
+    static int ErrorOf(Wait waited);
     // Fills the empty read-ahead buffer with whatever arrives first, waiting until `deadline`.
     Wait FillReadAhead(const Deadline &deadline);
     // Sleeps in poll() until `events` or the deadline; notes a hang-up or error on the line.

@@ -244,6 +244,11 @@ int GetRs232Err() {
     return lastError;
 }
 
+int CheckComLine(int port) {
+    SerialDevice *device = OpenPort(port);
+    return device == nullptr ? lastError : FinishStatus(device->CheckLine());
+}
+
 int GetPortAvailability(int port) {
     if (!ValidPort(port)) {
         return PORT_UNAVAILABLE;

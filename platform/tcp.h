@@ -32,6 +32,7 @@ int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs);
 // Writes all `count` bytes within `timeoutMs`; returns the number written or a TcpError.
 int ClientTCPWrite(unsigned handle, const void *buffer, int count, int timeoutMs);
 // Dispatches the TCP events that are pending now (data ready, peer closed) and returns; sleeps
-// in poll() for at most `waitMs` when none is pending. Returns 0.
+// in poll() for at most `waitMs` when none is pending. Returns 0, or -1 once SIGTERM or SIGINT
+// asked the program to end: it then no longer sleeps, and a caller that waits in a loop stops.
 int ProcessTCPEvents(int waitMs = 0);
 int DisconnectFromTCPServer(unsigned handle);

@@ -6,12 +6,19 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/deadline.h"
+#include "platform/interrupt.h"
 #include "platform/tcp.h"
 #include "platform/tcp_connections.h"
 #include "platform/unique_fd.h"
@@ -32,6 +39,66 @@ struct AddressListDeleter {
 };
 using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
+// A name lookup that runs on a thread of its own, so that a resolver that does not answer (a
+// DNS server gone with the network) cannot hold the program's thread past the connection's
+// deadline. The lookup owns this through a shared pointer: when the caller stops waiting, the
+// thread finishes on its own and frees what it found.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int status = 0;
+    addrinfo *found = nullptr;
+    ~Lookup() {
+        if (found != nullptr) {
+            ::freeaddrinfo(found);
+        }
+    }
+};
+
+// The addresses of `host`, found before `deadline`. A numeric address is taken at once.
+int Resolve(const char *host, int port, const Deadline &deadline, AddressList &addresses) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+    const std::string service = std::to_string(port);
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host, service.c_str(), &hints, &found) == 0) {
+        addresses.reset(found);
+        return 0;
+    }
+    hints.ai_flags = AI_NUMERICSERV;
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, name = std::string(host), service, hints] {
+        addrinfo *list = nullptr;
+        const int status = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &list);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->status = status;
+        lookup->found = list;
+        lookup->done = true;
+        lookup->finished.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    // In slices, so that a program asked to end does not wait for the resolver.
+    const auto slice = std::chrono::milliseconds(100);
+    while (!lookup->done && !deadline.Passed() && !platform::detail::InterruptRaised()) {
+        lookup->finished.wait_until(lock, std::min(deadline.End(), Deadline::Clock::now() + slice),
+                                    [&] { return lookup->done; });
+    }
+    if (!lookup->done) {
+        lastConnectError = "the name cannot be resolved: no answer in time";
+        return EAI_AGAIN;
+    }
+    if (lookup->status != 0) {
+        lastConnectError =
+            std::string("the name cannot be resolved: ") + ::gai_strerror(lookup->status);
+        return lookup->status;
+    }
+    addresses.reset(std::exchange(lookup->found, nullptr));
+    return 0;
+}
+
 enum class Wait {
     Ready,
     TimedOut,
@@ -42,8 +109,13 @@ enum class Wait {
 // the call that follows finds out what it is.
 Wait WaitFor(int fd, short events, const Deadline &deadline) {
     for (;;) {
-        pollfd watch{fd, events, 0};
-        const int ready = ::poll(&watch, 1, deadline.PollMilliseconds());
+        // The second watch is the run's interrupt: a program asked to end waits no longer.
+        pollfd watch[2] = {{fd, events, 0}, {platform::detail::InterruptFd(), POLLIN, 0}};
+        const int ready = ::poll(watch, platform::detail::InterruptFd() >= 0 ? 2 : 1,
+                                 deadline.PollMilliseconds());
+        if (platform::detail::InterruptRaised()) {
+            return Wait::TimedOut;
+        }
         if (ready > 0) {
             return Wait::Ready;
         }
@@ -122,17 +194,10 @@ int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback
     const Deadline deadline =
         Deadline::AfterMilliseconds(timeoutMs > 0 ? timeoutMs : kDefaultConnectTimeoutMs);
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo *found = nullptr;
-    if (const int failed = ::getaddrinfo(host, std::to_string(port).c_str(), &hints, &found);
-        failed != 0) {
-        lastConnectError = std::string("the name cannot be resolved: ") + ::gai_strerror(failed);
+    AddressList addresses;
+    if (Resolve(host, port, deadline, addresses) != 0) {
         return TCP_CONNECT_FAILED;
     }
-    const AddressList addresses(found);
 
     int result = TCP_CONNECT_FAILED;
     UniqueFd socket;

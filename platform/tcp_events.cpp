@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/event_hooks.h"
+#include "platform/interrupt.h"
 #include "platform/tcp.h"
 #include "platform/tcp_connections.h"
 
@@ -103,17 +104,20 @@ int ProcessTCPEvents(int waitMs) {
         watches.push_back({fd, POLLIN, 0});
     }
     // With nothing to watch this still sleeps, so that a caller waiting for a reply in a loop
-    // does not spin.
-    const int ready = ::poll(watches.data(), watches.size(), waitMs > 0 ? waitMs : 0);
-    if (ready <= 0) {
-        return 0;
+    // does not spin. The run's interrupt ends the sleep: a program asked to end waits no longer.
+    if (platform::detail::InterruptRaised()) {
+        waitMs = 0;
     }
-    for (std::size_t i = 0; i < sockets.size(); ++i) {
-        if (watches[i].revents != 0) {
-            Dispatch(sockets[i].first, sockets[i].second, watches[i].revents);
+    watches.push_back({platform::detail::InterruptFd(), POLLIN, 0});
+    const int ready = ::poll(watches.data(), watches.size(), waitMs > 0 ? waitMs : 0);
+    if (ready > 0) {
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            if (watches[i].revents != 0) {
+                Dispatch(sockets[i].first, sockets[i].second, watches[i].revents);
+            }
         }
     }
-    return 0;
+    return platform::detail::InterruptRaised() ? -1 : 0;
 }
 
 namespace platform::detail {

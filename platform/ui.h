@@ -66,6 +66,14 @@ int RegisterCallbacks(const CallbackEntry *table, int count);
 // Numbers formatted by the C library keep the point as decimal symbol afterwards.
 int InitUserInterface(int argc, char *argv[]);
 
+// A run with nobody at a screen: call before InitUserInterface. Qt's offscreen platform is used
+// (QT_QPA_PLATFORM=offscreen, set here), so that panels exist but nothing is shown anywhere, and
+// no popup waits for an answer: its title and text go to `report` (or to stderr without one)
+// and it takes its neutral answer at once (dismissed, the default button, cancel, nothing
+// chosen). Dialogs that wait for a panel's events themselves must ask IsHeadlessRun first.
+void SetHeadlessRun(void (*report)(const char *title, const char *text));
+bool IsHeadlessRun();
+
 // Loads panel `resourceNumber` of `file` (a path; mapped like every path). `parentPanel` 0 makes
 // a top-level panel. Returns a handle > 0 or a negative UiError: UI_FILE_NOT_FOUND,
 // UI_BAD_FILE, UI_NO_SUCH_PANEL. A file is parsed once and kept until it changes on disk.

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 
@@ -59,9 +60,20 @@ std::optional<Answer> NextAnswer() {
     return answer;
 }
 
-// Without a window system a popup cannot be shown; its text still reaches a person.
+struct HeadlessRun {
+    bool on = false;
+    void (*report)(const char *title, const char *text) = nullptr;
+};
+HeadlessRun headless;
+
+// Without a window system a popup cannot be shown; its text still reaches a person. A headless
+// run has nobody to answer: the text goes to its report.
 bool CanShow(const char *title, const char *text) {
-    if (platform::ui::Rt() != nullptr) {
+    if (headless.on && headless.report != nullptr) {
+        headless.report(title != nullptr ? title : "", text != nullptr ? text : "");
+        return false;
+    }
+    if (platform::ui::Rt() != nullptr && !headless.on) {
         return true;
     }
     std::fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
@@ -79,6 +91,15 @@ QString NameFilter(const QString &spec) {
 }
 
 }  // namespace
+
+void SetHeadlessRun(void (*report)(const char *title, const char *text)) {
+    headless = {true, report};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+bool IsHeadlessRun() {
+    return headless.on;
+}
 
 void ScriptPopups(bool enabled) {
     Script().enabled = enabled;

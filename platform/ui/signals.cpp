@@ -1,5 +1,7 @@
 #include "platform/ui/signals.h"
 
+#include "platform/interrupt.h"
+
 #include "platform/ui/dispatch.h"
 #include "platform/ui/registry.h"
 
@@ -27,6 +29,8 @@ extern "C" void OnTerminationSignal(int signalNumber) {
         return;
     }
     g_unhandled = 1;
+    // Whatever wait the program's thread is in (a serial read, a relay's reply) ends now.
+    platform::detail::RaiseInterrupt();
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
 }
@@ -35,6 +39,7 @@ extern "C" void OnTerminationSignal(int signalNumber) {
 
 SignalWatcher::SignalWatcher(Registry &registry, Dispatcher &dispatcher)
     : registry_(registry), dispatcher_(dispatcher) {
+    platform::detail::PrepareInterrupt();
     if (::pipe2(g_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe = {-1, -1};
         return;

@@ -298,4 +298,61 @@ TEST_F(RelayClient, ReopeningReplacesTheConnection) {
     EXPECT_EQ(SendFrame(kRequest), 16);
 }
 
+// The relay hangs up (restarted, or the machine between went away): the loss is known once
+// the connection's end is seen, a silent reopen reaches the same relay again, and exchanges
+// work as before. A relay that is not there refuses the reopen without a message box.
+TEST_F(RelayClient, LostRelayIsToldAndReopenedSilently) {
+    RelayPeer stub([](int index, const std::string &) {
+        return Pieces{{RelayPacket('b', kReply), 0, index == 0}};
+    });
+    Connect(stub);
+    EXPECT_EQ(KVNet20_LinkLost(), 0);
+    SendFrame(kRequest);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+    ASSERT_TRUE(stub.ClientLeft());
+    ProcessTCPEvents(200);  // the disconnection, as the event loop would deliver it
+    EXPECT_EQ(KVNet20_LinkLost(), 1);
+    EXPECT_EQ(KVNet20_StanLacza.TCP_Polaczony, 1);  // the set-up's flag stays as it was
+
+    ASSERT_EQ(KVNet20_ReopenLink(), 0);
+    EXPECT_EQ(KVNet20_LinkLost(), 0);
+    SendFrame(kRequest);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, 0);
+    EXPECT_EQ(Reply(), Rebuilt(kReply));
+    EXPECT_EQ(stub.Messages(2).size(), 2u);
+
+    KVNet20_StanLacza.NrPortuTCP = UnusedLoopbackPort();
+    const double start = Timer();
+    EXPECT_EQ(KVNet20_ReopenLink(), -1);
+    EXPECT_LT(Timer() - start, 3.5);
+    EXPECT_EQ(KVNet20_LinkLost(), 1);
+    EXPECT_TRUE(PopupLog().empty());
+}
+
+// The exchange finds the loss itself when nothing delivered the disconnection beforehand.
+TEST_F(RelayClient, ExchangeOnAClosedConnectionMarksTheLinkLost) {
+    RelayPeer stub([](int, const std::string &) { return Pieces{{"", 0, true}}; });
+    Connect(stub);
+    SendFrame(kRequest);
+    ASSERT_TRUE(stub.ClientLeft());
+    SendFrame(kRequest);
+    EXPECT_EQ(KVNet20_StanLacza.BladLacza, -99);
+    EXPECT_EQ(KVNet20_LinkLost(), 1);
+}
+
+// A name that needs a lookup is resolved within the connection's bound; one that cannot be
+// resolved fails it, with the reason.
+TEST(RelayNameResolution, NameIsResolvedWithinTheBound) {
+    unsigned handle = 0;
+    const double start = Timer();
+    EXPECT_EQ(
+        ConnectToTCPServer(&handle, UnusedLoopbackPort(), "localhost", nullptr, nullptr, 1000),
+        TCP_CONNECT_FAILED);
+    EXPECT_LT(Timer() - start, 1.5);
+    EXPECT_EQ(ConnectToTCPServer(&handle, 66, "no-such-host.invalid", nullptr, nullptr, 1000),
+              TCP_CONNECT_FAILED);
+    EXPECT_NE(std::string(GetTCPSystemErrorString()).find("resolved"), std::string::npos);
+    EXPECT_LT(Timer() - start, 3.0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace apptest {
 
@@ -89,6 +90,20 @@ int ProgramProcessTest::RunOnSimulatorThenEnd() {
     }
     program.Signal(SIGTERM);
     return program.WaitForExit();
+}
+
+std::string ProgramProcessTest::EventLog() const {
+    return ReadBytes(DataFolder() / "GKM72 events.log");
+}
+
+bool ProgramProcessTest::WaitForEvent(const std::string &text,
+                                      std::chrono::milliseconds patience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (EventLog().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 std::string ProgramProcessTest::LonelyProgram(const std::string &panelFile) const {

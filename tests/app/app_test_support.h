@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ protected:
     std::string Log() const { return Run().Log(); }
     // What the program itself said on stderr (Qt's own warnings left out).
     std::vector<std::string> ProgramSaid() const { return Run().Said(); }
+    // The program's event log ("GKM72 events.log" in the data folder), and a wait (sleeping) of
+    // at most `patience` until `text` is in it.
+    std::string EventLog() const;
+    bool WaitForEvent(const std::string &text, std::chrono::milliseconds patience) const;
     // A copy of the program alone in a folder of its own, with `panelFile` beside it when given.
     std::string LonelyProgram(const std::string &panelFile = {}) const;
 };

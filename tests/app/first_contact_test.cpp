@@ -224,6 +224,31 @@ TEST_F(FirstContact, APortGivenByItsDeviceIsPolledAndKeptForTheNextStart) {
     EXPECT_EQ(apptest::SplitLines(ReadBytes(ConfigFile())).size(), 22u);
 }
 
+// Headless, nobody can choose a port: a start whose configured device is missing says so
+// and ends as a start whose link cannot open does, without a display and without waiting.
+TEST_F(FirstContact, AHeadlessStartThatWouldAskForAPortRefusesWithAMessage) {
+    const DeviceFolder devices(Scratch("dev"));
+    SilentLine present;
+    devices.Link("ttyUSB0", present.Path());
+    WriteBytes(DriveC("KVNet20.Kfg"), kDirectLinkOnPort7);
+    ProgramUnderTest program(Folder());
+    // No display of any kind, and no platform chosen for it: the program sets it itself.
+    ASSERT_TRUE(program.StartProgram({.arguments = {"--headless"},
+                                      .ports = {{7, Scratch("no-such-line").string()}},
+                                      .environment = {{"KVNET_DEVICE_DIR", devices.Root().string()},
+                                                      {"DISPLAY", ""},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"QT_QPA_PLATFORM", ""}}}));
+    EXPECT_EQ(program.WaitForExit(), 1) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("gkm72: " + Scratch("no-such-line").string() +
+                       " is not there, and a headless run cannot ask for another port: give "
+                       "port:N or --port DEVICE"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(present.Received(), "") << "nothing was opened behind the user's back";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The port choice at a start whose port has no device
 

@@ -117,6 +117,42 @@ TEST_F(MeterPreviews, ANewRecordShowsItsValuesOnThePreview) {
     EXPECT_EQ(DeviceList[0].LastTimeDataCode, 100u);
 }
 
+// A meter that stops reporting: after a minute (ten polling intervals when those are longer)
+// its values dim and its title says since when they are stale; its next record brings it back.
+TEST_F(MeterPreviews, AMeterWhoseRecordsStopIsMarkedStaleUntilItsNextRecord) {
+    PollingInterval = 1.0;
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues, 0xABCD, 50));
+    const int preview = Preview(0);
+    std::array<char, 256> title{};
+    GetPanelAttribute(preview, ATTR_TITLE, title.data(), static_cast<int>(title.size()));
+    const std::string ownTitle = title.data();
+    const double now = Timer();
+
+    Fun_MarkStalePreviews(now + 59.0);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
+    Fun_MarkStalePreviews(now + 61.0);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 1);
+    EXPECT_EQ(Dimmed(DeviceList[0].TabPagePanel[0], PAGE_CHART), 1);
+    GetPanelAttribute(preview, ATTR_TITLE, title.data(), static_cast<int>(title.size()));
+    EXPECT_EQ(std::string(title.data()).rfind(ownTitle + " (stale since ", 0), 0u) << title.data();
+    Fun_MarkStalePreviews(now + 200.0);  // marked once: the title is not marked again
+    GetPanelAttribute(preview, ATTR_TITLE, title.data(), static_cast<int>(title.size()));
+    EXPECT_EQ(std::string(title.data()).find("stale", std::string(title.data()).find("stale") + 1),
+              std::string::npos);
+
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 101, kValues, 0xABCD, 50));
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
+    GetPanelAttribute(preview, ATTR_TITLE, title.data(), static_cast<int>(title.size()));
+    EXPECT_EQ(title.data(), ownTitle);
+
+    PollingInterval = 50.0;  // ten intervals are longer than a minute
+    Fun_MarkStalePreviews(Timer() + 120.0);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
+    Fun_MarkStalePreviews(Timer() + 501.0);
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 1);
+    PollingInterval = 1.0;
+}
+
 TEST_F(MeterPreviews, TheThreeChartsHoldAMinuteTenMinutesAndAnHourOfValues) {
     for (unsigned code = 1; code <= 1800; ++code) {  // an hour of records every two seconds
         Serve(RecordOf(kHallMeter, kMeasuringCO2, code, kValues));

@@ -1,6 +1,7 @@
 // The real gkm72 reaching the coordinator through the TCP relay: kvnet-relay owns the serial line
 // to gkm724-sim, the program's link configuration names the relay. Meters appear and are recorded
-// as over the serial line, and a relay that dies leaves the program running with failed ticks.
+// as over the serial line, a relay that dies leaves the program running with failed ticks, and
+// one started again on its port is reconnected by itself.
 #include "app_test_support.h"
 #include "meter_test_support.h"
 #include "tests/support/relay_process.h"
@@ -42,14 +43,10 @@ protected:
     }
 
     bool StartProgram(ProgramUnderTest &program, int relayPort) {
-        WriteBytes(DriveC("KVNet20.Kfg"), "#TypLacza PolaczeniePrzezKVNetTCP\n"
-                                          "#NazwaServeraKVNetTCP 127.0.0.1\n"
-                                          "#NrPortuTCP " +
-                                              std::to_string(relayPort) +
-                                              "\n"
-                                              "#CzyPytacOPolaczenie NIE\n");
-        // No port word: the link configuration decides, and it names the relay.
-        return program.StartProgram({.showAndRecordAfter = 5});
+        Folder().WriteRelayLinkConfig(relayPort);
+        // No port word: the link configuration decides, and it names the relay; headless, as
+        // a station runs.
+        return program.StartProgram({.arguments = {"--headless"}, .showAndRecordAfter = 5});
     }
 
     // The data files of the meters listed so far, once each holds `records` records.
@@ -103,6 +100,68 @@ TEST_F(RelayProcess, MetersAreShownAndRecordedThroughTheRelayAndADeadRelayStopsN
     EXPECT_EQ(SplitLines(ReadBytes(Report() + ".meters")).size(), 2u);
     // No popup: the relay's loss is a failed command, never a message.
     EXPECT_EQ(ReadBytes(Report()).find("popup"), std::string::npos) << ReadBytes(Report());
+}
+
+// The relay is restarted on its port: the program, whose connection the relay closed, sees
+// the loss, connects again by itself within seconds and records on, no record twice. Then the
+// coordinator falls silent behind the relay, and SIGTERM ends the headless run within a second
+// although a poll waits for its reply.
+TEST_F(RelayProcess, RestartedRelayIsReconnectedAndSigtermEndsASilentPollAtOnce) {
+    WriteBytes(DataFolder() / "GKM72.kfg", "# PollingInterval 0.2\n"
+                                           "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n"
+                                           "# TimeSource module\n");
+    SimulatorProcess simulator;
+    testsupport::RelayProcess relay;
+    ASSERT_GT(StartLine(simulator, relay), 0) << ReadBytes(Scratch("relay.log"));
+    const std::string relayAddress = relay.Address();
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, relay.Port()));
+    ASSERT_EQ(WaitForRecords(program, 2, 2).size(), 2u) << Log();
+
+    relay.Signal(SIGKILL);
+    relay.WaitForExit();
+    ASSERT_TRUE(WaitForEvent("line lost", 3000ms)) << EventLog();
+    testsupport::RelayProcess again;
+    ASSERT_GT(again.StartRelay(simulator.Line(),
+                               {.listen = relayAddress, .log = Scratch("relay.log").string()}),
+              0)
+        << ReadBytes(Scratch("relay.log"));
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForEvent("line restored", 8000ms)) << EventLog();
+    EXPECT_LT(std::chrono::steady_clock::now() - back, 6500ms);
+    std::vector<std::size_t> restored;
+    for (const auto &entry : std::filesystem::directory_iterator(DriveC("Gas data"))) {
+        restored.push_back(SplitLines(ReadBytes(entry.path())).size());
+    }
+    std::this_thread::sleep_for(1500ms);
+
+    // A coordinator that stops answering: every request of a poll waits its two seconds.
+    simulator.Signal(SIGSTOP);
+    std::this_thread::sleep_for(1500ms);
+    const auto asked = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1000ms);
+    simulator.Signal(SIGCONT);
+
+    const std::string events = EventLog();
+    EXPECT_NE(events.find("line lost: the relay " + relayAddress), std::string::npos) << events;
+    EXPECT_NE(events.find("line restored: the relay " + relayAddress), std::string::npos) << events;
+    EXPECT_EQ(ReadBytes(Report()).find("popup"), std::string::npos) << ReadBytes(Report());
+    std::size_t index = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(DriveC("Gas data"))) {
+        const std::string text = ReadBytes(entry.path());
+        ASSERT_LT(index, restored.size());
+        EXPECT_GT(SplitLines(text).size(), restored[index++]) << entry.path();
+        const std::vector<std::string> records = apptest::RecordsInDataFile(text);
+        const auto key = [](const std::string &time) {
+            return std::pair(std::stoi(time.substr(0, time.find('-'))),
+                             time.substr(time.size() - 8));
+        };
+        for (std::size_t r = 1; r < records.size(); ++r) {
+            EXPECT_LT(key(records[r - 1]), key(records[r])) << entry.path() << " record " << r;
+        }
+    }
 }
 
 }  // namespace

@@ -194,23 +194,29 @@ TEST_F(SerialTest, WriteSendsEveryByteAndGivesUpAtTheTimeOut) {
     EXPECT_LT(elapsed, 1.0);
 }
 
-TEST_F(SerialTest, PeerThatIsGoneEndsTheReadAtOnce) {
+// A vanished line (a USB adapter pulled, the simulator's pty gone) is an error of its own, not
+// a time-out: whoever waits for the line to come back must tell it from a quiet peer.
+TEST_F(SerialTest, PeerThatIsGoneEndsEveryOperationAtOnceAsLineGone) {
     ASSERT_EQ(SetComTime(kPort, 5.0), RS232_OK);
+    EXPECT_EQ(CheckComLine(kPort), RS232_OK);
     peer_.Close();
     char buffer[8] = {};
     for (int read = 0; read < 2; ++read) {
         const auto start = Clock::now();
         const std::clock_t cpuStart = std::clock();
         EXPECT_EQ(ComRd(kPort, buffer, 8), 0);
-        EXPECT_EQ(GetRs232Err(), RS232_TIMEOUT);
+        EXPECT_EQ(GetRs232Err(), RS232_LINE_GONE);
         EXPECT_LT(SecondsSince(start), 1.0);
         EXPECT_LT(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC, 0.5);
         EXPECT_EQ(ComRdTerm(kPort, buffer, 8, '\n'), 0);
-        EXPECT_EQ(ComRdByte(kPort), RS232_TIMEOUT);
+        EXPECT_EQ(GetRs232Err(), RS232_LINE_GONE);
+        EXPECT_EQ(ComRdByte(kPort), RS232_LINE_GONE);
         EXPECT_LT(SecondsSince(start), 1.0);
     }
     EXPECT_LE(ComWrt(kPort, "x", 1), 0);
-    EXPECT_NE(GetRs232Err(), RS232_OK);
+    EXPECT_EQ(GetRs232Err(), RS232_LINE_GONE);
+    EXPECT_EQ(CheckComLine(kPort), RS232_LINE_GONE);
+    EXPECT_EQ(CheckComLine(kPort + 1), RS232_PORT_NOT_OPEN);
 }
 
 TEST_F(SerialTest, PortHeldElsewhereIsBusy) {

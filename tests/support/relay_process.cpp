@@ -12,6 +12,7 @@ int RelayProcess::StartRelay(const std::string &device, const RelayOptions &opti
     const std::size_t colon = first.rfind(':');
     if (first.rfind("LISTEN ", 0) != 0 || colon == std::string::npos) return 0;
     port_ = std::atoi(first.c_str() + colon + 1);
+    address_ = first.substr(std::string("LISTEN ").size());
     return port_;
 }
 

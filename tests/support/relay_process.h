@@ -26,9 +26,13 @@ public:
     // its port, or 0 when it did not come up.
     int StartRelay(const std::string &device, const RelayOptions &options = {});
     int Port() const { return port_; }
+    // Where it listens, "HOST:PORT" as it said: the --listen of a relay started again in its
+    // place, and the address the program names in what it logs about the relay.
+    const std::string &Address() const { return address_; }
 
 private:
     int port_ = 0;
+    std::string address_;
 };
 
 }  // namespace testsupport

@@ -41,6 +41,12 @@ void ScratchFolder::WriteLinkConfig(const std::string &text) const {
     WriteBytes(DriveC("KVNet20.Kfg"), text);
 }
 
+void ScratchFolder::WriteRelayLinkConfig(int port) const {
+    WriteLinkConfig("#TypLacza PolaczeniePrzezKVNetTCP\n#NazwaServeraKVNetTCP 127.0.0.1\n"
+                    "#NrPortuTCP " +
+                    std::to_string(port) + "\n#CzyPytacOPolaczenie NIE\n");
+}
+
 void ScratchFolder::WriteProgramConfig(const std::string &text) const {
     WriteBytes(ProgramConfig(), text);
 }

@@ -30,6 +30,9 @@ public:
     // The link configuration ("C:\KVNet20.Kfg"), by default one that asks no question, so that
     // the program takes the port it is given.
     void WriteLinkConfig(const std::string &text = "#CzyPytacOPolaczenie NIE\n") const;
+    // A link configuration naming the relay on loopback port `port`, which asks no question:
+    // the program started without a port word goes through that relay.
+    void WriteRelayLinkConfig(int port) const;
     // The program's configuration file.
     void WriteProgramConfig(const std::string &text) const;
 

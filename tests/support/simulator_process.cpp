@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace testsupport {
 
@@ -20,17 +21,24 @@ bool SimulatorProcess::StartSimulator(const SimulatorOptions &options) {
 }
 
 long long SimulatorProcess::StopAndCountDelivered() {
+    const std::optional<SimulatorRecords> records = StopAndReadRecords();
+    return records ? records->delivered : -1;
+}
+
+std::optional<SimulatorRecords> SimulatorProcess::StopAndReadRecords() {
     Stop();
     const std::string log = Stderr();
     const std::size_t at = log.rfind("gkm724-sim: records: ");
-    if (at == std::string::npos) return -1;
-    unsigned long long produced = 0;
-    unsigned long long delivered = 0;
-    if (std::sscanf(log.c_str() + at, "gkm724-sim: records: %llu produced, %llu delivered",
-                    &produced, &delivered) != 2) {
-        return -1;
+    if (at == std::string::npos) return std::nullopt;
+    SimulatorRecords records;
+    if (std::sscanf(log.c_str() + at,
+                    "gkm724-sim: records: %lld produced, %lld delivered, %lld lost to a full "
+                    "queue, %lld waiting",
+                    &records.produced, &records.delivered, &records.lostToAFullQueue,
+                    &records.waiting) != 4) {
+        return std::nullopt;
     }
-    return static_cast<long long>(delivered);
+    return records;
 }
 
 }  // namespace testsupport

@@ -10,6 +10,14 @@
 
 namespace testsupport {
 
+// The simulator's summary of its records, as it logs it at its end.
+struct SimulatorRecords {
+    long long produced = 0;
+    long long delivered = 0;
+    long long lostToAFullQueue = 0;
+    long long waiting = 0;  // still in its queue at the end
+};
+
 struct SimulatorOptions {
     // The simulator's own options ("--meters", "3", "--quiet", ...); --pty is added unless they
     // name a --device.
@@ -32,6 +40,8 @@ public:
     // Ends it (SIGTERM) and reads the records it delivered from the summary in its log; -1 when
     // there is none.
     long long StopAndCountDelivered();
+    // Ends it (SIGTERM) and reads the whole summary; nothing when there is none.
+    std::optional<SimulatorRecords> StopAndReadRecords();
 
 private:
     std::string line_;
