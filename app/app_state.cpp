@@ -22,4 +22,5 @@ void InicjujZmienne(void) {
         entry.PrevScrPanel = 0;
         entry.DataFile = -1;
     }
+    Fun_ForgetRecording();
 }

@@ -17,7 +17,8 @@ gkmcli::ProgramText ProgramText() {
                            "start recording"});
     return {
         .name = "gkm72",
-        .forms = {"[port:N | --port DEVICE]", "associate", "--list-ports", "--help | --version"},
+        .forms = {"[port:N | --port DEVICE] [--record]", "associate", "--list-ports",
+                  "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
             "VIR721 gas meter that reports and records their values to files.\n"
@@ -35,7 +36,8 @@ gkmcli::ProgramText ProgramText() {
             "Without a port on the command line, the device chosen last (with --port, or in\n"
             "the port choice that a start shows when the configured port's device is not\n"
             "there) is used for a direct serial link. It is kept in \"GKM72 station.kfg\"\n"
-            "beside the program's configuration.",
+            "beside the program's configuration. There too, \"# ResumeRecording 1\" makes a\n"
+            "start resume recording, to the same files, when it was on as the last run ended.",
         .environment = std::move(environment),
         .epilogue = "Files:\n"
                     "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
@@ -68,6 +70,8 @@ std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOption
         },
         "a direct serial link on DEVICE (38400 8N1, the program's ID 113, time-out 0.1 s), "
         "kept for the next start; it takes the place of port:N");
+    app.add_flag("--record", options->record,
+                 "start recording once the main panel is up, to the data file name used last");
     app.add_flag("--list-ports", options->listPorts,
                  "print the serial devices present, one a line, and end");
     gkmcli::DescribeProgram(app, ProgramText());
