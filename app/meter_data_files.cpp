@@ -88,8 +88,8 @@ void NoteWorking(int index, std::size_t written) {
         return;
     }
     backlog.fault.clear();
-    std::string late = std::to_string(written) + (written == 1 ? " record" : " records") +
-                       " written late";
+    std::string late =
+        std::to_string(written) + (written == 1 ? " record" : " records") + " written late";
     if (backlog.dropped > 0) {
         late += ", " + std::to_string(backlog.dropped) + " lost while the backlog was full";
     }
@@ -104,7 +104,8 @@ void NoteWorking(int index, std::size_t written) {
 std::string OpenMeterFile(int index) {
     DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
     const std::string name = FileNameOf(index);
-    if (const std::string folder = FolderOf(name); !folder.empty() && MakeDirs(folder.c_str()) != 0) {
+    if (const std::string folder = FolderOf(name);
+        !folder.empty() && MakeDirs(folder.c_str()) != 0) {
         return FaultText("make the folder of", name);
     }
     const int file = CVI_OpenFile(name.c_str(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
@@ -138,7 +139,8 @@ bool WriteBacklog(int index) {
         return true;
     }
     std::string lines;
-    for (const std::string &record : backlog.records) lines += record;
+    for (const std::string &record : backlog.records)
+        lines += record;
     if (WriteFile(entry.DataFile, lines) != static_cast<int>(lines.size())) {
         const std::string fault = FaultText("write", FileNameOf(index));
         CloseMeterFile(entry);
@@ -204,7 +206,8 @@ int Fun_BeginRecording(bool allOrNothing, std::string *problem) {
         }
     }
     if (!problem->empty()) {
-        for (DeviceListItem &entry : DeviceList) CloseMeterFile(entry);
+        for (DeviceListItem &entry : DeviceList)
+            CloseMeterFile(entry);
         return -1;
     }
     recordingOn = true;
@@ -242,8 +245,10 @@ void Fun_WriteRecordingBacklog(void) {
 
 void Fun_EndRecording(void) {
     if (recordingOn) Fun_WriteRecordingBacklog();
-    for (DeviceListItem &entry : DeviceList) CloseMeterFile(entry);
-    for (MeterBacklog &backlog : backlogs) backlog = MeterBacklog{};
+    for (DeviceListItem &entry : DeviceList)
+        CloseMeterFile(entry);
+    for (MeterBacklog &backlog : backlogs)
+        backlog = MeterBacklog{};
     folderFault.clear();
     recordingOn = false;
     Fun_SetRecordingStatus("");
@@ -251,6 +256,7 @@ void Fun_EndRecording(void) {
 
 void Fun_ForgetRecording(void) {
     recordingOn = false;
-    for (MeterBacklog &backlog : backlogs) backlog = MeterBacklog{};
+    for (MeterBacklog &backlog : backlogs)
+        backlog = MeterBacklog{};
     folderFault.clear();
 }

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,11 @@ void ScratchTest::SetUp() {
     ::unsetenv("KVNET_WINVER");
     std::filesystem::create_directories(DriveC("ProgramData"));
     ResetProgramState();
+    // The program's own files (the station settings that recording keeps) go to the scratch
+    // folder's data folder, as start-up would place them, never to the working folder.
+    std::snprintf(KatalogDanych, kKVNarzedPathSize, "%s", DataFolder().c_str());
+    std::snprintf(SciezkaZbioruKonfig, kKVNarzedPathSize, "%s",
+                  (DataFolder() / "GKM72.kfg").c_str());
 }
 
 void ScratchTest::TearDown() {
