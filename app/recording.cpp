@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ std::string FaultOfStart(const std::string &fault) {
 // The popup for the user who pressed start: the file and the reason, and that nothing started.
 std::string RefusedText(const std::string &fault) {
     std::string said = FaultOfStart(fault);
-    said[0] = static_cast<char>(said[0] - 'a' + 'A');
+    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
     return said + ". Nothing is recorded until this is mended and Start is pressed again.";
 }
 

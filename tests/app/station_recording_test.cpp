@@ -130,8 +130,8 @@ TEST_F(StationRecording, AFolderThatMayNotBeWrittenIsSaidOnceAndItsRecordsComeWh
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as nobody";
     }
-    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534",
-                                               "--regid=65534", "--clear-groups"};
+    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
     for (const fs::path &folder :
          {Scratch(), Scratch("drives"), DriveC(), DriveC("ProgramData"), DataFolder()}) {
         fs::permissions(folder, fs::perms::all, fs::perm_options::add);
@@ -183,7 +183,8 @@ TEST_F(StationRecording, ARestartResumesRecordingIntoTheSameFiles) {
     EXPECT_NE(station.find("\n# ResumeRecording 1\n"), std::string::npos) << station;
     EXPECT_NE(station.find("\n# RecordingOn 1\n"), std::string::npos) << station;
     std::vector<std::pair<fs::path, std::string>> firstRun;
-    for (const fs::path &file : FilesWith(2)) firstRun.emplace_back(file, ReadBytes(file));
+    for (const fs::path &file : FilesWith(2))
+        firstRun.emplace_back(file, ReadBytes(file));
 
     ChildProcess program;
     ASSERT_TRUE(StartGkm72(program, {}));
