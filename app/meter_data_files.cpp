@@ -1,7 +1,7 @@
 // The meters' data files while recording is on. Every new record of a meter is formatted when it
 // arrives (its time stamps are then its own) and kept until it is in the file: a file that cannot
 // be opened or written (a folder that cannot be made, no permission, a full disk) is tried again
-// with the meter's next record, and whatever waited goes in that one write, in order. The
+// with the meter's next record, and whatever waited is written then, oldest first. The
 // platform's write is whole or nothing, so a record is never in the file twice, nor in part.
 // A fault is said once, on the status line and in the event log, and its end is said too.
 #include "app/app.h"
@@ -79,7 +79,7 @@ void NoteFault(int index, const std::string &text) {
     ShowFaults();
 }
 
-void NoteWorking(int index, std::size_t written) {
+void NoteWorking(int index, std::size_t late) {
     MeterBacklog &backlog = backlogs[static_cast<std::size_t>(index)];
     const bool folderWasFaulty = !folderFault.empty();
     folderFault.clear();
@@ -88,15 +88,15 @@ void NoteWorking(int index, std::size_t written) {
         return;
     }
     backlog.fault.clear();
-    std::string late =
-        std::to_string(written) + (written == 1 ? " record" : " records") + " written late";
+    std::string said =
+        std::to_string(late) + (late == 1 ? " record" : " records") + " written late";
     if (backlog.dropped > 0) {
-        late += ", " + std::to_string(backlog.dropped) + " lost while the backlog was full";
+        said += ", " + std::to_string(backlog.dropped) + " lost while the backlog was full";
     }
     backlog.dropped = 0;
     Fun_LogEvent("meter %s: recording again to %s, %s",
                  DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber,
-                 MapPath(FileNameOf(index)).c_str(), late.c_str());
+                 MapPath(FileNameOf(index)).c_str(), said.c_str());
     ShowFaults();
 }
 
@@ -123,10 +123,14 @@ void CloseMeterFile(DeviceListItem &entry) {
     }
 }
 
-// Writes what waits for meter `index`, opening its file when it is not open; true when nothing
-// waits any more. A file that failed is closed, so that the next try opens it anew (its folder
-// may have been made again, a full disk may have room on another file system).
-bool WriteBacklog(int index) {
+// Writes what waits for meter `index`, oldest first, opening its file when it is not open; true
+// when nothing waits any more. Each record goes in a write of its own, which the platform makes
+// whole or nothing: a try on a full disk costs one record's write, not the whole backlog's, and
+// a disk that fills up part-way keeps exactly the records that did not fit. A file that failed
+// is closed, so that the next try opens it anew (its folder may have been made again, the path
+// may lead to another file system).
+// `withNewRecord`: the newest record waiting came with this call and is not late.
+bool WriteBacklog(int index, bool withNewRecord) {
     DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
     MeterBacklog &backlog = backlogs[static_cast<std::size_t>(index)];
     if (entry.DataFile == -1) {
@@ -135,21 +139,19 @@ bool WriteBacklog(int index) {
             return false;
         }
     }
-    if (backlog.records.empty()) {
-        return true;
+    std::size_t written = 0;
+    while (!backlog.records.empty()) {
+        const std::string &lines = backlog.records.front();
+        if (WriteFile(entry.DataFile, lines) != static_cast<int>(lines.size())) {
+            const std::string fault = FaultText("write", FileNameOf(index));
+            CloseMeterFile(entry);
+            NoteFault(index, fault);
+            return false;
+        }
+        backlog.records.pop_front();
+        ++written;
     }
-    std::string lines;
-    for (const std::string &record : backlog.records)
-        lines += record;
-    if (WriteFile(entry.DataFile, lines) != static_cast<int>(lines.size())) {
-        const std::string fault = FaultText("write", FileNameOf(index));
-        CloseMeterFile(entry);
-        NoteFault(index, fault);
-        return false;
-    }
-    const std::size_t written = backlog.records.size();
-    backlog.records.clear();
-    NoteWorking(index, written);
+    NoteWorking(index, withNewRecord && written > 0 ? written - 1 : written);
     return true;
 }
 
@@ -216,7 +218,7 @@ int Fun_BeginRecording(bool allOrNothing, std::string *problem) {
 
 void Fun_OpenNewMeterDataFile(int index) {
     if (recordingOn) {
-        WriteBacklog(index);  // opens the file; a fault is said there
+        WriteBacklog(index, false);  // opens the file; a fault is said there
     }
 }
 
@@ -232,13 +234,13 @@ void Fun_RecordMeterLines(int index, std::string lines) {
         }
     }
     backlog.records.push_back(std::move(lines));
-    WriteBacklog(index);
+    WriteBacklog(index, true);
 }
 
 void Fun_WriteRecordingBacklog(void) {
     for (int index = 0; index < kDeviceListSize; ++index) {
         if (DeviceList[static_cast<std::size_t>(index)].Used == 0) continue;
-        if (!backlogs[static_cast<std::size_t>(index)].records.empty()) WriteBacklog(index);
+        if (!backlogs[static_cast<std::size_t>(index)].records.empty()) WriteBacklog(index, false);
         ReportLostBacklog(index);
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/test_seams.h"
 #include "tests/support/file_size_limit.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -276,7 +277,7 @@ TEST_F(FullDisk, AWriteCutShortIsTakenBackAndWrittenWholeLater) {
         ServeCode(4);
     }
     ServeCode(5);
-    ExpectSaidOnce(testing::internal::GetCapturedStderr(), "File too large", 3);
+    ExpectSaidOnce(testing::internal::GetCapturedStderr(), "File too large", 2);
     EXPECT_EQ(RecordsWritten(), (std::vector<std::string>{"02", "03", "04", "05"}));
 }
 
@@ -292,8 +293,36 @@ TEST_F(FullDisk, ADeviceThatTakesNothingHoldsTheRecordsUntilThePathLeadsToAFileA
     ServeCode(3);
     std::filesystem::remove(DataFile(kMeterA));
     ServeCode(4);
-    ExpectSaidOnce(testing::internal::GetCapturedStderr(), "No space left on device", 3);
+    ExpectSaidOnce(testing::internal::GetCapturedStderr(), "No space left on device", 2);
     EXPECT_EQ(RecordsWritten(), (std::vector<std::string>{"02", "03", "04"}));
+}
+
+// The records that wait are bounded: past the bound the oldest are given up, which is said once
+// when it begins and counted when the file takes records again; the newest are all written.
+TEST_F(FullDisk, PastTheBoundTheOldestRecordsAreGivenUpAndCounted) {
+    std::filesystem::create_symlink("/dev/full", DataFile(kMeterA));
+    Press(EKRGL_WRITEBEGIN);
+    const unsigned last = 2 + static_cast<unsigned>(kRecordingBacklogRecords) + 1;
+    testing::internal::CaptureStderr();
+    for (unsigned code = 2; code <= last; ++code)
+        ServeCode(code);
+    std::filesystem::remove(DataFile(kMeterA));
+    ServeCode(last + 1);
+    const std::vector<std::string> said =
+        apptest::SplitLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[1], "gkm72: meter " + kMeterA + ": " + std::to_string(kRecordingBacklogRecords) +
+                           " records wait for the file; the oldest are given up");
+    EXPECT_EQ(said[2], "gkm72: meter " + kMeterA + ": recording again to " +
+                           DataFile(kMeterA).string() + ", " +
+                           std::to_string(kRecordingBacklogRecords - 1) +
+                           " records written late, 3 lost while the backlog was full");
+    const std::vector<std::string> records =
+        apptest::RecordsInDataFile(ReadBytes(DataFile(kMeterA)));
+    ASSERT_EQ(records.size(), kRecordingBacklogRecords);
+    std::array<char, kTimeTextSize> first{};
+    Fun_DecomposeTimeDataCodeToStr(5, first.data());
+    EXPECT_EQ(records.front(), first.data());  // 2, 3 and 4 given up
 }
 
 TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime) {
