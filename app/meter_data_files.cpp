@@ -68,11 +68,27 @@ void ShowFaults() {
     Fun_SetRecordingStatus(first.c_str());
 }
 
-// Says a fault of meter `index`'s file once: again only when its reason changes.
+// The system's reason in a fault's text: what stands between its last ": " and ", retrying".
+std::string_view ReasonOf(std::string_view text) {
+    const std::size_t end = text.rfind(", retrying");
+    text = text.substr(0, end);
+    const std::size_t start = text.rfind(": ");
+    return start == std::string_view::npos ? text : text.substr(start + 2);
+}
+
+// Says a fault of meter `index`'s file once: again only when its reason changes. A fault of the
+// data folder said for the same reason (at a start with no meter) is the same fault: it becomes
+// the meter's without a second word.
 void NoteFault(int index, const std::string &text) {
     MeterBacklog &backlog = backlogs[static_cast<std::size_t>(index)];
     if (backlog.fault == text) return;
     backlog.fault = text;
+    const bool saidForFolder = !folderFault.empty() && ReasonOf(folderFault) == ReasonOf(text);
+    folderFault.clear();
+    if (saidForFolder) {
+        ShowFaults();
+        return;
+    }
     Fun_LogEvent("meter %s: %s; its records are kept until they can be written",
                  DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber,
                  text.substr(std::string_view("Recording: ").size()).c_str());

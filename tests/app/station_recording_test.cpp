@@ -148,10 +148,10 @@ TEST_F(StationRecording, AFolderThatMayNotBeWrittenIsSaidOnceAndItsRecordsComeWh
     ASSERT_TRUE(StartGkm72(program, {"--record"}, asNobody));
 
     // Three records held back, at least, and still one line.
-    const std::string refused = "cannot open " + DataFiles().string() + "/run_";
+    const std::string refused = "cannot write in " + DataFiles().string() + "/: Permission denied";
     ASSERT_TRUE(WaitFor(program, [&] { return !Logged(refused).empty(); })) << Log();
     std::this_thread::sleep_for(3500ms);
-    EXPECT_EQ(Logged(refused).size(), 1u) << ReadBytes(EventLog());
+    EXPECT_EQ(Logged("Permission denied").size(), 1u) << ReadBytes(EventLog());
     fs::permissions(DataFiles(), fs::perms::all, fs::perm_options::add);
     const bool recorded = WaitFor(program, [&] { return FilesWith(5).size() == 1; });
     EXPECT_EQ(End(program), 0) << Log();
@@ -162,7 +162,8 @@ TEST_F(StationRecording, AFolderThatMayNotBeWrittenIsSaidOnceAndItsRecordsComeWh
     const std::size_t late = std::stoul(again[0].substr(again[0].rfind(", ") + 2));
     EXPECT_GE(late, 3u) << again[0];
     EXPECT_GE(ExpectRecordsOnce(FilesWith(5)[0]), late);
-    EXPECT_EQ(Logged(refused).size(), 1u);
+    // Said once in all: the folder at the start and the meter's file are the same fault.
+    EXPECT_EQ(Logged("Permission denied").size(), 1u) << ReadBytes(EventLog());
 }
 
 // With "# ResumeRecording 1" a run that ended while recording makes the next one record again,
