@@ -3,6 +3,7 @@
 // when the environment asks for it (app/test_mode.h) and hands over to Gkm72Main.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ struct ProgramOptions {
     bool listPorts = false;  // --list-ports: print the serial devices present and end
     bool headless = false;   // --headless: no display, popups go to stderr and the event log
     std::string portDevice;  // --port DEVICE: a direct link on that device
+    bool record = false;     // --record: start recording once the main panel is up
 };
 std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options);
 
@@ -40,7 +42,9 @@ void Fun_ReportPortWordProblems(int argc, char *argv[]);
 // configuration file (which keeps exactly its own lines). Read at start-up; written at once
 // when one changes: 0, or -1 after the event that says why the file could not be written.
 struct StationSettings {
-    std::string SerialDevice;  // the direct link's device, chosen at a start or with --port
+    std::string SerialDevice;      // the direct link's device, chosen at a start or with --port
+    bool ResumeRecording = false;  // a start resumes recording when it was on at the last end
+    bool RecordingOn = false;      // recording was on when the last run ended (kept at once)
 };
 extern StationSettings Station;
 void Fun_ReadStationSettings(void);
@@ -205,7 +209,33 @@ int ClbkFun_DisplayRangeLower(int panel, int control, int event, void *callbackD
 int ClbkFun_TimeSource(int panel, int control, int event, void *callbackData, int eventData1,
                        int eventData2);
 
-// recording.cpp: data files, one per meter known when recording starts.
+// meter_data_files.cpp: the meters' data files while recording is on. A record that cannot be
+// written (its file cannot be opened, its folder made, or the write fails) is kept, and tried
+// again with each later record of its meter, so that it reaches the file once, in order; the
+// fault is said once on the status line and in the event log, and so is its end. At most
+// kRecordingBacklogRecords records wait per meter (about 250 bytes each, 4 MiB a meter); past
+// that the oldest is given up, and that is said.
+constexpr std::size_t kRecordingBacklogRecords = 16384;
+bool Fun_RecordingIsOn(void);
+// Opens the file of every listed meter, the data folder made first. With `allOrNothing` (the
+// user's start) a file or, with no meter listed, a folder that cannot be written starts nothing:
+// -1 and the fault in `problem`, no file left open. Otherwise every fault is said and retried,
+// and recording is on: 0.
+int Fun_BeginRecording(bool allOrNothing, std::string *problem);
+// A meter first listed while recording is on: its file is opened at once.
+void Fun_OpenNewMeterDataFile(int index);
+// The lines of a new record of meter `index`, written to its file (with whatever waited for it),
+// or kept for the next try. Nothing while recording is off.
+void Fun_RecordMeterLines(int index, std::string lines);
+// Tries once more to write what waits, and says what is given up (at the end of a run).
+void Fun_WriteRecordingBacklog(void);
+// Recording stops: what waits is tried once more, the files are closed, the status line cleared.
+void Fun_EndRecording(void);
+// Recording off and nothing waiting, without touching a file (a fresh device table).
+void Fun_ForgetRecording(void);
+
+// recording.cpp: the recording buttons. Start opens one data file per meter listed, and every
+// meter that reports later gets its own at once; stop closes them.
 // The meter's data file name: the pattern without its last four characters, "_", the short
 // serial number, ".Txt". 0; -1 when the pattern has fewer than four characters; -2 when the
 // name would pass 260 characters (`name` holds kFileNameLength + 1 bytes and is then "").
@@ -216,3 +246,7 @@ int ClbkFun_StopWriteToFile(int panel, int control, int event, void *callbackDat
                             int eventData2);
 int ClbkFun_Browse(int panel, int control, int event, void *callbackData, int eventData1,
                    int eventData2);
+// Starts recording with nobody at the panel (--record, or resuming after a restart): no popup;
+// a pattern no name can be made from is said in the event log and starts nothing, every other
+// fault is said and retried.
+void Fun_StartRecordingUnattended(void);

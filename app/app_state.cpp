@@ -23,4 +23,5 @@ void InicjujZmienne(void) {
         entry.DataFile = -1;
     }
     Fun_ResetLineKeeper();
+    Fun_ForgetRecording();
 }

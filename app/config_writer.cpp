@@ -5,13 +5,11 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/config_keys.h"
+#include "app/one_decimal.h"
 #include "app/setting_lines.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
-#include <array>
-#include <charconv>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,14 +18,6 @@ namespace {
 // 0xB0 is the degree sign in Windows-1250: the frame of the heading, written as that byte.
 constexpr std::size_t kFrameWidth = 55;
 constexpr char kFrameByte = static_cast<char>(0xB0);
-
-// `value` with one digit after the point, whatever the locale.
-std::string OneDecimal(double value) {
-    std::array<char, 400> text{};  // room for the widest double in fixed notation
-    const auto [end, error] =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 1);
-    return error == std::errc() ? std::string(text.data(), end) : std::string("0.0");
-}
 
 std::string ConfigurationText() {
     const std::string frame(kFrameWidth, kFrameByte);
@@ -44,16 +34,16 @@ std::string ConfigurationText() {
     line("# Time ", TimeStr());
     line("");
     line("Polling interval should be in the range of values: ", "0.2 - 50");
-    line("# PollingInterval ", OneDecimal(PollingInterval));
+    line("# PollingInterval ", OneDecimalText(PollingInterval));
     line("");
     line("Filename, where the data were recorded last");
     line("# OutputDataFileLastName \"", OutputDataFileLastName, "\"");
     line("");
     line("Display range upper");
-    line("# DisplayRange_UpperValue ", OneDecimal(DisplayRange_UpperValue));
+    line("# DisplayRange_UpperValue ", OneDecimalText(DisplayRange_UpperValue));
     line("");
     line("Display range lower");
-    line("# DisplayRange_LowerValue ", OneDecimal(DisplayRange_LowerValue));
+    line("# DisplayRange_LowerValue ", OneDecimalText(DisplayRange_LowerValue));
     line("");
     line("Time source. Possible values: PC, module");
     line("# TimeSource ", kTimeSourceWords[TimeSource == TIME_SOURCE_MODULE ? 1 : 0]);

@@ -17,7 +17,7 @@ gkmcli::ProgramText ProgramText() {
                            "start recording"});
     return {
         .name = "gkm72",
-        .forms = {"[--headless] [port:N | --port DEVICE]", "associate", "--list-ports",
+        .forms = {"[--headless] [port:N | --port DEVICE] [--record]", "associate", "--list-ports",
                   "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
@@ -36,7 +36,8 @@ gkmcli::ProgramText ProgramText() {
             "Without a port on the command line, the device chosen last (with --port, or in\n"
             "the port choice that a start shows when the configured port's device is not\n"
             "there) is used for a direct serial link. It is kept in \"GKM72 station.kfg\"\n"
-            "beside the program's configuration.\n"
+            "beside the program's configuration. There too, \"# ResumeRecording 1\" makes a\n"
+            "start resume recording, to the same files, when it was on as the last run ended.\n"
             "\n"
             "Running unattended (--headless): no display is needed or used, nothing is\n"
             "shown and no message waits for an answer: it goes to stderr and to the event\n"
@@ -81,6 +82,8 @@ std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOption
     app.add_flag("--headless", options->headless,
                  "run with no display: nothing shown, messages to stderr and the event log, "
                  "where they take their default answer");
+    app.add_flag("--record", options->record,
+                 "start recording once the main panel is up, to the data file name used last");
     app.add_flag("--list-ports", options->listPorts,
                  "print the serial devices present, one a line, and end");
     gkmcli::DescribeProgram(app, ProgramText());

@@ -1,5 +1,6 @@
 // Every record the polling tick fetches: its meter is found or added, its preview shows it, and
-// a new record of a meter being recorded appends its eight lines to the meter's data file.
+// while recording is on a new record's eight lines go to the meter's data file
+// (app/meter_data_files.cpp, which keeps them until the file takes them).
 #include "app/app.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
@@ -8,10 +9,6 @@
 #include <string>
 
 namespace {
-
-// Entries whose last write failed: a full disk is said once, not at every record, and its end
-// is said too.
-std::array<bool, kDeviceListSize> writeFailing{};
 
 // The meter's entry, or -1 when it has none.
 int FindMeter(unsigned long long serialNumber) {
@@ -24,11 +21,10 @@ int FindMeter(unsigned long long serialNumber) {
     return -1;
 }
 
-// The eight lines go to the file in one write, which reaches the operating system before the
-// tick ends: a crash afterwards loses none of them. Each line's time stamp is read anew, as a
-// line of its own would be. False when the lines could not be written (none of them is then
-// in the file).
-bool WriteDataFileLines(int dataFile, const MeterRecordFields &fields) {
+// The eight lines of a record, which go to the file in one write: it reaches the operating
+// system before the tick ends, so a crash afterwards loses none of them. Each line's time stamp
+// is read anew, as a line of its own would be.
+std::string DataFileLines(const MeterRecordFields &fields) {
     std::string lines;
     lines.reserve(kSamplesPerRecord * 48);
     std::array<char, kTimeTextSize> timeText{};
@@ -44,28 +40,7 @@ bool WriteDataFileLines(int dataFile, const MeterRecordFields &fields) {
                                                   fields.SampleByte[k], line.data());
         lines.append(line.data(), static_cast<std::size_t>(length));
     }
-    return WriteFile(dataFile, lines) == static_cast<int>(lines.size());
-}
-
-// Says when the meter's lines stop reaching its file, and when they reach it again; the next
-// record is written as usual either way.
-void NoteWriteOutcome(int index, bool written) {
-    bool &failing = writeFailing[static_cast<std::size_t>(index)];
-    if (written == !failing) {
-        return;
-    }
-    failing = !written;
-    const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
-    std::array<char, kFileNameLength + 1> name{};
-    Fun_MakeDataFileName(OutputDataFileLastName, entry.ShortSerialNumber, name.data());
-    if (failing) {
-        const std::string consequence =
-            std::string("meter ") + entry.ShortSerialNumber + ": record lost";
-        Fun_ReportFileFailure(consequence.c_str(), "write", name.data());
-    } else {
-        Fun_LogEvent("meter %s: recording again to %s", entry.ShortSerialNumber,
-                     MapPath(name.data()).c_str());
-    }
+    return lines;
 }
 
 }  // namespace
@@ -81,6 +56,8 @@ void Fun_RecivedRecordService(char *record) {
         if (index < 0) {
             return;  // the table is full; the main panel has said so
         }
+        // A meter that first reports while recording is on is recorded from this record on.
+        Fun_OpenNewMeterDataFile(index);
     }
     DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
     // The preview tells a new record from a repeated one by the entry's last code, so the code
@@ -91,8 +68,8 @@ void Fun_RecivedRecordService(char *record) {
         return;
     }
     entry.LastTimeDataCode = fields.TimeDataCode;
-    if (entry.DataFile == -1) {
+    if (!Fun_RecordingIsOn()) {
         return;
     }
-    NoteWriteOutcome(index, WriteDataFileLines(entry.DataFile, fields));
+    Fun_RecordMeterLines(index, DataFileLines(fields));
 }

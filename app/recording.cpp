@@ -1,12 +1,19 @@
-// Recording to data files: start opens one file per meter known at that moment, named from the
-// pattern the browse button chose and the meter's short serial number; stop closes them all.
-// Files are opened for appending, so stopping and starting again continues the same files.
+// The recording buttons. Start opens one file per meter listed, named from the data file name
+// and the meter's short serial number, and each meter that reports later gets its own at once
+// (app/meter_data_files.cpp); stop closes them all. Files are opened for appending, so stopping
+// and starting again, or a restart that resumes recording, continues the same files.
+//
+// What "on" means: the start button shows recording only when every listed meter's file is
+// open, or, with no meter yet, when the data folder exists and may be written. A start that
+// cannot do that starts nothing and says why; a fault that comes later is retried with each
+// record, the records kept, and the status line says so until it ends.
 #include "app/app.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,10 +37,39 @@ constexpr const char *kNameTooLong =
     "The data file names made from this file name would be longer than 260 characters. "
     "Choose a shorter one with the Browse button.";
 
+// The name field is dimmed with the browse button: a name typed while recording could not
+// count before the next start.
 void ShowRecordingButtons(int panel, bool recording) {
     SetCtrlAttribute(panel, EKRGL_WRITEBEGIN, ATTR_DIMMED, recording ? 1 : 0);
     SetCtrlAttribute(panel, EKRGL_WRITEEND, ATTR_DIMMED, recording ? 0 : 1);
     SetCtrlAttribute(panel, EKRGL_BROWSE, ATTR_DIMMED, recording ? 1 : 0);
+    SetCtrlAttribute(panel, EKRGL_FILENAME, ATTR_DIMMED, recording ? 1 : 0);
+}
+
+// Kept at once, so that a restart after any end, a crash included, knows whether to resume.
+void KeepRecordingState(bool on) {
+    if (Station.RecordingOn != on) {
+        Station.RecordingOn = on;
+        Fun_WriteStationSettings();
+    }
+}
+
+// "cannot open /x/y.Txt: Permission denied" from the status text of a fault, for a start that
+// tries nothing again.
+std::string FaultOfStart(const std::string &fault) {
+    std::string_view text = fault;
+    text.remove_prefix(std::min(text.size(), std::string_view("Recording: ").size()));
+    if (const std::size_t retrying = text.rfind(", retrying"); retrying != std::string_view::npos) {
+        text = text.substr(0, retrying);
+    }
+    return std::string(text);
+}
+
+// The popup for the user who pressed start: the file and the reason, and that nothing started.
+std::string RefusedText(const std::string &fault) {
+    std::string said = FaultOfStart(fault);
+    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    return said + ". Nothing is recorded until this is mended and Start is pressed again.";
 }
 
 // The message for a pattern no data file name can be made from, or none.
@@ -76,27 +112,21 @@ int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*cal
     if (event != EVENT_COMMIT) {
         return 0;
     }
+    // What the user typed into the name field counts, as it does for the browse button.
+    GetCtrlVal(panel, EKRGL_FILENAME, OutputDataFileLastName, kFileNameLength + 1);
     // A pattern no name can be made from starts nothing: no file, no change of the buttons.
     if (const char *problem = PatternProblem(OutputDataFileLastName)) {
         MessagePopup(kRefusedTitle, problem);
         return 0;
     }
-    for (DeviceListItem &entry : DeviceList) {
-        if (entry.Used == 0 || entry.DataFile != -1) {
-            continue;
-        }
-        std::array<char, kFileNameLength + 1> name{};
-        Fun_MakeDataFileName(OutputDataFileLastName, entry.ShortSerialNumber, name.data());
-        // A file that cannot be opened leaves only its own meter unrecorded, and says so.
-        const int file = CVI_OpenFile(name.data(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
-        entry.DataFile = file >= 0 ? file : -1;
-        if (file < 0) {
-            const std::string consequence =
-                std::string("meter ") + entry.ShortSerialNumber + " is not recorded";
-            Fun_ReportFileFailure(consequence.c_str(), "open", name.data());
-        }
+    std::string fault;
+    if (Fun_BeginRecording(true, &fault) != 0) {
+        Fun_LogEvent("recording not started: %s", FaultOfStart(fault).c_str());
+        MessagePopup(kRefusedTitle, RefusedText(fault).c_str());
+        return 0;
     }
     ShowRecordingButtons(panel, true);
+    KeepRecordingState(true);
     return 0;
 }
 
@@ -106,13 +136,26 @@ int ClbkFun_StopWriteToFile(int panel, int /*control*/, int event, void * /*call
         return 0;
     }
     ShowRecordingButtons(panel, false);
-    for (DeviceListItem &entry : DeviceList) {
-        if (entry.DataFile != -1) {
-            CVI_CloseFile(entry.DataFile);
-            entry.DataFile = -1;
-        }
-    }
+    Fun_EndRecording();
+    KeepRecordingState(false);
     return 0;
+}
+
+void Fun_StartRecordingUnattended(void) {
+    if (Fun_RecordingIsOn()) {
+        return;
+    }
+    if (const char *problem = PatternProblem(OutputDataFileLastName)) {
+        Fun_LogEvent("recording not started: %s", problem);
+        return;
+    }
+    std::string unused;
+    Fun_BeginRecording(false, &unused);
+    Fun_LogEvent("recording started to %s", MapPath(OutputDataFileLastName).c_str());
+    if (PanelEkrGl > 0) {
+        ShowRecordingButtons(PanelEkrGl, true);
+    }
+    KeepRecordingState(true);
 }
 
 int ClbkFun_Browse(int panel, int /*control*/, int event, void * /*callbackData*/,

@@ -17,6 +17,8 @@ int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 0);
     // Whatever closing reports, the run ends and the settings are kept.
     KVNet20_ZamZlacze();
+    // Recording stays on (a restart may resume it); only what still waits is tried once more.
+    Fun_WriteRecordingBacklog();
     CurrentRunObserver().Ending(PanelEkrGl);
     WycofajGrafikeEkrGl();
     QuitUserInterface(0);

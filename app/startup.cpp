@@ -98,6 +98,9 @@ int Gkm72Main(int argc, char *argv[]) {
         Fun_ReportSilentCoordinator();
     }
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 1);
+    if (options.record || (Station.ResumeRecording && Station.RecordingOn)) {
+        Fun_StartRecordingUnattended();
+    }
     CurrentRunObserver().Running();
     RunUserInterface();
     return 0;

@@ -14,6 +14,16 @@ namespace {
 
 constexpr std::string_view kStationFileName = "GKM72 station.kfg";
 constexpr std::string_view kKeySerialDevice = "SerialDevice";
+constexpr std::string_view kKeyResumeRecording = "ResumeRecording";
+constexpr std::string_view kKeyRecordingOn = "RecordingOn";
+
+// "1" or "0"; a value that is neither leaves the setting as it was.
+void TakeSwitch(std::string_view value, bool *setting) {
+    const std::string_view word = Fun_FirstWord(value);
+    if (word == "1" || word == "0") {
+        *setting = word == "1";
+    }
+}
 
 // Where the station settings lie: in the folder of the configuration file.
 std::string StationFilePath() {
@@ -35,6 +45,17 @@ std::string StationText() {
     text += "# ";
     text += kKeySerialDevice;
     text += " \"" + Station.SerialDevice + "\"\n";
+    text += "\n";
+    text += "1: a start resumes recording, to the same files, when it was on when the program\n";
+    text += "last ended (crashed or stopped); 0: recording starts only when asked.\n";
+    text += "# ";
+    text += kKeyResumeRecording;
+    text += Station.ResumeRecording ? " 1\n" : " 0\n";
+    text += "\n";
+    text += "Whether recording was on when the program last ran; kept by the program.\n";
+    text += "# ";
+    text += kKeyRecordingOn;
+    text += Station.RecordingOn ? " 1\n" : " 0\n";
     return text;
 }
 
@@ -49,6 +70,10 @@ void Fun_ReadStationSettings(void) {
         std::string_view text;
         if (Fun_SameKey(key, kKeySerialDevice) && Fun_QuotedText(value, &text)) {
             Station.SerialDevice = std::string(text);
+        } else if (Fun_SameKey(key, kKeyResumeRecording)) {
+            TakeSwitch(value, &Station.ResumeRecording);
+        } else if (Fun_SameKey(key, kKeyRecordingOn)) {
+            TakeSwitch(value, &Station.RecordingOn);
         }
     });
 }

@@ -176,6 +176,49 @@ int MakeDir(const char *dir) {
     return 0;
 }
 
+int MakeDirs(const char *dir) {
+    if (dir == nullptr || dir[0] == '\0') {
+        platform::detail::NoteFileError(EINVAL);
+        return -1;
+    }
+    const std::filesystem::path folder = MapPath(dir);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        platform::detail::NoteFileError(error.value());
+        return -1;
+    }
+    // A file of that name is not a folder: create_directories does not always say so.
+    if (!std::filesystem::is_directory(folder, error)) {
+        platform::detail::NoteFileError(ENOTDIR);
+        return -1;
+    }
+    return 0;
+}
+
+int CanWriteInFolder(const char *dir) {
+    if (dir == nullptr || dir[0] == '\0') {
+        platform::detail::NoteFileError(EINVAL);
+        return 0;
+    }
+    const std::string folder = MapPath(dir);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        platform::detail::NoteFileError(errno);
+        return 0;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        platform::detail::NoteFileError(ENOTDIR);
+        return 0;
+    }
+    // Creating a file needs both: writing the folder and passing through it.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        platform::detail::NoteFileError(errno);
+        return 0;
+    }
+    return 1;
+}
+
 int GetProjectDir(char *dir) {
     if (dir == nullptr) {
         return -1;

@@ -67,6 +67,12 @@ int GetDir(char *dir);
 int SetDir(const char *dir);
 // Creates one directory level; 0, or -1 when it cannot (also when it already exists).
 int MakeDir(const char *dir);
+// Creates a folder with every missing folder above it; 0, also when it exists already, or -1
+// when one level cannot be made (a parent that may not be written, a file in the way).
+int MakeDirs(const char *dir);
+// 1 when `dir` is a folder in which this process may create files, else 0 (the reason then in
+// GetLastFileErrorText).
+int CanWriteInFolder(const char *dir);
 // Renames a file, replacing `newPath` when it exists (in one step: a reader sees the old file
 // or the new one, never neither); 0 or -1.
 int RenameFile(const char *existingPath, const char *newPath);

@@ -6,6 +6,7 @@
 #include "platform/test_seams.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -42,6 +43,11 @@ void ScratchTest::SetUp() {
     ::unsetenv("KVNET_WINVER");
     std::filesystem::create_directories(DriveC("ProgramData"));
     ResetProgramState();
+    // The program's own files (the station settings that recording keeps) go to the scratch
+    // folder's data folder, as start-up would place them, never to the working folder.
+    std::snprintf(KatalogDanych, kKVNarzedPathSize, "%s", DataFolder().c_str());
+    std::snprintf(SciezkaZbioruKonfig, kKVNarzedPathSize, "%s",
+                  (DataFolder() / "GKM72.kfg").c_str());
 }
 
 void ScratchTest::TearDown() {

@@ -207,6 +207,7 @@ TEST_F(Polling, OnAFaultyLineRetriesStillBringRecordsAndNoLineIsWrittenTwice) {
     const std::filesystem::path folder = Scratch("data");
     std::filesystem::create_directories(folder);
     std::strcpy(OutputDataFileLastName, (folder / "line.txt").c_str());
+    SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, OutputDataFileLastName);  // as the panel shows it
 
     double clock = 1.0;
     for (; ListedMeters().size() < 3 && clock < 10.0; clock += 1.0) {

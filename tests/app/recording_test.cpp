@@ -1,7 +1,8 @@
 // Recording: a fixture of records served in order, with the start and stop buttons pressed
 // between them, gives data files equal byte for byte to the expected ones; patterns no name can
-// be made from refuse to start; a file that cannot be opened skips only its meter; a meter new
-// since the start waits for the next start; the browse button and the PC time stamps.
+// be made from, and files or folders that cannot be written, refuse to start; a meter new since
+// the start is recorded at once; records that cannot be written wait and come once, in order;
+// the name field, the browse button and the PC time stamps.
 #include "meter_test_support.h"
 
 #include "app/app.h"
@@ -10,6 +11,7 @@
 #include "platform/test_seams.h"
 #include "tests/support/file_size_limit.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -54,8 +56,20 @@ protected:
     std::filesystem::path DataFile(const std::string &shortSerial) const {
         return Folder() / ("run1_" + shortSerial + ".Txt");
     }
+    // The data file name, as the configuration gives it and the name field shows it.
     static void SetPattern(const std::string &pattern) {
         std::strncpy(OutputDataFileLastName, pattern.c_str(), kFileNameLength);
+        if (PanelEkrGl > 0) {
+            SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, pattern.c_str());
+        }
+    }
+    // A record whose samples are numbered 0 to 7 in their bytes, as the simulated meters send.
+    static std::string Record(unsigned long long serial, unsigned code) {
+        gkm724sim::Record record{1, 0, serial, 0x0001, 0, 80, 20, 0x01, code, {}};
+        for (std::size_t k = 0; k < record.samples.size(); ++k) {
+            record.samples[k] = {static_cast<std::uint8_t>(k), 20.0f};
+        }
+        return gkm724sim::EncodeRecord(record);
     }
     // The three buttons: dimmed (1) or not, in the order start, stop, browse.
     static std::vector<int> Buttons() {
@@ -153,65 +167,162 @@ TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 0);
 }
 
-TEST_F(Recording, AFileThatCannotBeOpenedLeavesOnlyItsMeterUnrecorded) {
-    TimeSource = TIME_SOURCE_MODULE;
+// The user pressed start: a file that cannot be opened, or with no meter yet a folder that
+// cannot be made, starts nothing, and the popup of a refused start says which and why.
+class RefusedStart : public Recording {
+protected:
+    void ExpectRefused(const std::string &said) {
+        ClearPopupLog();
+        testing::internal::CaptureStderr();
+        Press(EKRGL_WRITEBEGIN);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(PopupLog().size(), 1u);
+        EXPECT_EQ(PopupLog()[0].title, "Recording not started");
+        EXPECT_EQ(PopupLog()[0].text,
+                  said + ". Nothing is recorded until this is mended and Start is pressed again.");
+        std::string lowered = said;
+        lowered[0] = 'c';
+        EXPECT_EQ(stderrText, "gkm72: recording not started: " + lowered + "\n");
+        EXPECT_EQ(Buttons(), kNotRecording);
+        EXPECT_FALSE(Fun_RecordingIsOn());
+        EXPECT_EQ(DeviceList[0].DataFile, -1);
+    }
+};
+
+TEST_F(RefusedStart, AFileThatCannotBeOpened) {
     std::filesystem::create_directories(DataFile(kMeterA));  // a folder where A's file goes
-    testing::internal::CaptureStderr();
-    ServeFixture("recording_records.txt");
-    // The fixture starts twice: each start tries the file again and says why it failed.
-    const std::string refused = "gkm72: meter " + kMeterA + " is not recorded: cannot open " +
-                                DataFile(kMeterA).string() + ": Is a directory\n";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), refused + refused);
-    EXPECT_TRUE(PopupLog().empty());
-    EXPECT_EQ(Buttons(), kRecording);
-    EXPECT_EQ(DeviceList[0].DataFile, -1);
-    EXPECT_EQ(ReadBytes(DataFile(kMeterB)),
-              ExpectedDataFile("recording_expected_" + kMeterB + ".Txt", DateStr()));
+    Serve(Record(0x8A0F1C2D00000000ull, 1));
+    ExpectRefused("Cannot open " + DataFile(kMeterA).string() + ": Is a directory");
 }
 
-TEST_F(Recording, AMeterFirstSeenWhileRecordingGetsItsFileAtTheNextStart) {
-    const auto record = [](unsigned long long serial, unsigned code) {
-        return gkm724sim::EncodeRecord(
-            gkm724sim::Record{1, 0, serial, 0x0001, 0, 80, 20, 0x01, code, {}});
-    };
-    Serve(record(0x8A0F1C2D00000000ull, 1));
+TEST_F(RefusedStart, WithNoMeterYetAFolderThatCannotBeMade) {
+    apptest::WriteBytes(Scratch("a file"), "x");
+    SetPattern((Scratch("a file") / "below" / kPatternName).string());
+    ExpectRefused("Cannot write in " + (Scratch("a file") / "below").string() +
+                  "/: Not a directory");
+}
+
+TEST_F(Recording, AMeterFirstSeenWhileRecordingIsRecordedAtOnce) {
+    Serve(Record(0x8A0F1C2D00000000ull, 1));
     Press(EKRGL_WRITEBEGIN);
-    Serve(record(0x1122334455667788ull, 1));
-    Serve(record(0x1122334455667788ull, 2));
-    Serve(record(0x8A0F1C2D00000000ull, 2));
-    EXPECT_EQ(DeviceList[1].DataFile, -1);
-    EXPECT_FALSE(std::filesystem::exists(DataFile(kMeterB)));
+    Serve(Record(0x1122334455667788ull, 1));
+    EXPECT_NE(DeviceList[1].DataFile, -1);
+    EXPECT_TRUE(std::filesystem::exists(DataFile(kMeterB)));
+    Serve(Record(0x1122334455667788ull, 2));
+    Serve(Record(0x8A0F1C2D00000000ull, 2));
+    EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterB))).size(), 17u);
     EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterA))).size(), 9u);
-
-    Press(EKRGL_WRITEEND);
-    Press(EKRGL_WRITEBEGIN);
-    Serve(record(0x1122334455667788ull, 3));
-    EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterB))).size(), 9u);
 }
 
-// A full disk (a file size limit stands in for it) loses records: that is said once, not at
-// every record, and so is the moment the lines reach the file again.
-TEST_F(Recording, LinesThatCannotBeWrittenAreSaidOnceAndSoIsTheRecovery) {
-    const auto record = [](unsigned code) {
-        return gkm724sim::EncodeRecord(
-            gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, code, {}});
-    };
-    Serve(record(1));
+// Started before any meter reported, into a folder that is not there yet: the folder and its
+// missing parents are made at the start, and every meter's records come, each once.
+TEST_F(Recording, StartedBeforeAnyMeterIntoAMissingFolderRecordsEveryMeterOnce) {
+    const std::filesystem::path folder = Scratch("new") / "2026" / "hall A";
+    SetPattern((folder / kPatternName).string());
     Press(EKRGL_WRITEBEGIN);
-    Serve(record(2));
-    const std::string written = ReadBytes(DataFile(kMeterA));
+    EXPECT_EQ(Buttons(), kRecording);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    for (unsigned code = 1; code <= 3; ++code) {
+        Serve(Record(0x8A0F1C2D00000000ull, code));
+        Serve(Record(0x8A0F1C2D00000000ull, code));  // fetched twice: written once
+        Serve(Record(0x1122334455667788ull, code));
+    }
+    for (const std::string &meter : {kMeterA, kMeterB}) {
+        EXPECT_EQ(apptest::SplitLines(ReadBytes(folder / ("run1_" + meter + ".Txt"))).size(), 25u)
+            << meter;
+    }
+    EXPECT_TRUE(PopupLog().empty());
+}
+
+// A full disk holds records back: the fault is said once on the status line and in the event
+// log, not at every record; once the file takes lines again every record held back is in it
+// once, in order, and the end of the fault is said.
+class FullDisk : public Recording {
+protected:
+    void SetUp() override {
+        Recording::SetUp();
+        TimeSource = TIME_SOURCE_MODULE;
+        ServeCode(1);
+    }
+    void ServeCode(unsigned code) { Serve(Record(0x8A0F1C2D00000000ull, code)); }
+    std::string Fault(const std::string &reason) const {
+        return "cannot write " + DataFile(kMeterA).string() + ": " + reason + ", retrying";
+    }
+    void ExpectSaidOnce(const std::string &said, const std::string &reason, int late) {
+        EXPECT_EQ(Fun_StationStatusText(), "");
+        EXPECT_EQ(said, "gkm72: meter " + kMeterA + ": " + Fault(reason) +
+                            "; its records are kept until they can be written\n" + "gkm72: meter " +
+                            kMeterA + ": recording again to " + DataFile(kMeterA).string() + ", " +
+                            std::to_string(late) + " records written late\n");
+    }
+    // The last two digits of each record's time text: its time code's seconds.
+    std::vector<std::string> RecordsWritten() const {
+        std::vector<std::string> seconds;
+        for (const std::string &time : apptest::RecordsInDataFile(ReadBytes(DataFile(kMeterA)))) {
+            seconds.push_back(time.substr(time.size() - 2));
+        }
+        return seconds;
+    }
+};
+
+// A file size limit stands in for a disk that fills up in the middle of a write.
+TEST_F(FullDisk, AWriteCutShortIsTakenBackAndWrittenWholeLater) {
+    Press(EKRGL_WRITEBEGIN);
+    ServeCode(2);
     testing::internal::CaptureStderr();
     {
-        const testsupport::ScopedFileSizeLimit full(written.size());
-        Serve(record(3));
-        Serve(record(4));
+        const testsupport::ScopedFileSizeLimit full(ReadBytes(DataFile(kMeterA)).size() + 100);
+        ServeCode(3);
+        EXPECT_EQ(Fun_StationStatusText(), "Recording: " + Fault("File too large"));
+        ServeCode(4);
     }
-    Serve(record(5));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "gkm72: meter " + kMeterA + ": record lost: cannot write " +
-                  DataFile(kMeterA).string() + ": File too large\n" + "gkm72: meter " + kMeterA +
-                  ": recording again to " + DataFile(kMeterA).string() + "\n");
-    EXPECT_EQ(apptest::SplitLines(ReadBytes(DataFile(kMeterA))).size(), 17u);
+    ServeCode(5);
+    ExpectSaidOnce(testing::internal::GetCapturedStderr(), "File too large", 2);
+    EXPECT_EQ(RecordsWritten(), (std::vector<std::string>{"02", "03", "04", "05"}));
+}
+
+// /dev/full: every write fails. The file is opened anew at each try, so that a path that leads
+// elsewhere again (here: a regular file in its place) takes what waited.
+TEST_F(FullDisk, ADeviceThatTakesNothingHoldsTheRecordsUntilThePathLeadsToAFileAgain) {
+    std::filesystem::create_symlink("/dev/full", DataFile(kMeterA));
+    Press(EKRGL_WRITEBEGIN);
+    EXPECT_EQ(Buttons(), kRecording);
+    testing::internal::CaptureStderr();
+    ServeCode(2);
+    EXPECT_EQ(Fun_StationStatusText(), "Recording: " + Fault("No space left on device"));
+    ServeCode(3);
+    std::filesystem::remove(DataFile(kMeterA));
+    ServeCode(4);
+    ExpectSaidOnce(testing::internal::GetCapturedStderr(), "No space left on device", 2);
+    EXPECT_EQ(RecordsWritten(), (std::vector<std::string>{"02", "03", "04"}));
+}
+
+// The records that wait are bounded: past the bound the oldest are given up, which is said once
+// when it begins and counted when the file takes records again; the newest are all written.
+TEST_F(FullDisk, PastTheBoundTheOldestRecordsAreGivenUpAndCounted) {
+    std::filesystem::create_symlink("/dev/full", DataFile(kMeterA));
+    Press(EKRGL_WRITEBEGIN);
+    const unsigned last = 2 + static_cast<unsigned>(kRecordingBacklogRecords) + 1;
+    testing::internal::CaptureStderr();
+    for (unsigned code = 2; code <= last; ++code)
+        ServeCode(code);
+    std::filesystem::remove(DataFile(kMeterA));
+    ServeCode(last + 1);
+    const std::vector<std::string> said =
+        apptest::SplitLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_EQ(said[1], "gkm72: meter " + kMeterA + ": " + std::to_string(kRecordingBacklogRecords) +
+                           " records wait for the file; the oldest are given up");
+    EXPECT_EQ(said[2], "gkm72: meter " + kMeterA + ": recording again to " +
+                           DataFile(kMeterA).string() + ", " +
+                           std::to_string(kRecordingBacklogRecords - 1) +
+                           " records written late, 3 lost while the backlog was full");
+    const std::vector<std::string> records =
+        apptest::RecordsInDataFile(ReadBytes(DataFile(kMeterA)));
+    ASSERT_EQ(records.size(), kRecordingBacklogRecords);
+    std::array<char, kTimeTextSize> first{};
+    Fun_DecomposeTimeDataCodeToStr(5, first.data());
+    EXPECT_EQ(records.front(), first.data());  // 2, 3 and 4 given up
 }
 
 TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime) {
@@ -238,14 +349,18 @@ TEST_F(Recording, PcTimeStampsAreTheDayFirstDateATabAndTheTime) {
     }
 }
 
-TEST_F(Recording, BrowseTakesTheTypedNameEvenWhenCancelledAndTheChosenOneOtherwise) {
-    // Typed but not taken over: start still uses the pattern.
-    SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, "C:\\typed\\name.txt");
-    Serve(gkm724sim::EncodeRecord(
-        gkm724sim::Record{1, 0, 0x8A0F1C2D00000000ull, 0x0001, 0, 80, 20, 0x01, 1, {}}));
+TEST_F(Recording, TheTypedNameCountsAndBrowseTakesItEvenWhenCancelled) {
+    // Typed, then start: the typed name is the one recorded to, and kept.
+    const std::string typed = (Scratch("typed") / "name.txt").string();
+    SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, typed.c_str());
+    Serve(Record(0x8A0F1C2D00000000ull, 1));
     Press(EKRGL_WRITEBEGIN);
-    EXPECT_TRUE(std::filesystem::exists(DataFile(kMeterA)));
+    EXPECT_EQ(std::string(OutputDataFileLastName), typed);
+    EXPECT_TRUE(std::filesystem::exists(Scratch("typed") / "name_2D1C0F8A.Txt"));
+    EXPECT_EQ(Dimmed(PanelEkrGl, EKRGL_FILENAME), 1);  // a name typed now could not count
     Press(EKRGL_WRITEEND);
+    EXPECT_EQ(Dimmed(PanelEkrGl, EKRGL_FILENAME), 0);
+    SetCtrlVal(PanelEkrGl, EKRGL_FILENAME, "C:\\typed\\name.txt");
 
     PushPopupAnswer(0);  // cancelled
     Press(EKRGL_BROWSE);

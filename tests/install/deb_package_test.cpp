@@ -62,6 +62,11 @@ TEST_F(DebPackage, TheProgramsPackageRunsUnpackedAnywhereAndTheLibrariesHaveThei
         << ToolOutput("version");
     EXPECT_EQ(apptest::ReadBytes(Scratch("version.out")),
               std::string("gkm72 ") + GKM72_PROJECT_VERSION + "\n");
+    // The station's unit names the program where the package puts it.
+    const std::string unit = apptest::ReadBytes(root / "usr/lib/systemd/user/gkm72.service");
+    EXPECT_NE(unit.find("\nExecStart=/usr/bin/gkm72 --headless --record $GKM72_ARGS\n"),
+              std::string::npos)
+        << unit;
     const ProgramRun run = PollSimulator(root / "usr/bin/gkm72");
     EXPECT_EQ(run.exitCode, 0) << run.log;
     ASSERT_EQ(run.report.size(), 3u) << run.log;

@@ -136,6 +136,24 @@ TEST_F(InstalledTree, TheDesktopEntryIsValidAndItsIconIsInstalled) {
     EXPECT_NE(icon.find("<svg"), std::string::npos);
 }
 
+// The station's systemd user unit starts the installed program headless and recording; systemd
+// itself finds nothing wrong with it (the program's man page aside, which is not installed
+// where man looks).
+TEST_F(InstalledTree, TheStationServiceIsAUserUnitThatSystemdAccepts) {
+    const fs::path unit = Prefix() / "lib/systemd/user/gkm72.service";
+    const std::string text = ReadBytes(unit);
+    EXPECT_NE(text.find("\nExecStart=" + Program("gkm72").string() +
+                        " --headless --record $GKM72_ARGS\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nWantedBy=default.target\n"), std::string::npos) << text;
+    if (std::string(GKM72_SYSTEMD_ANALYZE).empty()) {
+        GTEST_SKIP() << "systemd-analyze was not found when the build was configured";
+    }
+    EXPECT_EQ(RunTool("verify", GKM72_SYSTEMD_ANALYZE, {"verify", "--man=no", unit.string()}), 0)
+        << ToolOutput("verify");
+}
+
 // Every program has a page that help2man made from its --help and --version.
 TEST_F(InstalledTree, EveryProgramHasAManPage) {
     if (GKM72_MAN_PAGES == 0) {

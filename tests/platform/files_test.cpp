@@ -515,6 +515,23 @@ TEST_F(FilesTest, MakeDirCreatesOneLevelAndSetDirEntersIt) {
     EXPECT_EQ(fs::path(now.data()), fs::canonical(DriveC() / "Gas data"));
 }
 
+TEST_F(FilesTest, MakeDirsCreatesTheMissingParentsAndSaysWhyItCannot) {
+    EXPECT_EQ(MakeDirs("C:\\Gas data\\2026\\hall A"), 0);
+    EXPECT_TRUE(fs::is_directory(DriveC() / "Gas data" / "2026" / "hall A"));
+    EXPECT_EQ(MakeDirs("C:\\Gas data\\2026"), 0);  // there already: nothing to do
+    EXPECT_EQ(CanWriteInFolder("C:\\Gas data\\2026\\hall A"), 1);
+
+    WriteWhole(DriveC() / "a file", "x");
+    EXPECT_EQ(MakeDirs("C:\\a file\\below"), -1);
+    EXPECT_STREQ(GetLastFileErrorText(), "Not a directory");
+    EXPECT_EQ(MakeDirs("C:\\a file"), -1);
+    EXPECT_STREQ(GetLastFileErrorText(), "Not a directory");
+    EXPECT_EQ(CanWriteInFolder("C:\\a file"), 0);
+    EXPECT_STREQ(GetLastFileErrorText(), "Not a directory");
+    EXPECT_EQ(CanWriteInFolder("C:\\Nowhere"), 0);
+    EXPECT_STREQ(GetLastFileErrorText(), "No such file or directory");
+}
+
 TEST(ProjectDirTest, IsTheFolderOfTheRunningExecutable) {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     std::array<char, kMaxPathLen> dir{};

@@ -13,7 +13,13 @@ bool SimulatorProcess::StartSimulator(const SimulatorOptions &options) {
         arguments.push_back("--pty");
     }
     if (!options.link.empty()) arguments.insert(arguments.end(), {"--link", options.link});
-    if (!StartTool("gkm724-sim", arguments, {.stderrPath = options.log})) return false;
+    std::string program = "gkm724-sim";
+    if (!options.runAs.empty()) {
+        arguments.insert(arguments.begin(), BuildProgram(program));
+        arguments.insert(arguments.begin(), options.runAs.begin() + 1, options.runAs.end());
+        program = options.runAs.front();
+    }
+    if (!StartTool(program, arguments, {.stderrPath = options.log})) return false;
     device_ = ReadLine();
     if (device_.empty()) return false;
     line_ = options.link.empty() ? device_ : options.link;

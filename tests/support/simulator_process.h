@@ -26,6 +26,9 @@ struct SimulatorOptions {
     std::string link{};
     // Where its log (stderr) goes, as ToolOptions has it.
     std::optional<std::string> log{};
+    // A command that runs it in its place, the simulator's path and arguments after its own
+    // (setpriv with another user's ids, for a line that user's program may open); empty: none.
+    std::vector<std::string> runAs{};
 };
 
 class SimulatorProcess : public ToolProcess {
