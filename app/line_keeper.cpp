@@ -10,10 +10,10 @@
 // within about three seconds. The lost line is closed at once (a vanished device must not stay
 // held) and reopened from its configured path on the polling timer's ticks: after 1 s, then
 // 2 s, 4 s and every 5 s, and at once when a serial device that was missing from its path is
-// there again (a stat a tick, while the line is lost). An attempt is one reopen and one identity request, so the user
-// interface waits for no more than that; nothing sleeps or spins. Once the coordinator answers,
-// the tick polls as usual: the records it kept queued meanwhile are fetched, and the recording
-// goes on into its files.
+// there again (a stat a tick, while the line is lost). An attempt is one reopen and one identity
+// request, so the user interface waits for no more than that; nothing sleeps or spins. Once the
+// coordinator answers, the tick polls as usual: the records it kept queued meanwhile are
+// fetched, and the recording goes on into its files.
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"

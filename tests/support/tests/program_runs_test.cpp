@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,9 +101,20 @@ TEST(BuildTools, TheSimulatorAndTheRelayComeUpWhereTheySayAndEndCleanly) {
     testsupport::RawRelayClient client(port);
     EXPECT_EQ(client.Exchange(testsupport::RelayPacket('b', "2871350309")),
               testsupport::RelayPacket('b', "71283500017905"));
+    EXPECT_EQ(relay.Address(), "127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(relay.Stop(), 0);
-    // Its summary: no record was asked for, none delivered.
+    // Started again where it listened, as a relay restarted by its machine.
+    testsupport::RelayProcess again;
+    EXPECT_EQ(again.StartRelay(simulator.Line(), {.listen = relay.Address()}), port)
+        << again.Stderr();
+    EXPECT_EQ(again.Stop(), 0);
+    // Its summary: no record was asked for, none delivered; every record made still waits
+    // unless the full queue lost it.
     EXPECT_EQ(simulator.StopAndCountDelivered(), 0);
+    const std::optional<testsupport::SimulatorRecords> records = simulator.StopAndReadRecords();
+    ASSERT_TRUE(records.has_value()) << simulator.Stderr();
+    EXPECT_EQ(records->delivered, 0);
+    EXPECT_EQ(records->waiting + records->lostToAFullQueue, records->produced);
 }
 
 }  // namespace
