@@ -124,7 +124,7 @@ int DialOnce(double connectDelaySeconds, Share *measured) {
     config.dialOutcome = "CONNECT 9600";
     config.dialDelaySeconds = connectDelaySeconds;
     modemsim::PtyModem modem(config);
-    testsupport::MapSerialPort(kModemPort, modem.slave_name());
+    testsupport::MapSerialPort(kModemPort, modem.SlaveName());
     KVNet20_StanLacza = KVNet20_TypStanuLacza{};
     KVNet20_StanLacza.TypLacza = PolaczenieBezposrednieRS;
     KVNet20_StanLacza.NrZlaczaRS = kModemPort;
@@ -134,7 +134,7 @@ int DialOnce(double connectDelaySeconds, Share *measured) {
     const std::string panelFile = testsupport::BinDir() + "/KVNet20G.Uir";
     const int panel = LoadPanel(0, panelFile.c_str(), EkrWybNr);
     int result = -1;
-    if (modem.ok() && KVNet20_IniZlacze(0) == 0 && panel > 0 && InstallPopup(panel) == 0) {
+    if (modem.Ok() && KVNet20_IniZlacze(0) == 0 && panel > 0 && InstallPopup(panel) == 0) {
         const double cpuStart = ThreadCpuSeconds();
         const double start = bench::Now();
         result = KVNet20_WybierzNumer(kModemPort, "5551234", 0, panel);
