@@ -10,7 +10,10 @@
 // within about three seconds. The lost line is closed at once (a vanished device must not stay
 // held) and reopened from its configured path on the polling timer's ticks: after 1 s, then
 // 2 s, 4 s and every 5 s, and at once when a serial device that was missing from its path is
-// there again (a stat a tick, while the line is lost). An attempt is one reopen and one identity
+// there again (a stat a tick, while the line is lost). The back-off is for attempts that wait
+// (a time-out, a coordinator that does not answer on an open line): an attempt refused at once
+// (a relay's host that has nothing listening, a device not at its path) costs no more than a
+// look and is repeated every second, so that a restarted relay is found within a second. An attempt is one reopen and one identity
 // request, so the user interface waits for no more than that; nothing sleeps or spins. Once the
 // coordinator answers, the tick polls as usual: the records it kept queued meanwhile are
 // fetched, and the recording goes on into its files.
@@ -30,6 +33,8 @@ constexpr int kSilentPollsForLoss = 3;
 constexpr double kFirstRetrySeconds = 1.0;
 constexpr double kLongestRetrySeconds = 5.0;
 constexpr double kStillLostEverySeconds = 60.0;
+// An attempt that failed within this long was refused at once rather than left waiting.
+constexpr double kRefusedAtOnceSeconds = 0.1;
 
 struct LineState {
     bool lost = false;
@@ -181,11 +186,13 @@ bool Reconnected(std::string &why) {
 void Retry() {
     ++line.attempts;
     std::string why;
+    const double started = Timer();
     if (Reconnected(why)) {
         Restore();
         return;
     }
     const double now = Timer();
+    const bool refusedAtOnce = now - started < kRefusedAtOnceSeconds;
     if (line.attempts == 1) {
         Fun_LogEvent("line: %s %s; retrying every %g to %g s", LinkName().c_str(), why.c_str(),
                      kFirstRetrySeconds, kLongestRetrySeconds);
@@ -195,7 +202,8 @@ void Retry() {
                      Plural(line.attempts, "attempt", "attempts").c_str());
         line.nextStillLostLine = now + kStillLostEverySeconds;
     }
-    line.retryDelay = std::min(line.retryDelay * 2.0, kLongestRetrySeconds);
+    line.retryDelay =
+        refusedAtOnce ? kFirstRetrySeconds : std::min(line.retryDelay * 2.0, kLongestRetrySeconds);
     line.nextAttempt = now + line.retryDelay;
     line.deviceMissing = DeviceMissing();
 }

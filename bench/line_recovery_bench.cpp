@@ -1,8 +1,9 @@
 // Line recovery: gkm72 --headless polls gkm724-sim through kvnet-relay and records every meter;
 // the relay is killed and started again on its port, as a relay restarted by its machine. The
 // coordinator keeps its queue meanwhile. Measured: the time from the relay's return (listening
-// again) to the first record written after it, for a short and a long outage (the program
-// retries after 1 s, then 2, 4 and every 5 s, so the long one shows the back-off), and the
+// again) to the first record written after it, for a short and a long outage (a connection
+// refused at once is tried again every second; only attempts that wait back off to 5 s, so the
+// long outage shows that the back-off does not hold a returning relay up), and the
 // records lost per outage: produced by the coordinator, never delivered, and not waiting in
 // its queue at the end.
 #include <chrono>
@@ -180,7 +181,7 @@ int main() {
         bench::ReportFigure(
             {i == 0 ? "10a" : "10b", bench::Text("%s (outage %.0f s)", whatFirst, kOutages[i]),
              seconds < 0 ? "none in 20 s" : bench::Text("%.2f s", seconds),
-             bench::Text("retries 1, 2, 4, 5 s after the loss; polling interval 0.2 s"),
+             bench::Text("refused connections tried every 1 s; polling interval 0.2 s"),
              bench::Text("under %.0f s", kFirstRecordTarget),
              bench::VerdictOf(seconds >= 0 && seconds < kFirstRecordTarget)});
     }

@@ -1,15 +1,19 @@
 // The line keeper in the polling tick, against the coordinator model on a pseudo-terminal: a
 // coordinator that falls silent on a good line is taken for a lost line after three polls, the
 // line is closed and retried on the timer's ticks (not before its delay), the status line and
-// the event log say so, and the first answer brings polling back.
+// the event log say so, and the first answer brings polling back. Attempts that wait back off;
+// a relay that refuses the connection at once is looked at again every second.
 #include "meter_test_support.h"
 
+#include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "tests/support/loopback.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -64,13 +68,38 @@ TEST_F(LineKeeper, SilentCoordinatorIsALostLineUntilItAnswersAgain) {
               std::string::npos)
         << Events();
 
+    // That attempt waited for the coordinator: the next one comes 2 s later, not 1 s.
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(Coordinator().Requests("03"), asked + 1);
+
     NrIdGKM724 = 41;  // now it answers
-    std::this_thread::sleep_for(2100ms);
+    std::this_thread::sleep_for(1000ms);
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(Fun_LineLost());
     EXPECT_NE(Events().find("line restored: "), std::string::npos) << Events();
     EXPECT_EQ(Status().rfind("Line OK, last reply ", 0), 0u) << Status();
     EXPECT_EQ(ListedMeters().size(), 1u);  // the records kept meanwhile were fetched
+}
+
+TEST_F(LineKeeper, ARelayRefusingAtOnceIsTriedEverySecond) {
+    ASSERT_NO_FATAL_FAILURE(StartWithoutCoordinator());
+    KVNet20_StanLacza.TypLacza = PolaczeniePrzezKVNetTCP;
+    std::snprintf(KVNet20_StanLacza.NazwaServeraKVNetTCP,
+                  sizeof KVNet20_StanLacza.NazwaServeraKVNetTCP, "127.0.0.1");
+    KVNet20_StanLacza.NrPortuTCP = testsupport::UnusedLoopbackPort();
+    ASSERT_GT(KVNet20_StanLacza.NrPortuTCP, 0);
+    Fun_LinePolled(false);  // the library says the relay's connection is not there
+    ASSERT_TRUE(Fun_LineLost());
+
+    // Each attempt is refused at once, so none of them lengthens the wait for the next.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        std::this_thread::sleep_for(1100ms);
+        EXPECT_FALSE(Fun_LineReadyForPoll());
+        Fun_ShowLineStatus();
+        EXPECT_NE(Status().find("retrying (" + std::to_string(attempt) + ")"), std::string::npos)
+            << Status();
+    }
 }
 
 }  // namespace

@@ -38,12 +38,14 @@ void ReliabilityTest::TearDown() {
 }
 
 std::string ReliabilityTest::StartSimulator(SimulatorProcess &simulator, const std::string &name,
-                                            std::vector<std::string> arguments) {
+                                            std::vector<std::string> arguments,
+                                            const std::string &link) {
     arguments.push_back("--verbose");
     const double at =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    if (!simulator.StartSimulator(
-            {.arguments = std::move(arguments), .log = Scratch(name + ".log").string()})) {
+    if (!simulator.StartSimulator({.arguments = std::move(arguments),
+                                   .link = link,
+                                   .log = Scratch(name + ".log").string()})) {
         return {};
     }
     simulatorStarts_.emplace_back(name, at);

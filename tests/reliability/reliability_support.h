@@ -59,9 +59,11 @@ protected:
     std::filesystem::path DataFolder() const { return Scratch("drives/c/data"); }
 
     // Starts a simulator on a pty of its own, logging every request and reply; returns its
-    // line's path ("" when it did not start). `name` names its log.
+    // line's path ("" when it did not start). `name` names its log. With `link`, its line is
+    // reached through a link at that path, so that a simulator started again there is the same
+    // line to the program (as a USB adapter that was unplugged and plugged in again).
     std::string StartSimulator(SimulatorProcess &simulator, const std::string &name,
-                               std::vector<std::string> arguments);
+                               std::vector<std::string> arguments, const std::string &link = {});
     // Starts kvnet-relay on `line`; returns its port (0 when it did not start).
     int StartRelay(RelayProcess &relay, const std::string &line);
     // Starts gkm72 on `link`; it starts recording after its third tick. Its test report goes to
