@@ -165,6 +165,13 @@ void Fun_ModuleTimeText(unsigned int code, const char *usDate, char *text);
 // The PC's time stamp: "DD-MM-YYYY", a tab, "HH:MM:SS", from the run-time's date and time texts.
 void Fun_PcTimeText(const char *usDate, const char *timeOfDay, char *text);
 
+// chart_time.cpp: the time of a record's eight points on the previews' charts, the time its
+// data-file lines carry: from the PC's date ("MM-DD-YYYY") and time of day ("HH:MM:SS"), or
+// with the module source the code's day and time of day and the PC's month and year. Seconds
+// from 2000-01-01 00:00:00 on the local wall clock (KVNarzed_mktime2000), the charts' scale.
+double Fun_ChartTimeOfRecord(unsigned int timeDataCode, int timeSource, const char *usDate,
+                             const char *timeOfDay);
+
 // data_file_lines.cpp: the line of one sample: a line feed, the time text, " \t", the value
 // rounded to one digit after the point, " \t", the byte in decimal, " \t". Written into `line`
 // (kDataFileLineSize bytes); returns its length.
@@ -194,6 +201,10 @@ void Fun_ForgetPreviewState(int index);
 // its title ends in "(stale since HH:MM:SS)", the time of that record. The next record takes
 // the mark away. The polling tick calls it once a tick.
 void Fun_MarkStalePreviews(double now);
+// A preview's numbers and texts reach its widgets at most ten times a second, and only while
+// it is shown; what waits is written by this call, which the polling tick makes once a tick
+// after its records (and the device list before it shows a preview).
+void Fun_ShowWaitingPreviewValues(void);
 int CbkFun_List(int panel, int control, int event, void *callbackData, int eventData1,
                 int eventData2);
 int CbkFun_Hide(int panel, int control, int event, void *callbackData, int eventData1,

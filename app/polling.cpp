@@ -71,6 +71,7 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
         Fun_LinePolled(PollCoordinator());
     }
     Fun_ShowLineStatus();
+    Fun_ShowWaitingPreviewValues();
     Fun_MarkStalePreviews(Timer());
     CurrentRunObserver().Polled(++polls);
     return 0;

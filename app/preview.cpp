@@ -2,9 +2,13 @@
 // check marks, the hide control, the power switch).
 //
 // Records arrive inside the polling tick on the user-interface thread, up to twenty meters at
-// the shortest interval, so a record touches only what it changes: the charts get their eight
-// points, and the address, level, gas and dimming are set only when they differ from what the
-// panel already shows.
+// the shortest interval, so a record costs little and nothing that grows with the history:
+// - the charts get the record's eight values as one append at the record's time (the time its
+//   data-file lines carry), and a gap where the meter stopped measuring, its records stopped
+//   coming or the line was lost;
+// - the address, level, gas and average are kept as data and reach the widgets at most ten
+//   times a second, only while the preview is shown (the rest when the tick ends, or when it is
+//   shown); the dimming and the power switch follow at once.
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -28,11 +33,28 @@ constexpr std::array<const char *, 3> kGasTexts = {"CO2", "N2O", "unknown"};
 constexpr int kUnknownGas = 2;
 constexpr unsigned char kHighestLevel = 100;
 
-// What a preview shows now; -1 when not known (a new panel shows the resource's values).
-struct ShownOnPreview {
+// The widgets of a preview are written at most this often.
+constexpr double kWidgetUpdateSeconds = 0.1;
+// Two records further apart than this are not joined on the charts: at least 15 s, three
+// polling intervals (records of one poll share the PC's time) and three of the meter's own
+// intervals between records.
+constexpr double kGapAfterSeconds = 15.0;
+constexpr double kGapAfterPolls = 3.0;
+constexpr double kGapAfterMeterIntervals = 3.0;
+
+// The numbers and texts of a preview; -1 (NaN for the average) when not known.
+struct PreviewValues {
     int address = -1;
     int level = -1;
     int gas = -1;
+    double average = std::nan("");
+};
+
+// What a preview shows now, and what waits for its widgets.
+struct ShownOnPreview {
+    PreviewValues latest;            // the data: what the last records said
+    PreviewValues onScreen;          // what the widgets show (a new panel: the resource's values)
+    double widgetsWrittenAt = -1.0;  // Timer() of the last write of the widgets
     int dimmed = -1;
     // When its last record came (Timer(), -1: none yet) and the clock's time of it; whether
     // the preview is marked stale, and its own title while it is.
@@ -40,6 +62,11 @@ struct ShownOnPreview {
     std::string lastRecordTime;
     bool stale = false;
     std::string title;
+    // The charts: the time of the last points plotted (-1: none), the meter's last interval
+    // between records, and whether the trace is broken already.
+    double lastPointTime = -1.0;
+    double meterInterval = 0.0;
+    bool traceBroken = true;
 };
 
 // A preview whose meter sent nothing for this long shows its values as stale: a minute, or
@@ -63,6 +90,73 @@ void SetDimmed(const DeviceListItem &entry, ShownOnPreview &shown, int dimmed) {
         SetCtrlAttribute(page, PAGE_CHART, ATTR_DIMMED, dimmed);
     }
     shown.dimmed = dimmed;
+}
+
+bool SameAverage(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+bool ValuesWait(const ShownOnPreview &shown) {
+    return shown.latest.address != shown.onScreen.address ||
+           shown.latest.level != shown.onScreen.level || shown.latest.gas != shown.onScreen.gas ||
+           !SameAverage(shown.latest.average, shown.onScreen.average);
+}
+
+void WriteWidgets(int panel, ShownOnPreview &shown) {
+    const PreviewValues &latest = shown.latest;
+    PreviewValues &onScreen = shown.onScreen;
+    if (latest.address != onScreen.address && latest.address >= 0) {
+        SetCtrlVal(panel, PREVSCR_ADDRESS, latest.address);
+    }
+    if (latest.gas != onScreen.gas && latest.gas >= 0) {
+        SetCtrlVal(panel, PREVSCR_GAS, kGasTexts[static_cast<std::size_t>(latest.gas)]);
+    }
+    if (!SameAverage(latest.average, onScreen.average) && !std::isnan(latest.average)) {
+        SetCtrlVal(panel, PREVSCR_AVERAGE, latest.average);
+    }
+    if (latest.level != onScreen.level && latest.level >= 0) {
+        SetCtrlVal(panel, PREVSCR_LEVEL, static_cast<double>(latest.level));
+    }
+    onScreen = latest;
+    shown.widgetsWrittenAt = Timer();
+}
+
+bool PanelShown(int panel) {
+    int visible = 0;
+    return GetPanelVisibility(panel, &visible) == 0 && visible != 0;
+}
+
+void BreakTraces(const DeviceListItem &entry, ShownOnPreview &shown) {
+    if (shown.traceBroken) {
+        return;
+    }
+    for (const int page : entry.TabPagePanel) {
+        PlotStripChartGap(page, PAGE_CHART);
+    }
+    shown.traceBroken = true;
+}
+
+void PlotRecord(const DeviceListItem &entry, ShownOnPreview &shown, const float values[8],
+                unsigned int timeDataCode) {
+    const double time = Fun_ChartTimeOfRecord(timeDataCode, TimeSource, DateStr(), TimeStr());
+    if (shown.lastPointTime >= 0.0) {
+        const double since = time - shown.lastPointTime;
+        const double gapAfter = std::max({kGapAfterSeconds, kGapAfterPolls * PollingInterval,
+                                          kGapAfterMeterIntervals * shown.meterInterval});
+        if (since > gapAfter) {
+            BreakTraces(entry, shown);
+        }
+        if (since > 0.0) {
+            shown.meterInterval = since;
+        }
+    }
+    std::array<double, kSamplesPerRecord> points{};
+    std::copy(values, values + kSamplesPerRecord, points.begin());
+    for (const int page : entry.TabPagePanel) {
+        PlotStripChartPointsAt(page, PAGE_CHART, time, points.data(), kSamplesPerRecord);
+    }
+    shown.lastPointTime = time;
+    shown.traceBroken = false;
 }
 
 // The switch follows the meter unless the user is at it: a record must not flip it under the
@@ -108,7 +202,8 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
         return;
     }
     ShownOnPreview &shown = Shown()[static_cast<std::size_t>(index)];
-    shown.lastRecordAt = Timer();
+    const double now = Timer();
+    shown.lastRecordAt = now;
     shown.lastRecordTime = TimeStr();
     if (shown.stale) {
         SetPanelAttribute(panel, ATTR_TITLE, shown.title.c_str());
@@ -116,37 +211,50 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
         shown.dimmed = -1;  // set again below, by the record's measuring flag
     }
 
-    if (shown.address != shortAddress) {
-        SetCtrlVal(panel, PREVSCR_ADDRESS, static_cast<int>(shortAddress));
-        shown.address = shortAddress;
-    }
+    shown.latest.address = shortAddress;
     if ((statusFlags & kMeasuringFlag) != 0) {
         ShowPower(panel, 1);
         SetDimmed(entry, shown, 0);
         if (timeDataCode != entry.LastTimeDataCode) {
+            PlotRecord(entry, shown, values, timeDataCode);
             double sum = 0.0;
             for (int k = 0; k < kSamplesPerRecord; ++k) {
-                for (const int page : entry.TabPagePanel) {
-                    PlotStripChartPoint(page, PAGE_CHART, values[k]);
-                }
                 sum += values[k];
             }
-            SetCtrlVal(panel, PREVSCR_AVERAGE, sum / 8.0);
+            shown.latest.average = sum / 8.0;
         }
         const int gas = GasOf(statusFlags);
-        if (shown.gas != gas) {
-            SetCtrlVal(panel, PREVSCR_GAS, kGasTexts[static_cast<std::size_t>(gas)]);
-            shown.gas = gas;
+        if (shown.latest.gas != gas) {
+            // The charts' value axis names the gas; an unknown one leaves it unnamed.
+            const char *label = gas == kUnknownGas ? "" : kGasTexts[static_cast<std::size_t>(gas)];
+            for (const int page : entry.TabPagePanel) {
+                SetStripChartValueLabel(page, PAGE_CHART, label);
+            }
+            shown.latest.gas = gas;
         }
     } else {
-        // A meter that does not measure keeps its last gas text and plots nothing.
+        // A meter that does not measure keeps its last gas text and plots nothing; its trace
+        // breaks there.
         ShowPower(panel, 0);
         SetDimmed(entry, shown, 1);
+        BreakTraces(entry, shown);
     }
-    const int shownLevel = std::min(level, kHighestLevel);
-    if (shown.level != shownLevel) {
-        SetCtrlVal(panel, PREVSCR_LEVEL, static_cast<double>(shownLevel));
-        shown.level = shownLevel;
+    shown.latest.level = std::min(level, kHighestLevel);
+    if (ValuesWait(shown) &&
+        (shown.widgetsWrittenAt < 0.0 || now - shown.widgetsWrittenAt >= kWidgetUpdateSeconds) &&
+        PanelShown(panel)) {
+        WriteWidgets(panel, shown);
+    }
+}
+
+void Fun_ShowWaitingPreviewValues(void) {
+    for (int index = 0; index < kDeviceListSize; ++index) {
+        const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
+        ShownOnPreview &shown = Shown()[static_cast<std::size_t>(index)];
+        if (entry.Used != 0 && entry.PrevScrPanel > 0 && ValuesWait(shown) &&
+            PanelShown(entry.PrevScrPanel)) {
+            WriteWidgets(entry.PrevScrPanel, shown);
+        }
     }
 }
 
@@ -172,6 +280,7 @@ int CbkFun_List(int panel, int control, int event, void * /*callbackData*/, int 
     }
     if (checked != 0) {
         DisplayPanel(entry.PrevScrPanel);
+        Fun_ShowWaitingPreviewValues();
     } else {
         HidePanel(entry.PrevScrPanel);
     }
@@ -235,6 +344,16 @@ void Fun_MarkStalePreviews(double now) {
         const std::string marked = shown.title + " (stale since " + shown.lastRecordTime + ")";
         SetPanelAttribute(entry.PrevScrPanel, ATTR_TITLE, marked.c_str());
         SetDimmed(entry, shown, 1);
+        BreakTraces(entry, shown);
         shown.stale = true;
+    }
+    // A lost line breaks every trace: what comes after it is not joined to what came before.
+    if (Fun_LineLost()) {
+        for (int index = 0; index < kDeviceListSize; ++index) {
+            const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
+            if (entry.Used != 0 && entry.PrevScrPanel > 0) {
+                BreakTraces(entry, Shown()[static_cast<std::size_t>(index)]);
+            }
+        }
     }
 }

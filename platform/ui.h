@@ -141,6 +141,8 @@ int GetCtrlAttribute(int panel, int control, int attribute, double *value);
 int SetPanelAttribute(int panel, int attribute, const char *text);
 // ATTR_TITLE into `text` (`size` bytes).
 int GetPanelAttribute(int panel, int attribute, char *text, int size);
+// 1 when the panel is on the screen (displayed, and so are the panels holding it), else 0.
+int GetPanelVisibility(int panel, int *visible);
 
 enum SystemAttribute {
     // Numeric controls show and accept the locale's decimal symbol (1) or always a point (0,
@@ -194,6 +196,63 @@ int GetAxisRange(int panel, int control, int *xScaling, double *xMin, double *xM
                  double *yMin, double *yMax);
 int GetNumStripChartPoints(int panel, int control, int *count);
 int ClearStripChart(int panel, int control);
+
+// Strip charts by time. Times are seconds of the local wall clock counted from 2000-01-01
+// 00:00:00 with no time zone (KVNarzed_mktime2000's count), so a day is always 86,400 s and
+// the time of day is the count modulo a day. A chart by time shows the last `seconds` up to
+// its newest point (the resource's spanSeconds, or set here; 0 makes a chart by count and
+// any change drops the points held), its time axis labelled with clock times. Its memory is
+// bounded whatever the rate: points closer together than span / 2048 share one slot, which
+// keeps the first time and the first, last, lowest and highest values. A chart by count
+// takes these calls too (the time is then dropped). The point functions above work on both:
+// PlotStripChartPoint puts a chart by time's point at the PC's clock time now, and the points
+// held stay those of the count ring.
+int SetStripChartTimeSpan(int panel, int control, double seconds);
+// The values that share one time, appended as one and repainted once (not at all while the
+// chart is hidden: it paints in full when shown). A time before the newest point's (the clock
+// set back) starts the trace afresh.
+int PlotStripChartPointsAt(int panel, int control, double time, const double *values, int count);
+// No line joins the next point to the one before (an outage, a meter switched off).
+int PlotStripChartGap(int panel, int control);
+// The name of the value axis, written along it ("" for none).
+int SetStripChartValueLabel(int panel, int control, const char *label);
+int GetStripChartValueLabel(int panel, int control, char *label, int size);
+// The slots of a chart by time, oldest first: copies at most `maxCount` and returns how many
+// the chart holds, or a negative UiError.
+struct StripChartSlot {
+    double time;  // of the slot's first point
+    double first;
+    double last;
+    double low;
+    double high;
+    int gapBefore;  // 1: no line from the slot before
+};
+int GetStripChartSlots(int panel, int control, StripChartSlot *held, int maxCount);
+// The clock-time ticks of the time axis as the chart's width places them: copies at most
+// `maxCount` times and labels ("HH:MM:SS", or "HH:MM" when a minute apart or more; `labels`
+// holds maxCount texts of kTickLabelSize bytes) and returns how many there are.
+constexpr int kTickLabelSize = 16;
+int GetStripChartTimeTicks(int panel, int control, double *times, char (*labels)[kTickLabelSize],
+                           int maxCount);
+// The view. The user works it with the mouse (wheel: zoom the values about the pointer,
+// Shift+wheel the time; drag: move; double-click: configured range) and the chart's context
+// menu ("Fit to data", "Configured range"). The configured range is the manual one of
+// SetAxisRange (or the resource's); the time axis follows the newest point until the time is
+// zoomed or moved.
+enum StripChartAxis {
+    CHART_TIME_AXIS = 0,
+    CHART_VALUE_AXIS = 1
+};
+// Shrinks (factor < 1) or widens the axis's range about `about` (a time or a value).
+int ZoomStripChart(int panel, int control, int axis, double factor, double about);
+int PanStripChart(int panel, int control, double timeShift, double valueShift);
+// The value axis fits the points in the time shown, and keeps fitting them as points arrive.
+int FitStripChartToData(int panel, int control);
+// Back to the configured range, following the newest point.
+int ResetStripChartView(int panel, int control);
+// The ranges shown (time: of a chart by time; a chart by count gives 0 .. its length - 1).
+int GetStripChartView(int panel, int control, double *timeMin, double *timeMax, double *valueMin,
+                      double *valueMax);
 
 // Text boxes. `line` -1 appends; lines are counted from 0.
 int ResetTextBox(int panel, int control, const char *text);

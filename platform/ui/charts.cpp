@@ -3,10 +3,14 @@
 #include "platform/test_seams.h"
 #include "platform/ui.h"
 
+#include "platform/ui/caller_text.h"
 #include "platform/ui/registry.h"
 #include "platform/ui/stripchart.h"
+#include "platform/ui/time_ticks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
@@ -115,4 +119,168 @@ int GetStripChartPoints(int panel, int control, double *values, int maxCount) {
         values[i] = chart->at(i);
     }
     return copied;
+}
+
+int SetStripChartTimeSpan(int panel, int control, double seconds) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    if (!(seconds >= 0.0) || !std::isfinite(seconds)) {
+        return UI_BAD_VALUE;
+    }
+    chart->setSpanSeconds(seconds);
+    return 0;
+}
+
+int PlotStripChartPointsAt(int panel, int control, double time, const double *values, int count) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    if (!std::isfinite(time) || count < 0 || (count > 0 && values == nullptr)) {
+        return UI_BAD_VALUE;
+    }
+    chart->appendAt(time, values, count);
+    return 0;
+}
+
+int PlotStripChartGap(int panel, int control) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    chart->breakTrace();
+    return 0;
+}
+
+int SetStripChartValueLabel(int panel, int control, const char *label) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    chart->setValueLabel(platform::ui::FromCallerText(label));
+    return 0;
+}
+
+int GetStripChartValueLabel(int panel, int control, char *label, int size) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    platform::ui::CopyToCaller(chart->valueLabel(), label, size);
+    return 0;
+}
+
+int GetStripChartSlots(int panel, int control, StripChartSlot *held, int maxCount) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    const int copied = held == nullptr ? 0 : std::clamp(maxCount, 0, chart->slotCount());
+    for (int i = 0; i < copied; ++i) {
+        const platform::ui::ChartSlot &slot = chart->slotAt(i);
+        held[i] = {slot.time, slot.first, slot.last, slot.low, slot.high, slot.gapBefore ? 1 : 0};
+    }
+    return chart->slotCount();
+}
+
+int GetStripChartTimeTicks(int panel, int control, double *times, char (*labels)[kTickLabelSize],
+                           int maxCount) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    if (chart->spanSeconds() <= 0.0) {
+        return 0;
+    }
+    const platform::ui::ChartRange shown = chart->visibleTimeRange();
+    const auto ticks = platform::ui::TimeTicks(shown.low, shown.high, chart->timeTickCapacity());
+    const int count = static_cast<int>(ticks.size());
+    for (int i = 0; i < std::min(count, maxCount); ++i) {
+        if (times != nullptr) {
+            times[i] = ticks[static_cast<std::size_t>(i)].time;
+        }
+        if (labels != nullptr) {
+            std::snprintf(labels[i], kTickLabelSize, "%s",
+                          ticks[static_cast<std::size_t>(i)].label.c_str());
+        }
+    }
+    return count;
+}
+
+int ZoomStripChart(int panel, int control, int axis, double factor, double about) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    if (axis != CHART_TIME_AXIS && axis != CHART_VALUE_AXIS) {
+        return UI_BAD_ATTRIBUTE;
+    }
+    if (!(factor > 0.0) || !std::isfinite(factor) || !std::isfinite(about)) {
+        return UI_BAD_VALUE;
+    }
+    if (axis == CHART_TIME_AXIS) {
+        chart->zoomTime(factor, about);
+    } else {
+        chart->zoomValues(factor, about);
+    }
+    return 0;
+}
+
+int PanStripChart(int panel, int control, double timeShift, double valueShift) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    chart->pan(timeShift, valueShift);
+    return 0;
+}
+
+int FitStripChartToData(int panel, int control) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    chart->fitToData();
+    return 0;
+}
+
+int ResetStripChartView(int panel, int control) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    chart->resetView();
+    return 0;
+}
+
+int GetStripChartView(int panel, int control, double *timeMin, double *timeMax, double *valueMin,
+                      double *valueMax) {
+    int error = UI_OK;
+    StripChart *chart = FindChart(panel, control, &error);
+    if (chart == nullptr) {
+        return error;
+    }
+    platform::ui::ChartRange time{0.0, static_cast<double>(chart->points() - 1)};
+    if (chart->spanSeconds() > 0.0) {
+        time = chart->visibleTimeRange();
+    }
+    const auto [low, high] = chart->visibleYRange();
+    if (timeMin != nullptr) *timeMin = time.low;
+    if (timeMax != nullptr) *timeMax = time.high;
+    if (valueMin != nullptr) *valueMin = low;
+    if (valueMax != nullptr) *valueMax = high;
+    return 0;
 }

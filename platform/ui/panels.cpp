@@ -227,3 +227,15 @@ int GetPanelAttribute(int panel, int attribute, char *text, int size) {
     platform::ui::CopyToCaller(found->widget->windowTitle(), text, size);
     return 0;
 }
+
+int GetPanelVisibility(int panel, int *visible) {
+    int error = UI_OK;
+    Panel *found = FindPanel(panel, &error);
+    if (found == nullptr) {
+        return error;
+    }
+    if (visible != nullptr) {
+        *visible = found->widget->isVisible() ? 1 : 0;
+    }
+    return 0;
+}

@@ -1,16 +1,52 @@
 #include "platform/ui/stripchart.h"
 
+#include "platform/ui/time_ticks.h"
+
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform::ui {
+
+namespace {
+
+constexpr int kSlotRing = StripChart::kTimeSlots + 2;
+// A wheel notch zooms by this much; scrolling away from the user zooms in.
+constexpr double kWheelZoom = 0.8;
+constexpr double kShortestTimeView = 1.0;  // seconds
+
+// The PC's clock now on the chart's time scale (local wall clock, seconds from 2000-01-01).
+double ClockNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 days = now.date().toJulianDay() - QDate(2000, 1, 1).toJulianDay();
+    return static_cast<double>(days) * 86400.0 + now.time().msecsSinceStartOfDay() / 1000.0;
+}
+
+// A range with room: an empty one is widened by one either side.
+std::pair<double, double> Widened(double low, double high) {
+    if (!(high > low)) {
+        return {low - 1.0, high + 1.0};
+    }
+    return {low, high};
+}
+
+}  // namespace
 
 StripChart::StripChart(QWidget *parent) : QWidget(parent) {
     setPoints(100);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setToolTip(tr("Wheel: zoom the values (Shift+wheel: the time). Drag: move the view.\n"
+                  "Right-click: Fit to data or Configured range. Double-click: configured "
+                  "range."));
 }
 
 void StripChart::setPoints(int points) {
@@ -45,16 +81,112 @@ void StripChart::setGridDivisions(int divisions) {
     update();
 }
 
+void StripChart::setSpanSeconds(double seconds) {
+    span_ = std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
+    slots_.assign(span_ > 0.0 ? kSlotRing : 0, ChartSlot{});
+    slotHead_ = 0;
+    slotCount_ = 0;
+    gapPending_ = false;
+    timeHeld_ = false;
+    update();
+}
+
+void StripChart::setValueLabel(const QString &label) {
+    if (label != valueLabel_) {
+        valueLabel_ = label;
+        update();
+    }
+}
+
+void StripChart::repaintSoon() {
+    // A hidden chart keeps its data only; it is painted in full when shown.
+    if (isVisible()) {
+        update();
+    }
+}
+
 void StripChart::append(double y) {
+    if (span_ > 0.0) {
+        appendAt(ClockNow(), &y, 1);
+        return;
+    }
     ring_[static_cast<std::size_t>(head_)] = y;
     head_ = (head_ + 1) % points();
     count_ = std::min(count_ + 1, points());
-    update();
+    repaintSoon();
+}
+
+ChartSlot &StripChart::slotRef(int i) {
+    const int oldest = (slotHead_ - slotCount_ + kSlotRing) % kSlotRing;
+    return slots_[static_cast<std::size_t>((oldest + i) % kSlotRing)];
+}
+
+const ChartSlot &StripChart::slotAt(int i) const {
+    return const_cast<StripChart *>(this)->slotRef(i);
+}
+
+void StripChart::dropSlotsBefore(double time) {
+    // One slot before the window stays, so that the trace enters from the left edge.
+    while (slotCount_ >= 2 && slotAt(1).time <= time) {
+        --slotCount_;
+    }
+}
+
+void StripChart::appendAt(double time, const double *values, int count) {
+    if (values == nullptr || count <= 0 || !std::isfinite(time)) {
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        ring_[static_cast<std::size_t>(head_)] = values[k];
+        head_ = (head_ + 1) % points();
+    }
+    count_ = std::min(count_ + count, points());
+    if (span_ <= 0.0) {
+        repaintSoon();
+        return;
+    }
+    if (slotCount_ > 0 && time < slotAt(slotCount_ - 1).time) {
+        slotCount_ = 0;  // the clock was set back: what was held no longer lines up
+        gapPending_ = false;
+    }
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int k = 0; k < count; ++k) {
+        if (std::isfinite(values[k])) {
+            low = std::min(low, values[k]);
+            high = std::max(high, values[k]);
+        }
+    }
+    if (!(low <= high)) {
+        return;  // nothing that can be drawn
+    }
+    const double slotWidth = span_ / kTimeSlots;
+    if (slotCount_ > 0 && !gapPending_ &&
+        std::floor(time / slotWidth) == std::floor(slotAt(slotCount_ - 1).time / slotWidth)) {
+        ChartSlot &slot = slotRef(slotCount_ - 1);
+        slot.low = std::min(slot.low, low);
+        slot.high = std::max(slot.high, high);
+        slot.last = values[count - 1];
+    } else {
+        ChartSlot &slot = slots_[static_cast<std::size_t>(slotHead_)];
+        slot = {time, values[0], values[count - 1], low, high, gapPending_ && slotCount_ > 0};
+        slotHead_ = (slotHead_ + 1) % kSlotRing;
+        slotCount_ = std::min(slotCount_ + 1, kSlotRing);
+        gapPending_ = false;
+        dropSlotsBefore(time - span_);
+    }
+    repaintSoon();
+}
+
+void StripChart::breakTrace() {
+    gapPending_ = slotCount_ > 0;
 }
 
 void StripChart::clear() {
     head_ = 0;
     count_ = 0;
+    slotCount_ = 0;
+    gapPending_ = false;
     update();
 }
 
@@ -64,14 +196,14 @@ double StripChart::at(int i) const {
 }
 
 void StripChart::setManualY(double low, double high) {
-    autoscale_ = false;
+    valueView_ = ValueView::Configured;
     yMin_ = low;
     yMax_ = high;
     update();
 }
 
 void StripChart::setAutoscaleY() {
-    autoscale_ = true;
+    valueView_ = ValueView::Fit;
     update();
 }
 
@@ -82,24 +214,121 @@ void StripChart::setXLabels(double low, double high) {
     update();
 }
 
-std::pair<double, double> StripChart::visibleYRange() const {
-    if (!autoscale_ || count_ == 0) {
-        return {yMin_, yMax_};
+ChartRange StripChart::visibleTimeRange() const {
+    if (timeHeld_) {
+        return heldTime_;
     }
-    double low = at(0);
-    double high = low;
-    for (int i = 1; i < count_; ++i) {
-        const double y = at(i);
-        if (std::isfinite(y)) {
-            low = std::min(low, y);
-            high = std::max(high, y);
+    const double newest = slotCount_ > 0 ? slotAt(slotCount_ - 1).time : ClockNow();
+    return {newest - span_, newest};
+}
+
+std::pair<double, double> StripChart::dataRange() const {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    if (span_ > 0.0) {
+        const ChartRange shown = visibleTimeRange();
+        for (int i = 0; i < slotCount_; ++i) {
+            const ChartSlot &slot = slotAt(i);
+            if (slot.time >= shown.low && slot.time <= shown.high) {
+                low = std::min(low, slot.low);
+                high = std::max(high, slot.high);
+            }
+        }
+    } else {
+        for (int i = 0; i < count_; ++i) {
+            const double y = at(i);
+            if (std::isfinite(y)) {
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
         }
     }
-    if (!(high > low)) {
-        low -= 1.0;
-        high += 1.0;
+    if (!(low <= high)) {
+        return {yMin_, yMax_};  // nothing to fit: the configured range
     }
-    return {low, high};
+    return Widened(low, high);
+}
+
+std::pair<double, double> StripChart::visibleYRange() const {
+    switch (valueView_) {
+    case ValueView::Fit: return dataRange();
+    case ValueView::Zoomed: return {zoomedY_.low, zoomedY_.high};
+    case ValueView::Configured: break;
+    }
+    return {yMin_, yMax_};
+}
+
+void StripChart::zoomValues(double factor, double about) {
+    if (!(factor > 0.0) || !std::isfinite(factor) || !std::isfinite(about)) {
+        return;
+    }
+    const auto [low, high] = visibleYRange();
+    const double newLow = about + (low - about) * factor;
+    const double newHigh = about + (high - about) * factor;
+    if (!(newHigh - newLow > 1e-9 * std::max(1.0, std::abs(about))) || !std::isfinite(newLow) ||
+        !std::isfinite(newHigh)) {
+        return;
+    }
+    zoomedY_ = {newLow, newHigh};
+    valueView_ = ValueView::Zoomed;
+    update();
+}
+
+void StripChart::zoomTime(double factor, double about) {
+    if (span_ <= 0.0 || !(factor > 0.0) || !std::isfinite(factor) || !std::isfinite(about)) {
+        return;
+    }
+    const ChartRange shown = visibleTimeRange();
+    const ChartRange zoomed = {about + (shown.low - about) * factor,
+                               about + (shown.high - about) * factor};
+    if (!(zoomed.high - zoomed.low >= kShortestTimeView)) {
+        return;
+    }
+    heldTime_ = zoomed;
+    timeHeld_ = true;
+    update();
+}
+
+void StripChart::pan(double timeShift, double valueShift) {
+    if (std::isfinite(valueShift) && valueShift != 0.0) {
+        const auto [low, high] = visibleYRange();
+        zoomedY_ = {low + valueShift, high + valueShift};
+        valueView_ = ValueView::Zoomed;
+    }
+    if (span_ > 0.0 && std::isfinite(timeShift) && timeShift != 0.0) {
+        const ChartRange shown = visibleTimeRange();
+        heldTime_ = {shown.low + timeShift, shown.high + timeShift};
+        timeHeld_ = true;
+    }
+    update();
+}
+
+void StripChart::fitToData() {
+    valueView_ = ValueView::Fit;
+    update();
+}
+
+void StripChart::resetView() {
+    valueView_ = ValueView::Configured;
+    timeHeld_ = false;
+    update();
+}
+
+QRect StripChart::plotRect() const {
+    const QFontMetrics metrics = fontMetrics();
+    const auto [low, high] = visibleYRange();
+    const int numbers = std::max(metrics.horizontalAdvance(QString::number(low, 'g', 6)),
+                                 metrics.horizontalAdvance(QString::number(high, 'g', 6)));
+    const int axisName = valueLabel_.isEmpty() ? 0 : metrics.height() + 4;
+    const int left = numbers + axisName + 12;
+    const int top = title_.isEmpty() ? metrics.height() / 2 + 2 : metrics.height() + 6;
+    const int bottom = metrics.height() + 6;
+    return {left, top, std::max(10, width() - left - 14), std::max(10, height() - top - bottom)};
+}
+
+int StripChart::timeTickCapacity() const {
+    const int label = fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 16;
+    return std::max(2, plotRect().width() / label);
 }
 
 void StripChart::paintEvent(QPaintEvent *) {
@@ -109,15 +338,7 @@ void StripChart::paintEvent(QPaintEvent *) {
     const bool enabled = isEnabled();
     const QFontMetrics metrics = fontMetrics();
     const auto [low, high] = visibleYRange();
-
-    // Room for the value labels on the left, the title on top and the time labels below.
-    const int left = std::max(metrics.horizontalAdvance(QString::number(low, 'g', 6)),
-                              metrics.horizontalAdvance(QString::number(high, 'g', 6))) +
-                     12;
-    const int top = title_.isEmpty() ? metrics.height() / 2 + 2 : metrics.height() + 6;
-    const int bottom = metrics.height() + 6;
-    const QRect plot(left, top, std::max(10, width() - left - 10),
-                     std::max(10, height() - top - bottom));
+    const QRect plot = plotRect();
 
     painter.fillRect(plot, enabled ? pal.color(QPalette::Base) : pal.color(QPalette::Window));
     const QColor gridColor = pal.color(QPalette::Mid).lighter(125);
@@ -132,21 +353,54 @@ void StripChart::paintEvent(QPaintEvent *) {
                          Qt::AlignHCenter | Qt::AlignTop, title_);
         painter.setFont(font());
     }
-
+    if (!valueLabel_.isEmpty()) {
+        painter.save();
+        painter.translate(2, plot.center().y());
+        painter.rotate(-90);
+        painter.drawText(QRect(-plot.height() / 2, 0, plot.height(), metrics.height()),
+                         Qt::AlignCenter, valueLabel_);
+        painter.restore();
+    }
+    const int numbersRight = plot.left() - 6;
     for (int division = 0; division <= gridDivisions_; ++division) {
         const double fraction = static_cast<double>(division) / gridDivisions_;
         const int y = plot.bottom() - static_cast<int>(std::lround(fraction * plot.height()));
         painter.setPen(QPen(gridColor, 1, division == 0 ? Qt::SolidLine : Qt::DotLine));
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(textColor);
-        painter.drawText(QRect(0, y - metrics.height() / 2, left - 6, metrics.height()),
+        painter.drawText(QRect(0, y - metrics.height() / 2, numbersRight, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(low + fraction * (high - low), 'g', 6));
+    }
+    if (!(high > low)) {
+        return;
+    }
+    if (span_ > 0.0) {
+        paintByTime(painter, plot, low, high);
+    } else {
+        paintByCount(painter, plot, low, high);
+    }
+    if (valueView_ != ValueView::Configured || timeHeld_) {
+        painter.setClipping(false);
+        painter.setPen(textColor);
+        painter.drawText(plot.adjusted(4, 2, -4, -2), Qt::AlignRight | Qt::AlignTop,
+                         timeHeld_ ? tr("held view: double-click to follow")
+                                   : tr("double-click: configured range"));
+    }
+}
+
+void StripChart::paintByCount(QPainter &painter, const QRect &plot, double low, double high) {
+    const QPalette &pal = palette();
+    const QFontMetrics metrics = fontMetrics();
+    const QColor gridColor = pal.color(QPalette::Mid).lighter(125);
+    for (int division = 0; division <= gridDivisions_; ++division) {
+        const double fraction = static_cast<double>(division) / gridDivisions_;
         const int x = plot.left() + static_cast<int>(std::lround(fraction * plot.width()));
         painter.setPen(QPen(gridColor, 1, Qt::DotLine));
         painter.drawLine(x, plot.top(), x, plot.bottom());
     }
-    painter.setPen(textColor);
+    painter.setPen(
+        pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const double xStart = manualX_ ? xLow_ : 0.0;
     const double xEnd = manualX_ ? xHigh_ : points() - 1;
     painter.drawText(QRect(plot.left(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
@@ -154,16 +408,15 @@ void StripChart::paintEvent(QPaintEvent *) {
     painter.drawText(
         QRect(plot.center().x(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
         Qt::AlignRight | Qt::AlignTop, QString::number(xEnd, 'g', 6));
-
     painter.setPen(QPen(pal.color(QPalette::Dark), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
 
-    if (count_ == 0 || !(high > low)) {
+    if (count_ == 0) {
         return;
     }
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    const QColor trace = enabled ? traceColor_ : pal.color(QPalette::Disabled, QPalette::Text);
+    const QColor trace = isEnabled() ? traceColor_ : pal.color(QPalette::Disabled, QPalette::Text);
     painter.setPen(QPen(trace, 1.6));
     // The newest point sits at the right edge once the chart is full; before that the trace
     // grows from the left, one step per point.
@@ -202,6 +455,147 @@ void StripChart::paintEvent(QPaintEvent *) {
         const double x = plot.left() + column;
         painter.drawLine(QPointF(x, toY(columnLow)), QPointF(x, toY(columnHigh)));
     }
+}
+
+void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, double high) {
+    const QPalette &pal = palette();
+    const QFontMetrics metrics = fontMetrics();
+    const QColor gridColor = pal.color(QPalette::Mid).lighter(125);
+    const QColor textColor =
+        pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    const ChartRange shown = visibleTimeRange();
+    const double perSecond = plot.width() / (shown.high - shown.low);
+    auto toX = [&](double time) { return plot.left() + (time - shown.low) * perSecond; };
+    for (const TimeTick &tick : TimeTicks(shown.low, shown.high, timeTickCapacity())) {
+        const double x = toX(tick.time);
+        painter.setPen(QPen(gridColor, 1, Qt::DotLine));
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(textColor);
+        const int labelWidth = metrics.horizontalAdvance(QString::fromStdString(tick.label));
+        const int left = std::clamp(static_cast<int>(x) - labelWidth / 2, plot.left() - 4,
+                                    width() - labelWidth - 1);
+        painter.drawText(QRect(left, plot.bottom() + 3, labelWidth + 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(tick.label));
+    }
+    painter.setPen(QPen(pal.color(QPalette::Dark), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+    if (slotCount_ == 0) {
+        return;
+    }
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    const QColor trace = isEnabled() ? traceColor_ : pal.color(QPalette::Disabled, QPalette::Text);
+    painter.setPen(QPen(trace, 1.6));
+    const double scale = plot.height() / (high - low);
+    auto toY = [&, low = low](double value) { return plot.bottom() - (value - low) * scale; };
+    // From the last slot before the window to the first after it; each slot draws its first,
+    // lowest, highest and last values on its column, joined to the slot before unless a gap
+    // lies between them.
+    int from = 0;
+    while (from + 1 < slotCount_ && slotAt(from + 1).time <= shown.low) {
+        ++from;
+    }
+    QPainterPath path;
+    for (int i = from; i < slotCount_; ++i) {
+        const ChartSlot &slot = slotAt(i);
+        const double x = toX(slot.time);
+        const bool startsPiece = i == from || slot.gapBefore;
+        const bool endsPiece = i + 1 == slotCount_ || slotAt(i + 1).gapBefore;
+        if (startsPiece) {
+            path.moveTo(x, toY(slot.first));
+        } else {
+            path.lineTo(x, toY(slot.first));
+        }
+        if (slot.high > slot.low) {
+            path.lineTo(x, toY(slot.low));
+            path.lineTo(x, toY(slot.high));
+            path.lineTo(x, toY(slot.last));
+        } else if (startsPiece && endsPiece) {
+            painter.drawPoint(QPointF(x, toY(slot.first)));  // a piece of one point
+        }
+        if (slot.time > shown.high) {
+            break;
+        }
+    }
+    painter.drawPath(path);
+}
+
+void StripChart::wheelEvent(QWheelEvent *event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0) {
+        event->ignore();
+        return;
+    }
+    const QRect plot = plotRect();
+    const double factor = std::pow(kWheelZoom, notches);
+    const QPointF at = event->position();
+    if ((event->modifiers() & Qt::ShiftModifier) != 0 && span_ > 0.0) {
+        const ChartRange shown = visibleTimeRange();
+        const double fraction = std::clamp((at.x() - plot.left()) / plot.width(), 0.0, 1.0);
+        zoomTime(factor, shown.low + fraction * (shown.high - shown.low));
+    } else {
+        const auto [low, high] = visibleYRange();
+        const double fraction = std::clamp((plot.bottom() - at.y()) / plot.height(), 0.0, 1.0);
+        zoomValues(factor, low + fraction * (high - low));
+    }
+    event->accept();
+}
+
+void StripChart::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragFrom_ = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent *event) {
+    if (!dragging_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint now = event->position().toPoint();
+    const QPoint moved = now - dragFrom_;
+    dragFrom_ = now;
+    const QRect plot = plotRect();
+    const auto [low, high] = visibleYRange();
+    const double valueShift = moved.y() * (high - low) / plot.height();
+    double timeShift = 0.0;
+    if (span_ > 0.0) {
+        const ChartRange shown = visibleTimeRange();
+        timeShift = -moved.x() * (shown.high - shown.low) / plot.width();
+    }
+    pan(timeShift, valueShift);
+    event->accept();
+}
+
+void StripChart::mouseReleaseEvent(QMouseEvent *event) {
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void StripChart::mouseDoubleClickEvent(QMouseEvent *event) {
+    resetView();
+    event->accept();
+}
+
+void StripChart::contextMenuEvent(QContextMenuEvent *event) {
+    // Not exec(): a menu's own loop would hold the caller while it is open; popup() returns
+    // at once and the event loop, timers included, runs on.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Fit to data"), this, &StripChart::fitToData);
+    menu->addAction(tr("Configured range"), this, &StripChart::resetView);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 }  // namespace platform::ui

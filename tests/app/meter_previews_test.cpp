@@ -72,6 +72,20 @@ protected:
         GetCtrlVal(panel, control, &value);
         return value;
     }
+    // A record served while the user looks at its meter's preview, and the polling tick's end,
+    // which writes what waits for the widgets.
+    static void ServeShown(const std::string &record) {
+        Serve(record);
+        for (int index = 0; index < kDeviceListSize; ++index) {
+            const int preview = Preview(index);
+            int visible = 0;
+            if (DeviceList[static_cast<std::size_t>(index)].Used != 0 && preview > 0 &&
+                GetPanelVisibility(preview, &visible) == 0 && visible == 0) {
+                ASSERT_EQ(DisplayPanel(preview), 0);
+            }
+        }
+        Fun_ShowWaitingPreviewValues();
+    }
 };
 
 TEST_F(MeterPreviews, AMetersFirstRecordListsItUnderItsNameOrItsDefaultLabel) {
@@ -101,7 +115,7 @@ TEST_F(MeterPreviews, AMetersFirstRecordListsItUnderItsNameOrItsDefaultLabel) {
 }
 
 TEST_F(MeterPreviews, ANewRecordShowsItsValuesOnThePreview) {
-    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues, 0xABCD, 250));
+    ServeShown(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues, 0xABCD, 250));
     const int preview = Preview(0);
     EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0xABCD);
     EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 100.0);  // 250 is shown as 100
@@ -163,10 +177,10 @@ TEST_F(MeterPreviews, TheThreeChartsHoldAMinuteTenMinutesAndAnHourOfValues) {
 }
 
 TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAverage) {
-    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     std::array<float, 8> others{};
     others.fill(1000.0f);
-    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, others, 0x0042, 30));
+    ServeShown(RecordOf(kHallMeter, kMeasuringN2O, 100, others, 0x0042, 30));
     const int preview = Preview(0);
     EXPECT_EQ(ChartPoints(0).size(), 8u);
     EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
@@ -176,8 +190,8 @@ TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAv
 }
 
 TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas) {
-    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues));
-    Serve(RecordOf(kHallMeter, 0x0C, 101, {}));  // off, gas bits 3
+    ServeShown(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues));
+    ServeShown(RecordOf(kHallMeter, 0x0C, 101, {}));  // off, gas bits 3
     const int preview = Preview(0);
     EXPECT_EQ(Integer(preview, PREVSCR_POWER), 0);
     EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 1);
@@ -190,7 +204,7 @@ TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas
     EXPECT_EQ(DeviceList[0].LastTimeDataCode, 101u);
 
     // Measuring again: undimmed, plotted.
-    Serve(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues));
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues));
     EXPECT_EQ(Integer(preview, PREVSCR_POWER), 1);
     EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
     EXPECT_EQ(ChartPoints(0).size(), 16u);
@@ -199,8 +213,8 @@ TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas
 TEST_F(MeterPreviews, TheGasComesFromBitsTwoAndThreeOfTheFlags) {
     const std::array<std::string, 4> gases = {"CO2", "N2O", "unknown", "unknown"};
     for (unsigned gas = 0; gas < 4; ++gas) {
-        Serve(RecordOf(kHallMeter, static_cast<unsigned char>(0x01 | (gas << 2) | 0xF0), 200 + gas,
-                       kValues));
+        ServeShown(RecordOf(kHallMeter, static_cast<unsigned char>(0x01 | (gas << 2) | 0xF0),
+                            200 + gas, kValues));
         EXPECT_EQ(Text(Preview(0), PREVSCR_GAS), gases[gas]) << gas;
     }
 }
@@ -220,13 +234,13 @@ TEST_F(MeterPreviews, RecordsDoNotMoveTheSwitchWhileTheUserIsAtIt) {
 }
 
 TEST_F(MeterPreviews, ARecordThatIsNotHexadecimalChangesNothing) {
-    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
     std::string bad = RecordOf(kHallMeter, kMeasuringN2O, 101, kValues, 0x1111, 20);
     bad[75] = 'X';  // in the value of sample 0
-    Serve(bad);
+    ServeShown(bad);
     std::string badSerial = RecordOf(kOtherMeter, kMeasuringCO2, 101, kValues);
     badSerial[10] = 'h';
-    Serve(badSerial);
+    ServeShown(badSerial);
 
     const int preview = Preview(0);
     EXPECT_EQ(ListedMeters().size(), 1u);
@@ -234,6 +248,43 @@ TEST_F(MeterPreviews, ARecordThatIsNotHexadecimalChangesNothing) {
     EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0xBEEF);
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "CO2");
     EXPECT_EQ(DeviceList[0].LastTimeDataCode, 100u);
+}
+
+// The widgets of a preview are written at most ten times a second and only while it is shown;
+// its data (the charts) goes on regardless.
+TEST_F(MeterPreviews, AHiddenPreviewKeepsItsDataAndItsWidgetsCatchUpWhenShown) {
+    Serve(RecordOf(kHallMeter, kMeasuringN2O, 100, kValues, 0xABCD, 50));
+    const int preview = Preview(0);
+    EXPECT_NE(Number(preview, PREVSCR_AVERAGE), 435.0) << "a hidden preview's widgets wait";
+    EXPECT_EQ(ChartPoints(0).size(), 8u) << "its charts take the record";
+    Fun_ShowWaitingPreviewValues();
+    EXPECT_NE(Number(preview, PREVSCR_AVERAGE), 435.0) << "still hidden at the tick's end";
+
+    ASSERT_EQ(SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, 0, 1), 0);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0xABCD);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 50.0);
+    EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
+}
+
+TEST_F(MeterPreviews, RecordsInQuickSuccessionReachTheWidgetsOnceAtTheTicksEnd) {
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues, 0xABCD, 50));
+    const int preview = Preview(0);
+    ASSERT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    std::array<float, 8> others{};
+    others.fill(1000.0f);
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 101, others, 0xABCD, 60));
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0) << "within a tenth of a second";
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 50.0);
+    EXPECT_EQ(ChartPoints(0).size(), 16u) << "the charts are not held back";
+    Fun_ShowWaitingPreviewValues();
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 1000.0);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 60.0);
+
+    Delay(0.12);  // past a tenth of a second a record is shown at once
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues, 0xABCD, 70));
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 70.0);
 }
 
 TEST_F(MeterPreviews, ACheckMarkShowsThePreviewAndItsHideControlHidesItAndClearsTheMark) {
@@ -294,6 +345,146 @@ TEST_F(MeterPreviews, TheTimeSourceSwitchSetsWhereTimeStampsComeFrom) {
     EXPECT_EQ(TimeSource, TIME_SOURCE_MODULE);
     ASSERT_EQ(SimulateValue(PanelEkrGl, EKRGL_TIMESOURCE, 0.0), 0);
     EXPECT_EQ(TimeSource, TIME_SOURCE_PC);
+}
+
+// The previews' charts by time: each record's eight values at the time its data-file lines
+// carry, a minute, ten minutes and an hour wide at any rate, broken where the meter stopped.
+class PreviewCharts : public MeterPreviews {
+protected:
+    void TearDown() override {
+        TimeSource = TIME_SOURCE_PC;
+        PollingInterval = 1.0;
+        MeterPreviews::TearDown();
+    }
+    static std::vector<StripChartSlot> Slots(int index, int page) {
+        std::vector<StripChartSlot> held(5000);
+        const int count =
+            GetStripChartSlots(DeviceList[static_cast<std::size_t>(index)].TabPagePanel[page],
+                               PAGE_CHART, held.data(), static_cast<int>(held.size()));
+        held.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+        return held;
+    }
+    // The chart time of a module time code, with the PC's month and year.
+    static double ModuleTime(unsigned code) {
+        return Fun_ChartTimeOfRecord(code, TIME_SOURCE_MODULE, DateStr(), TimeStr());
+    }
+};
+
+TEST_F(PreviewCharts, TheTimeOfAPointIsTheTimeOfItsDataFileLines) {
+    // 2024-02-29 12:00:00 is 762,523,200 s after 2000-01-01.
+    EXPECT_DOUBLE_EQ(Fun_ChartTimeOfRecord(0, TIME_SOURCE_PC, "02-29-2024", "12:00:00"),
+                     762523200.0);
+    EXPECT_DOUBLE_EQ(
+        Fun_ChartTimeOfRecord(29 * 86400 + 12 * 3600, TIME_SOURCE_MODULE, "02-03-2024", "07:00:00"),
+        762523200.0)
+        << "the code's day and time of day, the PC's month and year";
+
+    TimeSource = TIME_SOURCE_PC;
+    const double before = Fun_ChartTimeOfRecord(0, TIME_SOURCE_PC, DateStr(), TimeStr());
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    const double after = Fun_ChartTimeOfRecord(0, TIME_SOURCE_PC, DateStr(), TimeStr());
+    ASSERT_EQ(Slots(0, 0).size(), 1u);
+    EXPECT_GE(Slots(0, 0)[0].time, before);
+    EXPECT_LE(Slots(0, 0)[0].time, after);
+
+    TimeSource = TIME_SOURCE_MODULE;
+    const unsigned code = 5 * 86400 + 8 * 3600 + 5 * 60 + 9;
+    Serve(RecordOf(kOtherMeter, kMeasuringCO2, code, kValues));
+    const auto held = Slots(1, 0);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_DOUBLE_EQ(held[0].time, ModuleTime(code));
+    EXPECT_DOUBLE_EQ(held[0].first, 400.0);
+    EXPECT_DOUBLE_EQ(held[0].low, 400.0);
+    EXPECT_DOUBLE_EQ(held[0].high, 470.0);
+    EXPECT_DOUBLE_EQ(held[0].last, 470.0);
+}
+
+TEST_F(PreviewCharts, EachChartCoversWhatItsTabSaysAtAnyRate) {
+    struct Case {
+        double pollingInterval;
+        unsigned recordEvery;  // seconds between a meter's records
+    };
+    const std::array<std::string, kPreviewPages> tabs = {"a minute", "ten minutes", "an hour"};
+    const std::array<double, kPreviewPages> spans = {60.0, 600.0, 3600.0};
+    TimeSource = TIME_SOURCE_MODULE;
+    unsigned long long serial = kHallMeter;
+    int index = 0;
+    for (const Case c : {Case{0.2, 1}, Case{5.0, 10}}) {
+        PollingInterval = c.pollingInterval;
+        const unsigned first = 3 * 86400;
+        const unsigned last = first + 5400;  // an hour and a half
+        for (unsigned code = first; code <= last; code += c.recordEvery) {
+            Serve(RecordOf(serial, kMeasuringCO2, code, kValues));
+        }
+        for (int page = 0; page < kPreviewPages; ++page) {
+            const std::string what = tabs[static_cast<std::size_t>(page)] + ", a record every " +
+                                     std::to_string(c.recordEvery) + " s";
+            double timeMin = 0, timeMax = 0;
+            ASSERT_EQ(
+                GetStripChartView(DeviceList[static_cast<std::size_t>(index)].TabPagePanel[page],
+                                  PAGE_CHART, &timeMin, &timeMax, nullptr, nullptr),
+                0);
+            EXPECT_DOUBLE_EQ(timeMax, ModuleTime(last)) << what;
+            EXPECT_DOUBLE_EQ(timeMax - timeMin, spans[static_cast<std::size_t>(page)]) << what;
+            const auto held = Slots(index, page);
+            ASSERT_GE(held.size(), 2u) << what;
+            EXPECT_LE(held.front().time, timeMin) << what << ": the trace reaches the left edge";
+            EXPECT_GT(held[1].time, timeMin) << what;
+            for (const StripChartSlot &slot : held) {
+                EXPECT_EQ(slot.gapBefore, 0) << what;
+            }
+        }
+        serial = kOtherMeter;
+        ++index;
+    }
+}
+
+TEST_F(PreviewCharts, AMeterSwitchedOffOrSilentForHalfAMinuteLeavesAGap) {
+    TimeSource = TIME_SOURCE_MODULE;
+    PollingInterval = 1.0;
+    const unsigned start = 2 * 86400 + 3600;
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start, kValues));
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 2, kValues));
+    Serve(RecordOf(kHallMeter, 0x00, start + 4, kValues));  // switched off
+    Serve(RecordOf(kHallMeter, 0x00, start + 6, kValues));
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 8, kValues));
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 10, kValues));
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 40, kValues));  // thirty seconds of nothing
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 42, kValues));
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 46, kValues));  // a late record: no gap
+    for (int page = 0; page < kPreviewPages; ++page) {
+        std::vector<int> gaps;
+        std::vector<double> times;
+        for (const StripChartSlot &slot : Slots(0, page)) {
+            gaps.push_back(slot.gapBefore);
+            times.push_back(slot.time - ModuleTime(start));
+        }
+        EXPECT_EQ(times, (std::vector<double>{0, 2, 8, 10, 40, 42, 46})) << page;
+        EXPECT_EQ(gaps, (std::vector<int>{0, 0, 1, 0, 1, 0, 0})) << page;
+    }
+
+    // A preview marked stale breaks its trace too.
+    Fun_MarkStalePreviews(Timer() + 61.0);
+    Serve(RecordOf(kHallMeter, kMeasuringCO2, start + 48, kValues));
+    EXPECT_EQ(Slots(0, 2).back().gapBefore, 1);
+}
+
+TEST_F(PreviewCharts, TheValueAxisNamesTheMetersGas) {
+    const auto label = [](int page) {
+        std::array<char, 32> text{};
+        GetStripChartValueLabel(DeviceList[0].TabPagePanel[page], PAGE_CHART, text.data(),
+                                static_cast<int>(text.size()));
+        return std::string(text.data());
+    };
+    const std::array<std::pair<unsigned char, std::string>, 3> cases = {
+        {{kMeasuringN2O, "N2O"}, {0x09, ""}, {kMeasuringCO2, "CO2"}}};
+    unsigned code = 100;
+    for (const auto &[flags, gas] : cases) {
+        Serve(RecordOf(kHallMeter, flags, code++, kValues));
+        for (int page = 0; page < kPreviewPages; ++page) {
+            EXPECT_EQ(label(page), gas) << "flags " << int(flags) << ", page " << page;
+        }
+    }
 }
 
 }  // namespace
