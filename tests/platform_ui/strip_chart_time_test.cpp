@@ -55,8 +55,8 @@ protected:
     };
     View ViewNow() const {
         View view;
-        EXPECT_EQ(GetStripChartView(page_, PAGE_CHART, &view.timeMin, &view.timeMax,
-                                    &view.valueMin, &view.valueMax),
+        EXPECT_EQ(GetStripChartView(page_, PAGE_CHART, &view.timeMin, &view.timeMax, &view.valueMin,
+                                    &view.valueMax),
                   0);
         return view;
     }
@@ -81,13 +81,25 @@ TEST(TimeTicks, FallOnRoundClockTimesWithinTheRange) {
         std::vector<std::string> labels;
     };
     const std::vector<Case> cases = {
-        {"a minute, six ticks: 10 s apart", At(12, 0, 0.5), At(12, 1, 0.5), 6,
+        {"a minute, six ticks: 10 s apart",
+         At(12, 0, 0.5),
+         At(12, 1, 0.5),
+         6,
          {"12:00:10", "12:00:20", "12:00:30", "12:00:40", "12:00:50", "12:01:00"}},
-        {"an hour, five ticks: a quarter apart, without seconds", At(10, 0, 0), At(11, 0, 0), 5,
+        {"an hour, five ticks: a quarter apart, without seconds",
+         At(10, 0, 0),
+         At(11, 0, 0),
+         5,
          {"10:00", "10:15", "10:30", "10:45", "11:00"}},
-        {"ten minutes, three ticks: five minutes apart", At(9, 58, 0), At(10, 8, 0), 3,
+        {"ten minutes, three ticks: five minutes apart",
+         At(9, 58, 0),
+         At(10, 8, 0),
+         3,
          {"10:00", "10:05"}},
-        {"across midnight", At(23, 59, 50), At(24, 0, 20), 4,
+        {"across midnight",
+         At(23, 59, 50),
+         At(24, 0, 20),
+         4,
          {"23:59:50", "00:00:00", "00:00:10", "00:00:20"}},
         {"an empty range", At(8, 0, 0), At(8, 0, 0), 5, {}},
         {"a reversed range", At(8, 0, 1), At(8, 0, 0), 5, {}},
@@ -249,8 +261,8 @@ TEST_F(StripChartTime, TheValueAxisCarriesItsName) {
     ASSERT_EQ(GetStripChartValueLabel(page_, PAGE_CHART, label.data(), 16), 0);
     EXPECT_STREQ(label.data(), "CO2");
     // The room the name takes is the plot's: the plot narrows, the chart still paints.
-    ASSERT_EQ(SavePanelImage(page_, (std::string(::testing::TempDir()) + "chart_label.png").c_str()),
-              0);
+    ASSERT_EQ(
+        SavePanelImage(page_, (std::string(::testing::TempDir()) + "chart_label.png").c_str()), 0);
 }
 
 TEST_F(StripChartTime, APointWithoutATimeTakesThePcClockNow) {
