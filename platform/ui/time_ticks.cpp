@@ -9,8 +9,8 @@ namespace platform::ui {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr std::array<double, 18> kSteps = {1,    2,    5,    10,    15,    30,
-                                           60,   120,  300,  600,   900,   1800,
+constexpr std::array<double, 18> kSteps = {1,    2,    5,     10,    15,    30,
+                                           60,   120,  300,   600,   900,   1800,
                                            3600, 7200, 10800, 21600, 43200, kSecondsPerDay};
 
 }  // namespace
@@ -23,8 +23,8 @@ std::string ClockText(double time, bool withSeconds) {
     const int seconds = static_cast<int>(ofDay);
     std::array<char, 16> text{};
     if (withSeconds) {
-        std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", seconds / 3600,
-                      seconds / 60 % 60, seconds % 60);
+        std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
     } else {
         std::snprintf(text.data(), text.size(), "%02d:%02d", seconds / 3600, seconds / 60 % 60);
     }
