@@ -198,6 +198,21 @@ QString TableControl::columnTitles() const {
 
 void TableControl::setColumnTitles(const QString &titles) {
     model_.setTitles(titles.split(QLatin1Char(';')));
+    fitColumns();
+}
+
+void TableControl::setSparklineColumn(int column) {
+    sparklineColumn_ = column;
+    fitColumns();
+}
+
+void TableControl::fitColumns() {
+    QHeaderView *header = horizontalHeader();
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        header->setSectionResizeMode(column, column == sparklineColumn_
+                                                 ? QHeaderView::Stretch
+                                                 : QHeaderView::ResizeToContents);
+    }
 }
 
 int TableControl::decimalsOf(int column) const {

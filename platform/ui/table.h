@@ -80,7 +80,7 @@ public:
     QString columnDecimals() const { return decimals_; }
     void setColumnDecimals(const QString &decimals) { decimals_ = decimals; }
     int sparklineColumn() const { return sparklineColumn_; }
-    void setSparklineColumn(int column) { sparklineColumn_ = column; }
+    void setSparklineColumn(int column);
     int decimalsOf(int column) const;
 
     TableModel &cells() { return model_; }
@@ -99,6 +99,9 @@ signals:
     void rowDoubleClicked(int row, int column);
 
 private:
+    // Columns of values take the width of what they show; the sparklines take the rest.
+    void fitColumns();
+
     TableModel model_;
     RowSorter sorter_{model_};
     QString decimals_;
