@@ -196,8 +196,13 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
                             float values[8], unsigned char level, unsigned int timeDataCode);
 // Forgets what entry `index`'s preview was known to show: its panel is new.
 void Fun_ForgetPreviewState(int index);
-// Marks the preview of every meter whose last record came longer ago than a minute (or ten
-// polling intervals, when longer) before `now` (Timer()) as stale: its values and charts dim and
+// staleness.cpp: how long a meter may stay silent before what it last reported is stale (a
+// minute, or ten polling intervals when those are longer), and whether a meter whose last record
+// came at `lastRecordAt` (Timer(); -1: none yet) is stale at `now`.
+double Fun_StaleAfterSeconds(void);
+bool Fun_IsStale(double lastRecordAt, double now);
+
+// Marks the preview of every meter that is stale at `now` (Timer(), Fun_IsStale) as stale: its values and charts dim and
 // its title ends in "(stale since HH:MM:SS)", the time of that record. The next record takes
 // the mark away. The polling tick calls it once a tick.
 void Fun_MarkStalePreviews(double now);
@@ -211,6 +216,24 @@ int CbkFun_Hide(int panel, int control, int event, void *callbackData, int event
                 int eventData2);
 int ClbkFun_PrevScr_PowerOnOff(int panel, int control, int event, void *callbackData,
                                int eventData1, int eventData2);
+
+// meter_overview.cpp: the overview of every meter, a window opened from the main panel with a
+// row per meter (label, short serial number, gas, average, level, time of the last record,
+// state, a sparkline of the last minute), sorted by a click on a column's title. A record only
+// notes what it brought (`newRecord`: its time code differs from the meter's last); the polling
+// tick fills the table from those notes, at most twice a second and only while it is shown. A
+// double-click on a row opens its meter's preview as checking its list item does.
+void Fun_OverviewTakeRecord(int index, const MeterRecordFields &fields, bool newRecord);
+void Fun_RefreshOverview(double now);
+int Fun_OverviewPanel(void);     // the overview's panel, 0 until it was first opened
+void Fun_DiscardOverview(void);  // the window goes (with the main panel); the notes stay
+void Fun_ForgetOverview(void);   // the window and every meter's notes go (a fresh device table)
+int CbkFun_ShowOverview(int panel, int control, int event, void *callbackData, int eventData1,
+                        int eventData2);
+int CbkFun_HideOverview(int panel, int control, int event, void *callbackData, int eventData1,
+                        int eventData2);
+int CbkFun_OverviewTable(int panel, int control, int event, void *callbackData, int eventData1,
+                         int eventData2);
 
 // display_settings.cpp: the chart range and the time source from the main panel.
 int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void *callbackData, int eventData1,

@@ -24,4 +24,5 @@ void InicjujZmienne(void) {
     }
     Fun_ResetLineKeeper();
     Fun_ForgetRecording();
+    Fun_ForgetOverview();
 }

@@ -26,6 +26,7 @@ constexpr int kCoordinatorAttempts = 5;        // tries per request to the coord
 // Panel resources of GKM72_G.uir.
 constexpr int kMainPanelResource = 1;
 constexpr int kPreviewPanelResource = 2;
+constexpr int kOverviewPanelResource = 5;
 
 // Main panel controls.
 enum MainPanelControl {
@@ -39,8 +40,15 @@ enum MainPanelControl {
     EKRGL_RANGELOWER = 11,
     EKRGL_RANGEUPPER = 12,
     EKRGL_TIMESOURCE = 13,
-    EKRGL_EXIT = 14,    // the panel's close control
-    EKRGL_STATUS = 15,  // the station's status line (text indicator)
+    EKRGL_EXIT = 14,      // the panel's close control
+    EKRGL_STATUS = 15,    // the station's status line (text indicator)
+    EKRGL_OVERVIEW = 20,  // opens the overview of every meter
+};
+
+// Overview panel controls.
+enum OverviewPanelControl {
+    OVERVIEW_TABLE = 2,
+    OVERVIEW_CLOSE = 3,  // the panel's close control
 };
 
 // Preview panel controls; PAGE_CHART is on each of the three tab pages.

@@ -18,6 +18,9 @@ constexpr CallbackEntry kCallbacks[] = {
     {"ClbkFun_StartWriteToFile", ClbkFun_StartWriteToFile},
     {"ClbkFun_StopWriteToFile", ClbkFun_StopWriteToFile},
     {"ClbkFun_Browse", ClbkFun_Browse},
+    {"CbkFun_ShowOverview", CbkFun_ShowOverview},
+    {"CbkFun_HideOverview", CbkFun_HideOverview},
+    {"CbkFun_OverviewTable", CbkFun_OverviewTable},
 };
 
 }  // namespace

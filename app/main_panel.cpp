@@ -64,6 +64,7 @@ void UaktualnijNastawyEkrGl(void) {
 }
 
 void WycofajGrafikeEkrGl(void) {
+    Fun_DiscardOverview();
     if (PanelEkrGl > 0) {
         DiscardPanel(PanelEkrGl);
     }

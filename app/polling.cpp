@@ -73,6 +73,7 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
     Fun_ShowLineStatus();
     Fun_ShowWaitingPreviewValues();
     Fun_MarkStalePreviews(Timer());
+    Fun_RefreshOverview(Timer());
     CurrentRunObserver().Polled(++polls);
     return 0;
 }

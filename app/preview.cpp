@@ -69,13 +69,6 @@ struct ShownOnPreview {
     bool traceBroken = true;
 };
 
-// A preview whose meter sent nothing for this long shows its values as stale: a minute, or
-// ten polling intervals when those are longer. Meters report every few seconds, so a minute
-// without one means the meter, its radio or the line is in trouble; ten intervals keep a
-// station polling every 50 s from calling every meter stale between two polls.
-constexpr double kStaleAfterSeconds = 60.0;
-constexpr int kStaleAfterPolls = 10;
-
 std::array<ShownOnPreview, kDeviceListSize> &Shown() {
     static std::array<ShownOnPreview, kDeviceListSize> shown{};
     return shown;
@@ -329,12 +322,11 @@ int ClbkFun_PrevScr_PowerOnOff(int panel, int /*control*/, int event, void * /*c
 }
 
 void Fun_MarkStalePreviews(double now) {
-    const double staleAfter = std::max(kStaleAfterSeconds, kStaleAfterPolls * PollingInterval);
     for (int index = 0; index < kDeviceListSize; ++index) {
         const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
         ShownOnPreview &shown = Shown()[static_cast<std::size_t>(index)];
-        if (entry.Used == 0 || entry.PrevScrPanel <= 0 || shown.stale || shown.lastRecordAt < 0.0 ||
-            now - shown.lastRecordAt < staleAfter) {
+        if (entry.Used == 0 || entry.PrevScrPanel <= 0 || shown.stale ||
+            !Fun_IsStale(shown.lastRecordAt, now)) {
             continue;
         }
         std::array<char, 256> title{};

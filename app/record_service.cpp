@@ -64,6 +64,7 @@ void Fun_RecivedRecordService(char *record) {
     // is stored only afterwards.
     Fun_AddValuesToPrevScr(index, fields.StatusFlags, fields.ShortAddress, fields.SampleValue,
                            fields.Level, fields.TimeDataCode);
+    Fun_OverviewTakeRecord(index, fields, fields.TimeDataCode != entry.LastTimeDataCode);
     if (fields.TimeDataCode == entry.LastTimeDataCode) {
         return;
     }

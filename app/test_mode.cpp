@@ -1,5 +1,6 @@
 // The test mode of test_mode.h: the test report and the show-and-record action.
 #include "app/test_mode.h"
+#include "app/app.h"
 #include "app/app_state.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
@@ -72,6 +73,34 @@ void NoteMeters(const std::string &reportPath) {
     WriteText(reportPath + ".meters", text);
 }
 
+// "<report>.overview": the overview's rows as shown, top first, its text cells and the number of
+// points of its sparkline separated by tabs; and its picture. Nothing when it was never opened.
+void NoteOverview(const std::string &reportPath) {
+    const int panel = Fun_OverviewPanel();
+    int rows = 0;
+    if (panel <= 0 || GetNumTableRows(panel, OVERVIEW_TABLE, &rows) != 0) {
+        return;
+    }
+    constexpr int kTextColumns = 7;
+    constexpr int kSparklineColumn = 7;
+    std::string text;
+    for (int position = 0; position < rows; ++position) {
+        int row = -1;
+        GetTableRowFromPosition(panel, OVERVIEW_TABLE, position, &row);
+        for (int column = 0; column < kTextColumns; ++column) {
+            std::array<char, 512> cell{};
+            GetTableCellVal(panel, OVERVIEW_TABLE, row, column, cell.data(),
+                            static_cast<int>(cell.size()));
+            text += std::string(cell.data()) + "\t";
+        }
+        const int points = GetTableCellSparkline(panel, OVERVIEW_TABLE, row, kSparklineColumn,
+                                                 nullptr, nullptr, 1 << 20, nullptr, nullptr);
+        text += std::to_string(points) + "\n";
+    }
+    WriteText(reportPath + ".overview", text);
+    SavePanelImage(panel, (reportPath + ".overview.png").c_str());
+}
+
 void ShowEveryPreviewAndStartRecording() {
     int items = 0;
     GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &items);
@@ -79,6 +108,7 @@ void ShowEveryPreviewAndStartRecording() {
         SimulateListCheck(PanelEkrGl, EKRGL_DEVICELIST, item, 1);
     }
     SimulateCommit(PanelEkrGl, EKRGL_WRITEBEGIN);
+    SimulateCommit(PanelEkrGl, EKRGL_OVERVIEW);
 }
 
 class TestMode final : public RunObserver {
@@ -113,6 +143,7 @@ public:
         mainPanelLines_ = MainPanelLines(mainPanel);
         SavePanelImage(mainPanel, (reportPath_ + ".png").c_str());
         NoteMeters(reportPath_);
+        NoteOverview(reportPath_);
         NoteStatusLine(mainPanel, reportPath_);
     }
 

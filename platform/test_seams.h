@@ -60,5 +60,13 @@ void ProcessEventsFor(double seconds);
 // The points a strip chart holds, oldest first: copies at most `maxCount` into `values` and
 // returns how many, or a negative UiError.
 int GetStripChartPoints(int panel, int control, double *values, int maxCount);
+// The user clicks the title of a table's column (the window system's click on the header), or
+// double-clicks the cell at view `position` (0 the top row as sorted) of `column`.
+int SimulateTableHeaderClick(int panel, int control, int column);
+int SimulateTableDoubleClick(int panel, int control, int position, int column);
+// The points a table's sparkline cell holds, oldest first: at most `maxCount` times and values,
+// and how many, or a negative UiError. `from` and `to` receive its span when not null.
+int GetTableCellSparkline(int panel, int control, int row, int column, double *times,
+                          double *values, int maxCount, double *from, double *to);
 // Saves the panel as shown to a PNG file; 0 or a negative UiError.
 int SavePanelImage(int panel, const char *pngPath);

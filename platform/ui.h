@@ -28,6 +28,9 @@ enum UiEvent {
     EVENT_NONE = 0,
     EVENT_COMMIT = 1,      // a user action on a control: click, value entered, item checked
     EVENT_TIMER_TICK = 2,  // a timer control's interval passed
+    // A double-click on a table's cell: eventData1 its row, eventData2 its column. Only the
+    // control's callback hears of it; GetUserEvent returns commits alone.
+    EVENT_LEFT_DOUBLE_CLICK = 3,
 };
 
 // Errors of the panel functions (negative results).
@@ -253,6 +256,33 @@ int ResetStripChartView(int panel, int control);
 // The ranges shown (time: of a chart by time; a chart by count gives 0 .. its length - 1).
 int GetStripChartView(int panel, int control, double *timeMin, double *timeMax, double *valueMin,
                       double *valueMax);
+// Tables: rows of cells under the column titles the resource gives. Rows are numbered from 0 in
+// the order they were inserted, and keep that number however the user sorts the view (a click
+// on a column's title sorts by it, a second click reverses); a double-click on a cell sends
+// EVENT_LEFT_DOUBLE_CLICK with that row number. A text cell sorts by its text (empty ones last),
+// a number cell by its number, shown with the column's digits after the point (the resource's
+// `columnDecimals`), and before text cells; a cell with nothing in it stays at the bottom in
+// either order. `index` -1 appends.
+int InsertTableRows(int panel, int control, int index, int count);
+int GetNumTableRows(int panel, int control, int *count);
+int SetTableCellVal(int panel, int control, int row, int column, const char *text);
+int SetTableCellVal(int panel, int control, int row, int column, double value);
+// The text a cell shows, into `text` (`size` bytes).
+int GetTableCellVal(int panel, int control, int row, int column, char *text, int size);
+// The number a text cell sorts by instead of its text (a time shown as "HH:MM:SS"), until the
+// cell's value is set again.
+int SetTableCellSortKey(int panel, int control, int row, int column, double key);
+// The points of a sparkline cell (the resource's `sparklineColumn`): `count` values with their
+// times, oldest first, drawn from time `from` at the cell's left to `to` at its right and from
+// their lowest to their highest value. A cell with points sorts by its latest value.
+int SetTableCellSparkline(int panel, int control, int row, int column, const double *times,
+                          const double *values, int count, double from, double to);
+// Sorts by `column` (-1: the order of insertion), ascending or `descending`, as the user's click
+// would; the sort holds while values change.
+int SortTableColumn(int panel, int control, int column, int descending);
+int GetTableSortColumn(int panel, int control, int *column, int *descending);
+// The row shown at `position` (0 the top) in the order the view shows.
+int GetTableRowFromPosition(int panel, int control, int position, int *row);
 
 // Text boxes. `line` -1 appends; lines are counted from 0.
 int ResetTextBox(int panel, int control, const char *text);

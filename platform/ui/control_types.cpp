@@ -5,6 +5,7 @@
 #include "platform/ui/control_type.h"
 
 #include "platform/ui/stripchart.h"
+#include "platform/ui/table.h"
 #include "platform/ui/widgets.h"
 
 #include <QAbstractButton>
@@ -370,6 +371,13 @@ public:
     }
 };
 
+// Its rows and cells go through the table functions (ui/tables.cpp); as a control it is dimmed,
+// shown and labelled like any other.
+class TableType : public WidgetType<TableControl> {
+public:
+    TableType() : WidgetType(Kind::Table) {}
+};
+
 class TimerType : public WidgetType<TimerControl> {
 public:
     TimerType() : WidgetType(Kind::Timer) {}
@@ -415,9 +423,10 @@ const ControlType *ControlTypeOf(QWidget &widget) {
     static const MessageType message;
     static const ToggleType toggle;
     static const CommandType command;
-    static const std::array<const ControlType *, 15> kTypes = {
+    static const TableType table;
+    static const std::array<const ControlType *, 16> kTypes = {
         &chart,          &lamp,        &toggleSwitch, &gauge,   &timer,   &list,   &ring,    &tabs,
-        &integerNumeric, &realNumeric, &text,         &textBox, &message, &toggle, &command,
+        &integerNumeric, &realNumeric, &text,         &textBox, &message, &toggle, &command, &table,
     };
     for (const ControlType *type : kTypes) {
         if (type->Takes(widget)) {

@@ -67,6 +67,11 @@ void Dispatcher::PostCommit(int panel, int control) {
     Drain();
 }
 
+void Dispatcher::PostEvent(int panel, int control, int event, int eventData1, int eventData2) {
+    pending_.push_back({panel, control, event, eventData1, eventData2});
+    Drain();
+}
+
 void Dispatcher::PostClose(int panel) {
     const Panel *found = registry_.Find(panel);
     if (found != nullptr && found->closeControl != 0) {
@@ -97,7 +102,11 @@ void Dispatcher::Deliver(const Commit &commit) {
     }
     Waiter *waiter = contexts_.empty() ? nullptr : contexts_.back().waiter;
     if (found->second.callback != nullptr) {
-        RunCallback(found->second.callback, commit.panel, commit.control, EVENT_COMMIT);
+        RunCallback(found->second.callback, commit.panel, commit.control, commit.event,
+                    commit.eventData1, commit.eventData2);
+    }
+    if (commit.event != EVENT_COMMIT) {
+        return;
     }
     if (waiter != nullptr && !waiter->done) {
         waiter->done = true;
@@ -110,9 +119,9 @@ void Dispatcher::Deliver(const Commit &commit) {
 }
 
 void Dispatcher::RunCallback(int (*callback)(int, int, int, void *, int, int), int panel,
-                             int control, int event) {
+                             int control, int event, int eventData1, int eventData2) {
     const ContextGuard running(*this, {ContextKind::Callback, nullptr});
-    callback(panel, control, event, nullptr, 0, 0);
+    callback(panel, control, event, nullptr, eventData1, eventData2);
 }
 
 int Dispatcher::Tick(int panel, int control) {

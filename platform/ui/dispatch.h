@@ -34,6 +34,10 @@ public:
     // A commit on (panel, control), from the user's hand or a test: queued and delivered as
     // soon as the rules allow (at once when nothing runs).
     void PostCommit(int panel, int control);
+    // Another event of a control's own (a double-click on a table's row), with its data: it
+    // goes to the control's callback under the same rules as a commit, but a waiting
+    // GetUserEvent hears only of commits.
+    void PostEvent(int panel, int control, int event, int eventData1, int eventData2);
     // The user closes a panel's window: the commit of its close control, if it has one.
     void PostClose(int panel);
     // 1 when the tick ran the timer's callback, 0 when it was held back.
@@ -71,6 +75,9 @@ private:
     struct Commit {
         int panel;
         int control;
+        int event = 1;  // EVENT_COMMIT
+        int eventData1 = 0;
+        int eventData2 = 0;
     };
     struct Action {
         std::function<void()> run;
@@ -83,7 +90,7 @@ private:
     void Drain();
     void Deliver(const Commit &commit);
     void RunCallback(int (*callback)(int, int, int, void *, int, int), int panel, int control,
-                     int event);
+                     int event, int eventData1 = 0, int eventData2 = 0);
     void ContextPopped();
     void ScheduleDrain();
     void OnSocketReadable(int fd);

@@ -11,6 +11,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/stripchart.h"
+#include "platform/ui/table.h"
 #include "platform/ui/widgets.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,8 @@ public:
             widget = std::make_unique<NumericGauge>(parent);
         } else if (className == QLatin1String("TimerControl")) {
             widget = std::make_unique<TimerControl>(parent);
+        } else if (className == QLatin1String("TableControl")) {
+            widget = std::make_unique<TableControl>(parent);
         } else if (className == QLatin1String("ListBox") ||
                    className == QLatin1String("QListWidget")) {
             widget = std::make_unique<ListBox>(parent);
@@ -182,6 +185,13 @@ void Wire(Runtime &rt, Control &control, int panelHandle) {
         QObject::connect(
             qobject_cast<TimerControl *>(widget), &TimerControl::ticked, dispatcher,
             [dispatcher, panelHandle, number] { dispatcher->Tick(panelHandle, number); });
+        break;
+    case Kind::Table:
+        QObject::connect(qobject_cast<TableControl *>(widget), &TableControl::rowDoubleClicked,
+                         dispatcher, [dispatcher, panelHandle, number](int row, int column) {
+                             dispatcher->PostEvent(panelHandle, number, EVENT_LEFT_DOUBLE_CLICK,
+                                                   row, column);
+                         });
         break;
     case Kind::Message:
     case Kind::Led:

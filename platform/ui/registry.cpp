@@ -150,7 +150,8 @@ bool KeepsState(Kind kind) {
     case Kind::Command:
     case Kind::Tab:
     case Kind::StripChart:
-    case Kind::Timer: return false;
+    case Kind::Timer:
+    case Kind::Table: return false;
     }
     return false;
 }

@@ -28,6 +28,7 @@ enum class Kind {
     Gauge,    // NumericGauge
     Timer,    // TimerControl
     TextBox,  // QPlainTextEdit
+    Table,    // TableControl: rows of cells, one column may draw sparklines
 };
 
 class ControlType;

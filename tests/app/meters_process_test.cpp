@@ -60,6 +60,18 @@ protected:
     }
 };
 
+// The fields of a line of the report's files, between its tabs.
+std::vector<std::string> TabFields(const std::string &line) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos;
+         start = tab + 1, tab = line.find('\t', start)) {
+        parts.push_back(line.substr(start, tab - start));
+    }
+    parts.push_back(line.substr(start));
+    return parts;
+}
+
 // The short serial numbers of the simulator's meters, as the program shows them.
 std::vector<std::string> SimulatedShortSerials() {
     std::vector<std::string> serials;
@@ -102,16 +114,7 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
     const std::vector<std::string> labels = {"GKM72 SN.:" + serials[0], "Second meter, laboratory",
                                              "GKM72 SN.:" + serials[2]};
     for (std::size_t i = 0; i < meters.size(); ++i) {
-        const std::vector<std::string> fields = [&] {
-            std::vector<std::string> parts;
-            std::size_t start = 0;
-            for (std::size_t tab = meters[i].find('\t'); tab != std::string::npos;
-                 start = tab + 1, tab = meters[i].find('\t', start)) {
-                parts.push_back(meters[i].substr(start, tab - start));
-            }
-            parts.push_back(meters[i].substr(start));
-            return parts;
-        }();
+        const std::vector<std::string> fields = TabFields(meters[i]);
         ASSERT_EQ(fields.size(), 5u) << meters[i];
         EXPECT_EQ(fields[1], labels[i]);
         EXPECT_EQ(fields[2], "1");               // its preview shown
@@ -119,6 +122,19 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
         EXPECT_EQ(fields[4], "0");               // measuring
         EXPECT_TRUE(std::filesystem::exists(Report() + ".meter" + std::to_string(i) + ".png"));
     }
+    // The overview, opened with the previews: a row per meter in the order they reported, each
+    // measuring, with the line of its last minute.
+    const std::vector<std::string> overview = SplitLines(ReadBytes(Report() + ".overview"));
+    ASSERT_EQ(overview.size(), 3u);
+    for (std::size_t i = 0; i < overview.size(); ++i) {
+        const std::vector<std::string> fields = TabFields(overview[i]);
+        ASSERT_EQ(fields.size(), 8u) << overview[i];
+        EXPECT_EQ(fields[0], labels[i]);
+        EXPECT_EQ(fields[1], serials[i]);
+        EXPECT_EQ(fields[6], "measuring");
+        EXPECT_GE(std::stoi(fields[7]), 2) << overview[i];  // sparkline points
+    }
+    EXPECT_TRUE(std::filesystem::exists(Report() + ".overview.png"));
 
     for (const auto &file : files) {
         const std::vector<std::string> records = apptest::RecordsInDataFile(ReadBytes(file));

@@ -19,7 +19,8 @@ enum ButtonsPanelControl {
     BP_MESSAGE = 1,
     BP_RADIO = 2,
     BP_CHECKABLE = 3,
-    BP_TOOL = 4
+    BP_TOOL = 4,
+    BP_TABLE = 5
 };
 
 // Where a control lies: on panel 1, on the first page of its tab control, or on panel 4.
@@ -73,6 +74,7 @@ const TypeCase kTypes[] = {
     {"radio button",          kButtonsPanel, BP_RADIO,      0,        0,         kWrong,    kWrong,     kWrong, kWrong, kWrong,    kWrong,   0,        kWrong, 0},
     {"checkable push button", kButtonsPanel, BP_CHECKABLE,  0,        0,         kWrong,    kWrong,     kWrong, kWrong, kWrong,    kWrong,   0,        kWrong, 0},
     {"tool button",           kButtonsPanel, BP_TOOL,       kWrong,   kWrong,    kWrong,    kWrong,     kWrong, kWrong, kWrong,    kWrong,   0,        kWrong, 0},
+    {"table",                 kButtonsPanel, BP_TABLE,      kWrong,   kWrong,    kWrong,    kWrong,     kWrong, kWrong, kWrong,    kWrong,   kNoLabel, kWrong, 0},
 };
 // clang-format on
 

@@ -5,8 +5,8 @@
 namespace uitest {
 namespace {
 
-int Remember(int panel, int control, int event) {
-    const Call call{panel, control, event};
+int Remember(int panel, int control, int event, int eventData1 = 0, int eventData2 = 0) {
+    const Call call{panel, control, event, eventData1, eventData2};
     Record().calls.push_back(call);
     auto &hook = event == EVENT_TIMER_TICK ? Record().onTick : Record().onCommit;
     if (hook) {
@@ -24,11 +24,15 @@ int TestTick(int panel, int control, int event, void *, int, int) {
 int TestClose(int panel, int control, int event, void *, int, int) {
     return Remember(panel, control, event);
 }
+int TestTableEvent(int panel, int control, int event, void *, int eventData1, int eventData2) {
+    return Remember(panel, control, event, eventData1, eventData2);
+}
 
 constexpr CallbackEntry kCallbacks[] = {
     {"TestCommit", TestCommit},
     {"TestTick", TestTick},
     {"TestClose", TestClose},
+    {"TestTableEvent", TestTableEvent},
 };
 
 }  // namespace

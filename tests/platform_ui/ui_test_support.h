@@ -51,6 +51,8 @@ struct Call {
     int panel;
     int control;
     int event;
+    int eventData1 = 0;  // a table's double-click: the row and the column
+    int eventData2 = 0;
     bool operator==(const Call &) const = default;
 };
 
