@@ -84,6 +84,23 @@ double CpuSeconds(int pid) {
     return ReadCpuSeconds(pid).value_or(-1.0);
 }
 
+double ScheduledCpuSeconds(int pid) {
+    std::error_code error;
+    unsigned long long nanoseconds = 0;
+    bool read = false;
+    for (auto it = std::filesystem::directory_iterator(ProcFile(pid, "task"), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        // The first field of schedstat: the time spent on a processor.
+        std::ifstream file(it->path() / "schedstat");
+        unsigned long long onProcessor = 0;
+        if (file >> onProcessor) {
+            nanoseconds += onProcessor;
+            read = true;
+        }
+    }
+    return read ? static_cast<double>(nanoseconds) / 1e9 : -1.0;
+}
+
 int OpenDescriptors(int pid) {
     std::error_code error;
     int count = 0;

@@ -19,6 +19,10 @@ bool SampleProcess(int pid, ProcessSample &sample);
 double ResidentMegabytes(int pid);
 // Seconds of processor time the process has used, -1 when they cannot be read.
 double CpuSeconds(int pid);
+// The same from the scheduler's count in nanoseconds, summed over the threads it has now (those
+// that ended are not counted): fine enough for a window of a few seconds, where /proc/PID/stat's
+// ticks of 10 ms are not. -1 when it cannot be read.
+double ScheduledCpuSeconds(int pid);
 // File descriptors the process has open, -1 when they cannot be counted.
 int OpenDescriptors(int pid);
 

@@ -186,7 +186,22 @@ TEST(ProcessSample, ReadsALiveProcessAndRefusesOneThatIsGone) {
     EXPECT_FALSE(testsupport::SampleProcess(gone, sample));
     EXPECT_EQ(testsupport::ResidentMegabytes(gone), -1.0);
     EXPECT_EQ(testsupport::CpuSeconds(gone), -1.0);
+    EXPECT_EQ(testsupport::ScheduledCpuSeconds(gone), -1.0);
     EXPECT_EQ(testsupport::OpenDescriptors(gone), -1);
+}
+
+// The scheduler's count follows the work done: work that /proc/PID/stat sees as five of its
+// 10 ms ticks shows in the finer count too (less a tick's worth that the coarse one may round).
+TEST(ProcessSample, ScheduledCpuCountsWorkDone) {
+    const double scheduledBefore = testsupport::ScheduledCpuSeconds(::getpid());
+    const double ticksBefore = testsupport::CpuSeconds(::getpid());
+    ASSERT_GE(scheduledBefore, 0.0);
+    volatile unsigned long long sink = 0;
+    while (testsupport::CpuSeconds(::getpid()) - ticksBefore < 0.05) {
+        for (int i = 0; i < 100000; ++i)
+            sink = sink + static_cast<unsigned long long>(i);
+    }
+    EXPECT_GE(testsupport::ScheduledCpuSeconds(::getpid()) - scheduledBefore, 0.04);
 }
 
 }  // namespace
