@@ -5,6 +5,7 @@
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -48,6 +49,45 @@ bool Blanks(const char *&at, const char *end) {
     while (at < end && (*at == ' ' || *at == '\t'))
         ++at;
     return at != start;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number as the program writes it: a sign, digits, a point and digits. Its digits as one
+// whole number over a power of ten are two exact doubles, and their quotient is the correctly
+// rounded value, as strtod would give it; longer numbers go through from_chars.
+bool Value(const char *&at, const char *end, double &value) {
+    const char *start = at;
+    const bool negative = at < end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; at < end; ++at) {
+        if (*at >= '0' && *at <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+            ++count;
+            if (point) ++decimals;
+        } else if (*at == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0) return false;
+    if (count <= 15) {
+        value = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(decimals)];
+        if (negative) value = -value;
+        return true;
+    }
+    const auto [valueEnd, error] = std::from_chars(start, end, value, std::chars_format::fixed);
+    if (error != std::errc() || !std::isfinite(value)) return false;
+    at = valueEnd;
+    return true;
 }
 
 // Days from 1970-01-01 to the first of `month` in `year` (proleptic Gregorian calendar).
@@ -99,21 +139,16 @@ struct Reading {
         std::int64_t minutes = 0;
         std::int64_t seconds = 0;
         // The module's day is its time code over 86400: at most five digits.
-        if (!Digits(at, end, 5, day) || !Expect(at, end, '-') ||
-            !FixedDigits(at, end, 2, month) || !Expect(at, end, '-') ||
-            !FixedDigits(at, end, 4, year) || !Blanks(at, end) ||
+        if (!Digits(at, end, 5, day) || !Expect(at, end, '-') || !FixedDigits(at, end, 2, month) ||
+            !Expect(at, end, '-') || !FixedDigits(at, end, 4, year) || !Blanks(at, end) ||
             !FixedDigits(at, end, 2, hours) || !Expect(at, end, ':') ||
             !FixedDigits(at, end, 2, minutes) || !Expect(at, end, ':') ||
             !FixedDigits(at, end, 2, seconds) || !Blanks(at, end)) {
             return false;
         }
         if (month < 1 || month > 12 || hours > 23 || minutes > 59 || seconds > 59) return false;
-        // A number in the program's own shape: a sign, digits, a point and digits.
-        if (at == end || !(*at == '-' || (*at >= '0' && *at <= '9'))) return false;
         double value = 0.0;
-        const auto [valueEnd, error] = std::from_chars(at, end, value, std::chars_format::fixed);
-        if (error != std::errc() || !std::isfinite(value)) return false;
-        at = valueEnd;
+        if (!Value(at, end, value)) return false;
         std::int64_t sampleByte = 0;
         if (!Blanks(at, end) || !Digits(at, end, 3, sampleByte) || sampleByte > 255 || at != end) {
             return false;

@@ -18,18 +18,17 @@ constexpr int kTopMargin = 20;
 constexpr int kBottomMargin = 56;
 
 const std::array<QColor, 8> kTraceColors = {
-    QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),  QColor(255, 127, 14),
+    QColor(31, 119, 180),  QColor(214, 39, 40), QColor(44, 160, 44),   QColor(255, 127, 14),
     QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(23, 190, 207)};
 
 QDateTime AsWritten(double seconds) {
-    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)),
-                                         Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)), Qt::UTC);
 }
 
 // Steps of the time axis that fall on round clock times, in seconds.
 constexpr std::array<double, 23> kTimeSteps = {
-    1,     2,     5,     10,    15,     30,     60,     120,    300,     600,     900,    1800,
-    3600,  7200,  10800, 21600, 43200,  86400,  172800, 604800, 1209600, 2419200, 7862400};
+    1,    2,    5,     10,    15,    30,    60,     120,    300,     600,     900,    1800,
+    3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800, 1209600, 2419200, 7862400};
 
 double TimeStep(double span, int most) {
     for (const double step : kTimeSteps) {
@@ -66,14 +65,12 @@ private:
     PlotView view_;
 };
 
-void PaintTimeAxis(QPainter &painter, const QRect &area, const PlotView &view,
-                   const Mapping &map) {
+void PaintTimeAxis(QPainter &painter, const QRect &area, const PlotView &view, const Mapping &map) {
     const QFontMetrics metrics = painter.fontMetrics();
     const double span = view.lastTime - view.firstTime;
     const int most = std::max(2, area.width() / (metrics.horizontalAdvance("00:00:00") + 40));
     const double step = TimeStep(span, most);
-    const QString format =
-        step >= 86400 ? "dd-MM-yyyy" : (step >= 60 ? "HH:mm" : "HH:mm:ss");
+    const QString format = step >= 86400 ? "dd-MM-yyyy" : (step >= 60 ? "HH:mm" : "HH:mm:ss");
     QDate lastDate;
     for (double tick = std::ceil(view.firstTime / step) * step; tick <= view.lastTime;
          tick += step) {
@@ -111,9 +108,9 @@ void PaintValueAxis(QPainter &painter, const QRect &area, const PlotView &view,
         painter.setPen(Qt::black);
         painter.drawLine(QPointF(area.left() - 4, y), QPointF(area.left(), y));
         const QRectF box(0, y - metrics.height(), area.left() - 8, 2 * metrics.height());
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(std::abs(tick) < step * 1e-9 ? 0.0 : tick, 'f',
-                                         Decimals(step)));
+        painter.drawText(
+            box, Qt::AlignRight | Qt::AlignVCenter,
+            QString::number(std::abs(tick) < step * 1e-9 ? 0.0 : tick, 'f', Decimals(step)));
     }
 }
 

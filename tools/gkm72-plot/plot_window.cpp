@@ -65,7 +65,8 @@ void PlotWindow::mouseMoveEvent(QMouseEvent *event) {
     const QPoint moved = event->position().toPoint() - dragFrom_;
     const double secondsPerPixel =
         (dragView_.lastTime - dragView_.firstTime) / std::max(1, area.width());
-    const double valuePerPixel = (dragView_.greatest - dragView_.least) / std::max(1, area.height());
+    const double valuePerPixel =
+        (dragView_.greatest - dragView_.least) / std::max(1, area.height());
     view_.firstTime = dragView_.firstTime - moved.x() * secondsPerPixel;
     view_.lastTime = dragView_.lastTime - moved.x() * secondsPerPixel;
     view_.least = dragView_.least + moved.y() * valuePerPixel;

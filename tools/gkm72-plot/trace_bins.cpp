@@ -51,9 +51,14 @@ void TraceBins::Add(std::int64_t time, double value) {
         while (at >= End())
             Widen(false);
     }
-    const auto index = std::min(static_cast<std::size_t>((at - start_) / width_),
-                                static_cast<std::size_t>(kBins - 1));
-    bins_[index].Add(time, value);
+    // Samples come in runs of the same second (a record's eight): its bin is worked out once.
+    if (time != lastTime_ || !haveLast_) {
+        lastIndex_ = std::min(static_cast<std::size_t>((at - start_) / width_),
+                              static_cast<std::size_t>(kBins - 1));
+        lastTime_ = time;
+        haveLast_ = true;
+    }
+    bins_[lastIndex_].Add(time, value);
     ++extent_.samples;
     extent_.firstTime = std::min(extent_.firstTime, time);
     extent_.lastTime = std::max(extent_.lastTime, time);
@@ -73,6 +78,7 @@ void TraceBins::Widen(bool towardsEarlier) {
         merged[static_cast<std::size_t>(offset + i)] = bin;
     }
     bins_.swap(merged);
+    haveLast_ = false;
     if (towardsEarlier) start_ -= width_ * kBins;
     width_ *= 2.0;
 }

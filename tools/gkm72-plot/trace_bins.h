@@ -6,6 +6,7 @@
 // only the samples in that range.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -60,4 +61,7 @@ private:
     double width_ = 1.0;  // seconds per bin
     bool fixed_ = false;
     bool started_ = false;
+    bool haveLast_ = false;  // lastIndex_ is the bin of the samples at lastTime_
+    std::int64_t lastTime_ = 0;
+    std::size_t lastIndex_ = 0;
 };

@@ -8,7 +8,7 @@
 
 struct Trace {
     std::string path;
-    std::string name;  // the file's name, for the legend
+    std::string name;    // the file's name, for the legend
     TraceBins overview;  // the whole file
     TraceBins closer;    // read again for the range shown, when it is finer than the overview
     bool hasCloser = false;
