@@ -22,7 +22,8 @@ using namespace std::chrono;
 // Seconds since 1970-01-01 of a calendar date and time, from the standard calendar.
 std::int64_t EpochSeconds(int year, unsigned month, unsigned day, int hours, int minutes,
                           int seconds) {
-    const sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+    const sys_days date{std::chrono::year{year} / std::chrono::month{month} /
+                        std::chrono::day{day}};
     return (date.time_since_epoch() + hours * 1h + minutes * 1min + seconds * 1s) / 1s;
 }
 
@@ -78,14 +79,14 @@ TEST_F(RecordedFileReading, TimesAndValuesComeBackAsWritten) {
         int byte;
     };
     const std::vector<Case> cases = {
-        {PcLine("12-15-2026", "12:46:28", 785.1f, 0), EpochSeconds(2026, 12, 15, 12, 46, 28),
-         785.1, 0},
+        {PcLine("12-15-2026", "12:46:28", 785.1f, 0), EpochSeconds(2026, 12, 15, 12, 46, 28), 785.1,
+         0},
         // a half away from zero, as the writer rounds it; the last second of a year
         {PcLine("12-31-2026", "23:59:59", -3.25f, 255), EpochSeconds(2026, 12, 31, 23, 59, 59),
          -3.3, 255},
         {PcLine("02-29-2028", "00:00:00", 0.0f, 7), EpochSeconds(2028, 2, 29, 0, 0, 0), 0.0, 7},
-        {PcLine("01-01-1999", "08:05:09", 49999.9f, 12), EpochSeconds(1999, 1, 1, 8, 5, 9),
-         49999.9, 12},
+        {PcLine("01-01-1999", "08:05:09", 49999.9f, 12), EpochSeconds(1999, 1, 1, 8, 5, 9), 49999.9,
+         12},
         // The module's form: day and time of day from the code, month and year the PC's.
         {ModuleLine(1238709, "12-07-2024", 412.4f, 3), EpochSeconds(2024, 12, 14, 8, 5, 9), 412.4,
          3},
@@ -115,16 +116,16 @@ TEST_F(RecordedFileReading, LinesOfAnotherShapeAreCountedAndSkipped) {
     const std::string good = PcLine("03-10-2025", "10:00:00", 5.5f, 1);
     const std::vector<std::string> bad = {
         "\nnot a sample at all",
-        "\n10-03-2025\t10:00:00 \t5.5 \t",            // cut before the sample byte
-        "\n10-13-2025\t10:00:00 \t5.5 \t1 \t",        // month 13
-        "\n10-03-2025\t24:00:00 \t5.5 \t1 \t",        // hour 24
-        "\n10-03-2025\t10:00:00 \tabc \t1 \t",        // no number
-        "\n10-03-2025\t10:00:00 \tnan \t1 \t",        // not a finite number
-        "\n10-03-2025\t10:00:00 \t5.5 \t256 \t",      // no byte
-        "\n10-03-2025\t10:00:00 \t5.5 \t1 \t9 \t",    // a field too many
-        "\n10-03-25\t10:00:00 \t5.5 \t1 \t",          // a two-digit year
-        "\n123456-03-2025\t10:00:00 \t5.5 \t1 \t",    // a day of six digits
-        "\n" + std::string(3 << 20, 'x'),             // longer than a read block
+        "\n10-03-2025\t10:00:00 \t5.5 \t",          // cut before the sample byte
+        "\n10-13-2025\t10:00:00 \t5.5 \t1 \t",      // month 13
+        "\n10-03-2025\t24:00:00 \t5.5 \t1 \t",      // hour 24
+        "\n10-03-2025\t10:00:00 \tabc \t1 \t",      // no number
+        "\n10-03-2025\t10:00:00 \tnan \t1 \t",      // not a finite number
+        "\n10-03-2025\t10:00:00 \t5.5 \t256 \t",    // no byte
+        "\n10-03-2025\t10:00:00 \t5.5 \t1 \t9 \t",  // a field too many
+        "\n10-03-25\t10:00:00 \t5.5 \t1 \t",        // a two-digit year
+        "\n123456-03-2025\t10:00:00 \t5.5 \t1 \t",  // a day of six digits
+        "\n" + std::string(3 << 20, 'x'),           // longer than a read block
     };
     std::string file = good;
     for (const std::string &line : bad)
@@ -182,8 +183,7 @@ TEST_F(RecordedFileReading, FilesWithoutSamples) {
         // what the first line feed of a file leaves before its first sample
         {"only the leading empty line", "\n", kKVNarzedRecordedRead, 0},
         {"empty lines", "\n\r\n \t\n", kKVNarzedRecordedRead, 0},
-        {"another kind of file", "#TYP 1\n#DANE 2x1\n#1.5;2.5\n", kKVNarzedRecordedNotRecorded,
-         3},
+        {"another kind of file", "#TYP 1\n#DANE 2x1\n#1.5;2.5\n", kKVNarzedRecordedNotRecorded, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,7 +26,8 @@ using namespace std::chrono;
 
 std::int64_t EpochSeconds(int year, unsigned month, unsigned day, int hours, int minutes,
                           int seconds) {
-    const sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+    const sys_days date{std::chrono::year{year} / std::chrono::month{month} /
+                        std::chrono::day{day}};
     return (date.time_since_epoch() + hours * 1h + minutes * 1min + seconds * 1s) / 1s;
 }
 
@@ -71,7 +72,7 @@ protected:
         return Path(name);
     }
     static ToolRun Plot(const std::vector<std::string> &arguments,
-                    const std::map<std::string, std::string> &environment = {}) {
+                        const std::map<std::string, std::string> &environment = {}) {
         testsupport::ToolProcess tool;
         ToolRun run;
         if (!tool.StartTool("gkm72-plot", arguments, {.environment = environment})) return run;
@@ -94,13 +95,13 @@ bool AxisOf(const std::string &out, const std::string &label, double &from, doub
 TEST_F(PlotTool, TheAxesFitTheSamplesOfEveryFile) {
     // 12:00:00 to 12:09:59 from the PC's clock, 412.4 up to 987.4; 12:05:00 to 12:19:59 from the
     // module's, -5 up to 84.9. A line that is no sample is skipped and said.
-    const std::string pc = Write("pc_2D1C0F8A.Txt", Samples(false, 12 * 3600, 600, 412.4f, 1.0f) +
-                                                         "\nnot a sample" +
-                                                         Samples(false, 12 * 3600 + 599, 1, 400.f, 0));
+    const std::string pc =
+        Write("pc_2D1C0F8A.Txt", Samples(false, 12 * 3600, 600, 412.4f, 1.0f) + "\nnot a sample" +
+                                     Samples(false, 12 * 3600 + 599, 1, 400.f, 0));
     const std::string module =
         Write("module_44332211.Txt", Samples(true, 12 * 3600 + 300, 900, -5.0f, 0.1f));
     const ToolRun run = Plot({pc, module, "--print-ranges", "--png", Path("plot.png"), "--width",
-                          "640", "--height", "320", "--svg", Path("plot.svg")});
+                              "640", "--height", "320", "--svg", Path("plot.svg")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     double first = 0, last = 0, least = 0, greatest = 0;
