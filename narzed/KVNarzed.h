@@ -6,6 +6,7 @@
 //   Dates and times        - the library's own 2000-based time scale, duration and date texts
 //   Numbers and texts      - CRC-16, 64-bit byte order, gas viscosity, character replacement
 //   Data-file readers      - type 1 data files, their comment blocks, sensor characteristics
+//   Recorded data files    - gkm72's own files of samples, streamed
 //   (further sections hold the path, folder and serial-number association helpers)
 #pragma once
 
@@ -128,6 +129,47 @@ extern KVNarzed_NominalnaChka KVNarzed_NominalChka;
 // KVNarzed_NominalChka; the result of KVNarzed_OdczytZbiorDanychTyp1Prog. Type 0 (no file) and
 // any type outside 0..3 give 1 without touching the store.
 int KVNarzed_OdczytNominalChkeCzujZeZbioru(int sensorType);
+
+// =============================================================================================
+// Recorded data files
+// =============================================================================================
+// What gkm72 appends while it records, one line per sample,
+//   "<time text> \t<value> \t<sample byte> \t"
+// where the time text is the PC's "DD-MM-YYYY<tab>HH:MM:SS" or the module's
+// "D-MM-YYYY<three blanks>HH:MM:SS" (its day, any number of digits, counted from the first of
+// the month, so day 0 is the month's eve). The file begins with an empty line; empty lines are
+// no samples and no faults. A line of another shape is counted and skipped.
+//
+// KVNarzed_ReadRecordedDataFile streams the file in big blocks, with memory that does not grow
+// with the file, and calls `onSample` once per sample in file order.
+
+// One sample. `time`: seconds since 1970-01-01 00:00:00 of the clock that wrote the file: the
+// text carries no time zone, so none is applied (shown in UTC it reads as written).
+struct KVNarzed_RecordedSample {
+    std::int64_t time;
+    double value;
+    std::int32_t sampleByte;
+};
+struct KVNarzed_RecordedFileCounts {
+    std::int64_t samples;    // lines read as samples
+    std::int64_t malformed;  // non-empty lines of another shape, skipped
+};
+using KVNarzed_RecordedSampleCallback = void (*)(const KVNarzed_RecordedSample *sample,
+                                                 void *context);
+
+constexpr int kKVNarzedRecordedRead = 0;         // read to its end
+constexpr int kKVNarzedRecordedCannotOpen = 1;   // a missing path or a file that cannot be read
+constexpr int kKVNarzedRecordedNotRecorded = 2;  // lines, but none of them a sample
+constexpr int kKVNarzedRecordedReadError = 3;    // the system failed part-way (the counts so far)
+
+// Reads the recorded data file at `path` (a path as the run-time maps it), calling `onSample`
+// (which may be null) with `context` for each sample, and fills *counts when it is not null.
+// Returns one of the four codes above; an empty file, or one of empty lines only, is read (0)
+// with no sample.
+int KVNarzed_ReadRecordedDataFile(const char *path, KVNarzed_RecordedSampleCallback onSample,
+                                  void *context, KVNarzed_RecordedFileCounts *counts);
+// Reads one line (without its line feed) as a sample into *sample; 1 when it is one, else 0.
+int KVNarzed_ParseRecordedLine(const char *line, int length, KVNarzed_RecordedSample *sample);
 
 // =============================================================================================
 // Paths and system information

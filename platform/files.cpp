@@ -101,6 +101,32 @@ public:
         return static_cast<int>(stored);
     }
 
+    // Hands over what the line reads left in the buffer first, then reads straight into the
+    // caller's memory: a reader in big blocks costs one system call per block, no copy.
+    long Read(void *bytes, std::size_t count) {
+        auto *next = static_cast<char *>(bytes);
+        std::size_t done = std::min(count, filled_ - position_);
+        if (done > 0) {
+            std::memcpy(next, buffer_.data() + position_, done);
+            position_ += done;
+        }
+        while (done < count) {
+            const ssize_t got = ::read(fd_, next + done, count - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                NoteFileError(errno);
+                return -1;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<long>(done);
+    }
+
     // A write that the system cuts short (a full disk, a file size limit) takes back what it
     // added to the end of the file, so that an appending writer never leaves a piece of its
     // write behind, such as half a line.
@@ -294,6 +320,15 @@ int ReadLine(int handle, char *line, int maxChars) {
         return -2;
     }
     return file->ReadLine(line, maxChars);
+}
+
+long ReadFile(int handle, void *bytes, std::size_t count) {
+    OpenFile *file = FileOf(handle);
+    if (file == nullptr || (bytes == nullptr && count > 0) ||
+        count > static_cast<std::size_t>(LONG_MAX)) {
+        return -1;
+    }
+    return file->Read(bytes, count);
 }
 
 int WriteFile(int handle, const void *bytes, std::size_t count) {

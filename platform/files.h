@@ -43,6 +43,10 @@ int CVI_CloseFile(int handle);
 // read. Returns the number of characters stored, -1 at end of file with nothing read, -2 on an
 // error.
 int ReadLine(int handle, char *line, int maxChars);
+// Reads up to `count` bytes as they are into `bytes`, going on from where the line reads left
+// off. Returns the number of bytes read (fewer than `count` only at the end of the file), 0 at
+// the end of the file, -1 on an error.
+long ReadFile(int handle, void *bytes, std::size_t count);
 // Writes bytes as they are (the formatted write of the run-time): the caller formats, this layer
 // writes every byte through to the file at once, so nothing waits in a buffer of ours. Returns
 // the number of bytes written, or -1; a write that fails part-way (a full disk) takes back what

@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Usage: gkm724-sim [OPTION]...\n", "--device PATH", "--pty",
                      "\nEnvironment:\n", "TZ"}},
         ProgramCase{"kvnet-relay", {"Usage: kvnet-relay --device PATH [OPTION]...\n", "--listen"}},
-        ProgramCase{"modem-sim", {"Usage: modem-sim [OPTION]...\n", "--answer PREFIX=RAW"}}),
+        ProgramCase{"modem-sim", {"Usage: modem-sim [OPTION]...\n", "--answer PREFIX=RAW"}},
+        ProgramCase{"gkm72-plot",
+                    {"Usage: gkm72-plot [OPTION]... FILE...\n", "--png OUT", "--svg OUT",
+                     "--print-ranges", "Exit status:"}}),
     [](const auto &info) {
         std::string name = info.param.program;
         for (char &c : name) {

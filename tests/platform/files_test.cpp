@@ -318,6 +318,24 @@ TEST_F(FilesTest, ReadLineAcrossReadChunks) {
     EXPECT_EQ(lines[100001], "line 99999");
 }
 
+// A block read after a line read goes on right after that line, although the line read took a
+// whole chunk from the file; blocks larger than the file stop at its end, then 0.
+TEST_F(FilesTest, BlockReadsGoOnWhereTheLineReadsStopped) {
+    WriteWhole(DriveC() / "blocks.txt", "head\n" + std::string(100000, 'x') + "tail");
+    const int handle = CVI_OpenFile("C:\\blocks.txt", FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII);
+    ASSERT_GE(handle, 0);
+    std::array<char, 8> line{};
+    ASSERT_EQ(ReadLine(handle, line.data(), 7), 4);
+    std::string block(200000, '\0');
+    EXPECT_EQ(ReadFile(handle, block.data(), 10), 10);
+    EXPECT_EQ(block.substr(0, 10), std::string(10, 'x'));
+    EXPECT_EQ(ReadFile(handle, block.data(), block.size()), 99994);
+    EXPECT_EQ(block.substr(99986, 8), "xxxxtail");
+    EXPECT_EQ(ReadFile(handle, block.data(), block.size()), 0);
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
+    EXPECT_EQ(ReadFile(handle, block.data(), 1), -1);  // a closed handle
+}
+
 TEST_F(FilesTest, WrittenBytesAreInTheFileBeforeClose) {
     const int handle = CVI_OpenFile("C:\\live.txt", FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
     ASSERT_GE(handle, 0);

@@ -228,6 +228,7 @@ bool ChildProcess::Reap() {
         statusKnown_ = true;
         cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        peakRssKiB_ = usage.ru_maxrss;
     }
     pidFd_.reset();
     return true;

@@ -64,6 +64,9 @@ public:
     // end within `timeout` (it then keeps running). `cpuSeconds`, when given and the child
     // ended, receives its user and system time over its whole run.
     int WaitForExit(std::chrono::milliseconds timeout = kPatience, double *cpuSeconds = nullptr);
+    // The most memory the child held resident over its whole run, in KiB, once it has ended
+    // and was reaped; 0 before.
+    long PeakRssKiB() const { return peakRssKiB_; }
     // SIGTERM, then WaitForExit; SIGKILL when it did not end within `timeout`. Its exit code,
     // or -1 when it had to be killed.
     int Stop(std::chrono::milliseconds timeout = kPatience);
@@ -85,6 +88,7 @@ private:
     int status_ = 0;  // as waitpid reported it, once ended_
     bool statusKnown_ = false;
     double cpuSeconds_ = 0.0;
+    long peakRssKiB_ = 0;
     std::string pending_;  // read from stdout past the last line handed out
 };
 
