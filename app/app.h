@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // startup.cpp: the whole run, from the command line to the exit code.
 int Gkm72Main(int argc, char *argv[]);
@@ -49,6 +50,8 @@ struct StationSettings {
 extern StationSettings Station;
 void Fun_ReadStationSettings(void);
 int Fun_WriteStationSettings(void);
+// A file of the station's own, named `fileName`, in the folder of the configuration file.
+std::string Fun_BesideConfiguration(std::string_view fileName);
 
 // link_opening.cpp: the link to the coordinator, opened as the command line, the station
 // settings and the link configuration say; 0 when it is open. Without a port on the command
@@ -234,6 +237,15 @@ int CbkFun_HideOverview(int panel, int control, int event, void *callbackData, i
                         int eventData2);
 int CbkFun_OverviewTable(int panel, int control, int event, void *callbackData, int eventData1,
                          int eventData2);
+
+// preview_windows.cpp: where previews open. A meter's preview opens where it was when the
+// program last ended (kept per meter, by its short serial number, in "GKM72 previews.gkp"
+// beside the configuration, with the run-time's panel state), brought within the screen's work
+// area; a meter without a remembered place gets the next place of the cascade
+// (app/preview_placement.h), clear of the main panel's buttons. Fun_SavePreviewPlaces keeps
+// every preview's place at the end of a run (not in a headless run, whose panels are nowhere).
+void Fun_PlacePreview(int index);
+void Fun_SavePreviewPlaces(void);
 
 // display_settings.cpp: the chart range and the time source from the main panel.
 int ClbkFun_DisplayRangeUpper(int panel, int control, int event, void *callbackData, int eventData1,

@@ -18,8 +18,9 @@ constexpr const char *kNoComment = "-";
 constexpr const char *kListFullNote =
     "The list is full: meters beyond these 20 are neither shown nor recorded.";
 
-// The preview, its three pages and what they show before the first record.
-void CreatePreview(DeviceListItem &entry, const char *label, const char *comment) {
+// The preview, its place, its three pages and what they show before the first record.
+void CreatePreview(int index, const char *label, const char *comment) {
+    DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
     const int preview = LoadPanel(0, SciezkaGrafiki, kPreviewPanelResource);
     if (preview <= 0) {
         // Without its preview the meter is still listed and recorded.
@@ -27,6 +28,7 @@ void CreatePreview(DeviceListItem &entry, const char *label, const char *comment
         return;
     }
     entry.PrevScrPanel = preview;
+    Fun_PlacePreview(index);
     for (int page = 0; page < kPreviewPages; ++page) {
         int pagePanel = 0;
         GetPanelHandleFromTabPage(preview, PREVSCR_TAB, page, &pagePanel);
@@ -106,7 +108,7 @@ int Fun_AddDeviceToList(unsigned long long serialNumber) {
     }
 
     InsertListItem(PanelEkrGl, EKRGL_DEVICELIST, -1, label.data(), index);
-    CreatePreview(entry, label.data(), comment.data());
+    CreatePreview(index, label.data(), comment.data());
     Fun_ForgetPreviewState(index);
     return index;
 }

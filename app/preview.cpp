@@ -25,6 +25,7 @@ namespace {
 constexpr const char *kPowerErrorTitle = "Error occures.";
 constexpr const char *kPowerErrorText = "Change of settings not succesfull.";
 constexpr int kPowerCommandCalls = 5;  // at most, while the reply is missing or wrong
+constexpr const char *kPowerOffTitle = "Switch the meter off?";
 
 constexpr unsigned char kMeasuringFlag = 0x01;
 constexpr unsigned char kGasMask = 0x0C;
@@ -176,6 +177,19 @@ int EntryOfPreview(int panel) {
     return -1;
 }
 
+// "Switch off measuring of <label> (SN <short serial>)? ...", naming the meter as its list does.
+std::string PowerOffQuestion(int panel) {
+    std::array<char, kLabelSize> label{};
+    GetCtrlVal(panel, PREVSCR_LABEL, label.data(), static_cast<int>(label.size()));
+    std::string question = std::string("Switch off measuring of ") + label.data();
+    const int index = EntryOfPreview(panel);
+    if (index >= 0) {
+        question += std::string(" (SN ") +
+                    DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber + ")";
+    }
+    return question + "?\nThe meter stops measuring until it is switched on again.";
+}
+
 }  // namespace
 
 void Fun_ForgetPreviewState(int index) {
@@ -307,6 +321,15 @@ int ClbkFun_PrevScr_PowerOnOff(int panel, int /*control*/, int event, void * /*c
     int meterAddress = 0;
     GetCtrlVal(panel, PREVSCR_POWER, &switchedOn);
     GetCtrlVal(panel, PREVSCR_ADDRESS, &meterAddress);
+    // One click must not stop a meter in the field: switching off is asked first. Polling goes
+    // on while the question is open, and its records leave the switch alone (the user is at it).
+    if (switchedOn == 0) {
+        if (ConfirmPopup(kPowerOffTitle, PowerOffQuestion(panel).c_str()) != 1) {
+            SetCtrlVal(panel, PREVSCR_POWER, 1);
+            return 0;
+        }
+        SetCtrlVal(panel, PREVSCR_POWER, 0);
+    }
     const char state = switchedOn != 0 ? '1' : '0';
     // Only a reply that went missing or came back wrong is worth asking again.
     int result = 0;

@@ -19,6 +19,7 @@ int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData
     KVNet20_ZamZlacze();
     // Recording stays on (a restart may resume it); only what still waits is tried once more.
     Fun_WriteRecordingBacklog();
+    Fun_SavePreviewPlaces();
     CurrentRunObserver().Ending(PanelEkrGl);
     WycofajGrafikeEkrGl();
     QuitUserInterface(0);

@@ -25,13 +25,8 @@ void TakeSwitch(std::string_view value, bool *setting) {
     }
 }
 
-// Where the station settings lie: in the folder of the configuration file.
 std::string StationFilePath() {
-    const std::string_view config = SciezkaZbioruKonfig;
-    const std::size_t separator = config.find_last_of("\\/");
-    const std::string_view folder =
-        separator == std::string_view::npos ? std::string_view() : config.substr(0, separator + 1);
-    return std::string(folder) + std::string(kStationFileName);
+    return Fun_BesideConfiguration(kStationFileName);
 }
 
 std::string StationText() {
@@ -62,6 +57,14 @@ std::string StationText() {
 }  // namespace
 
 StationSettings Station;
+
+std::string Fun_BesideConfiguration(std::string_view fileName) {
+    const std::string_view config = SciezkaZbioruKonfig;
+    const std::size_t separator = config.find_last_of("\\/");
+    const std::string_view folder =
+        separator == std::string_view::npos ? std::string_view() : config.substr(0, separator + 1);
+    return std::string(folder) + std::string(fileName);
+}
 
 void Fun_ReadStationSettings(void) {
     Station = StationSettings{};

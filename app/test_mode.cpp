@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,47 @@ void NoteOverview(const std::string &reportPath) {
     SavePanelImage(panel, (reportPath + ".overview.png").c_str());
 }
 
+std::string Tabbed(const char *what, const std::vector<int> &numbers) {
+    std::string line = what;
+    for (const int number : numbers) {
+        line += "\t" + std::to_string(number);
+    }
+    return line + "\n";
+}
+
+// "<report>.places": the screen's work area, the main panel's buttons and each listed meter's
+// preview, frame and inside, on the desktop.
+void NotePlaces(const std::string &reportPath) {
+    std::string text;
+    int top = 0, left = 0, height = 0, width = 0;
+    GetScreenWorkArea(&top, &left, &height, &width);
+    text += Tabbed("workarea", {left, top, width, height});
+    int panelLeft = 0, panelTop = 0;
+    GetPanelAttribute(PanelEkrGl, ATTR_LEFT, &panelLeft);
+    GetPanelAttribute(PanelEkrGl, ATTR_TOP, &panelTop);
+    for (const int button : {EKRGL_BROWSE, EKRGL_WRITEBEGIN, EKRGL_WRITEEND, EKRGL_EXIT}) {
+        std::array<int, 4> at{};
+        GetCtrlAttribute(PanelEkrGl, button, ATTR_LEFT, &at[0]);
+        GetCtrlAttribute(PanelEkrGl, button, ATTR_TOP, &at[1]);
+        GetCtrlAttribute(PanelEkrGl, button, ATTR_WIDTH, &at[2]);
+        GetCtrlAttribute(PanelEkrGl, button, ATTR_HEIGHT, &at[3]);
+        text += Tabbed("button", {panelLeft + at[0], panelTop + at[1], at[2], at[3]});
+    }
+    for (const DeviceListItem &entry : DeviceList) {
+        if (entry.Used == 0 || entry.PrevScrPanel <= 0) {
+            continue;
+        }
+        std::vector<int> place;
+        for (const int attribute : {ATTR_FRAME_LEFT, ATTR_FRAME_TOP, ATTR_FRAME_WIDTH,
+                                    ATTR_FRAME_HEIGHT, ATTR_LEFT, ATTR_TOP}) {
+            place.push_back(0);
+            GetPanelAttribute(entry.PrevScrPanel, attribute, &place.back());
+        }
+        text += Tabbed((std::string("preview\t") + entry.ShortSerialNumber).c_str(), place);
+    }
+    WriteText(reportPath + ".places", text);
+}
+
 void ShowEveryPreviewAndStartRecording() {
     int items = 0;
     GetNumListItems(PanelEkrGl, EKRGL_DEVICELIST, &items);
@@ -144,6 +186,7 @@ public:
         SavePanelImage(mainPanel, (reportPath_ + ".png").c_str());
         NoteMeters(reportPath_);
         NoteOverview(reportPath_);
+        NotePlaces(reportPath_);
         NoteStatusLine(mainPanel, reportPath_);
     }
 

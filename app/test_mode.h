@@ -15,10 +15,15 @@
 // runs, the main panel is saved as a picture, FILE.png, and the device list goes to
 // FILE.meters, one line per item:
 //   meter  <label>  <1 when checked>  <points on the preview's first chart>  <1 when dimmed>
-// with each shown preview saved as FILE.meter<item>.png (items counted from 0). When the overview
-// was opened, its rows go to FILE.overview, top first as sorted, one line each: the label, short
-// serial number, gas, average, level, time of the last record and state, then the number of
-// points of the sparkline, separated by tabs; its picture to FILE.overview.png.
+// with each shown preview saved as FILE.meter<item>.png (items counted from 0), and where the
+// windows lie to FILE.places (left, top, width, height on the desktop):
+//   workarea  <the screen's work area>
+//   button    <a main panel button>          (Browse, Start, Stop, Exit)
+//   preview   <short serial>  <its frame>  <its inside's left, top>
+// When the overview was opened, its rows go to FILE.overview, top first as sorted, one line
+// each: the label, short serial number, gas, average, level, time of the last record and state,
+// then the number of points of the sparkline, separated by tabs; its picture to
+// FILE.overview.png.
 //
 // $GKM72_TEST_SHOW_AND_RECORD=N: when the N-th polling tick has ended, every meter's list item
 // is checked (its preview shown), the start button pressed and the overview opened, through the

@@ -12,11 +12,12 @@
 #include <vector>
 
 // Popups are answered from a script when one is set: each popup shown takes the next answer
-// (ignored by MessagePopup; the button number for GenericMessagePopup; 0 with the text or -1 for
+// (ignored by MessagePopup; the button number for GenericMessagePopup; 1 for "Yes" to
+// ConfirmPopup, any other answer "No"; 0 with the text or -1 for
 // PromptPopup; 0, 1 or 2 with the path for FileSelectPopup). With no answer left a popup takes
 // the neutral one: dismissed, the default button, cancel, nothing chosen. Every popup shown,
 // scripted or not, is logged: title, text (FileSelectPopup: the default directory) and detail
-// (GenericMessagePopup: the button labels joined by "|"; FileSelectPopup: the file
+// (GenericMessagePopup: the button labels joined by "|", ConfirmPopup "Yes|No"; FileSelectPopup: the file
 // specification).
 struct PopupRecord {
     std::string title;

@@ -11,10 +11,11 @@
 //   code waits in GetUserEvent, that call then returns the commit too. A commit that neither a
 //   callback nor a waiting GetUserEvent takes is dropped.
 // - While a modal popup is installed, commits on controls of other panels are dropped.
-// - A timer tick runs its callback only when no callback is running, with one exception: the
+// - A timer tick runs its callback only when no callback is running, with two exceptions: the
 //   timers of the topmost popup tick while code waits in GetUserEvent for that popup (a dialog's
-//   own progress timer). A tick that cannot run is skipped, not queued. SuspendTimerCallbacks
-//   stops every tick for the rest of the run.
+//   own progress timer), and every timer ticks while a ConfirmPopup waits for its answer. A tick
+//   that cannot run is skipped, not queued. SuspendTimerCallbacks stops every tick for the rest
+//   of the run.
 // - Commits and TCP events that arrive while a callback runs (outside a GetUserEvent) wait
 //   until it returns.
 // - Closing a panel's window sends the commit of the panel's close control (the resource
@@ -146,6 +147,30 @@ int SetPanelAttribute(int panel, int attribute, const char *text);
 int GetPanelAttribute(int panel, int attribute, char *text, int size);
 // 1 when the panel is on the screen (displayed, and so are the panels holding it), else 0.
 int GetPanelVisibility(int panel, int *visible);
+
+// Where panels and controls lie, in pixels (int attributes). On a top-level panel
+// (SetPanelAttribute, GetPanelAttribute): ATTR_LEFT and ATTR_TOP, its inside (below the title
+// bar, within the borders) on the desktop, which setting moves it; ATTR_WIDTH and ATTR_HEIGHT,
+// the size of that inside as the panel shows (or will show when displayed); the ATTR_FRAME_*
+// ones, read only, the whole window with its title bar and borders. A window manager draws
+// the frame only once a window is shown: until then the frame is taken to be as wide as that
+// of a window already shown (none without a window manager). On a control (GetCtrlAttribute):
+// ATTR_LEFT, ATTR_TOP, ATTR_WIDTH, ATTR_HEIGHT, its place within its window's inside.
+enum GeometryAttribute {
+    ATTR_LEFT = 200,
+    ATTR_TOP,
+    ATTR_WIDTH,
+    ATTR_HEIGHT,
+    ATTR_FRAME_LEFT,
+    ATTR_FRAME_TOP,
+    ATTR_FRAME_WIDTH,
+    ATTR_FRAME_HEIGHT,
+};
+int SetPanelAttribute(int panel, int attribute, int value);
+int GetPanelAttribute(int panel, int attribute, int *value);
+// The part of the primary screen that windows may take (the screen without the desktop's
+// panels and docks), on the desktop; 0 or UI_NOT_STARTED.
+int GetScreenWorkArea(int *top, int *left, int *height, int *width);
 
 enum SystemAttribute {
     // Numeric controls show and accept the locale's decimal symbol (1) or always a point (0,
@@ -292,6 +317,12 @@ int GetNumTextBoxLines(int panel, int control, int *count);
 
 // Popups. MessagePopup returns 0 when dismissed.
 int MessagePopup(const char *title, const char *message);
+// A yes-or-no question: 1 for "Yes", 0 for "No" or a popup closed without an answer (its
+// neutral answer, also that of a headless run). Unlike the other popups it does not hold the
+// program's timers: their ticks run while it waits, so a station goes on polling while a
+// question is open, and the close of a panel's window (SIGTERM included) answers it "No" first.
+// Ask it only where a tick may run: not in the middle of an exchange on a line a tick uses.
+int ConfirmPopup(const char *title, const char *message);
 // Up to three buttons (null or "" leaves one out); `defaultButton` (1..3) takes Enter. Returns the
 // number of the button pressed, or 0 when the popup was closed without one.
 int GenericMessagePopup(const char *title, const char *message, const char *button1,
@@ -305,8 +336,10 @@ int PromptPopup(const char *title, const char *message, char *response, int maxL
 int FileSelectPopup(const char *defaultDirectory, const char *fileSpec, const char *title,
                     int saveMode, char *path);
 
-// Panel state: the values of a panel's value-bearing controls, kept in `file` under
-// `stateNumber` so that several panels can share one file. Recall leaves the panel's own values
-// (and returns UI_FILE_ERROR) when the file or the state is missing or damaged.
+// Panel state: the values of a panel's value-bearing controls and, for a top-level panel, its
+// place on the desktop (ATTR_LEFT, ATTR_TOP), kept in `file` under `stateNumber` so that
+// several panels can share one file. Recall leaves the panel's own values (and returns
+// UI_FILE_ERROR) when the file or the state is missing or damaged; a place that would leave
+// part of the window off the screen's work area (a smaller screen now) is moved inside it.
 int SavePanelState(int panel, const char *file, int stateNumber);
 int RecallPanelState(int panel, const char *file, int stateNumber);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::ui {
 
@@ -48,7 +49,7 @@ bool Dispatcher::TickAllowed(int panel) {
     if (ticksSuspended_) {
         return false;
     }
-    if (callbackDepth_ == 0) {
+    if (callbackDepth_ == 0 || contexts_.back().kind == ContextKind::Question) {
         return true;
     }
     // Inside a callback only a dialog's own timers tick, and only while it waits for events.
@@ -75,6 +76,10 @@ void Dispatcher::PostEvent(int panel, int control, int event, int eventData1, in
 void Dispatcher::PostClose(int panel) {
     const Panel *found = registry_.Find(panel);
     if (found != nullptr && found->closeControl != 0) {
+        if (refuseQuestion_) {
+            const std::function<void()> refuse = refuseQuestion_;
+            refuse();
+        }
         PostCommit(panel, found->closeControl);
     }
 }
@@ -265,6 +270,15 @@ void Dispatcher::OnSocketReadable(int fd) {
     }
     const ContextGuard running(*this, {ContextKind::Callback, nullptr});
     detail::DispatchTcpSocket(fd);
+}
+
+void Dispatcher::AskQuestion(const std::function<void()> &ask, std::function<void()> refuse) {
+    std::function<void()> outer = std::exchange(refuseQuestion_, std::move(refuse));
+    {
+        const ContextGuard asking(*this, {ContextKind::Question, nullptr});
+        ask();
+    }
+    refuseQuestion_ = std::move(outer);
 }
 
 void Dispatcher::PushAction(std::function<void()> action, bool whenPolling) {

@@ -3,8 +3,9 @@
 // it what may be delivered now:
 // - commits (and TCP events) when nothing runs or the innermost thing running is a
 //   GetUserEvent; otherwise they wait in the queue until the running callback returns;
-// - ticks when no callback runs, or, inside a GetUserEvent, for timers of the topmost popup;
-//   a tick that may not run is skipped;
+// - ticks when no callback runs, or, inside a GetUserEvent, for timers of the topmost popup,
+//   or while a question asked through AskQuestion waits (any timer); a tick that may not run
+//   is skipped;
 // - while a popup is installed, commits on other panels are dropped.
 #pragma once
 
@@ -54,6 +55,10 @@ public:
     void WatchTcpSocket(int fd, bool open);
 
     void PushAction(std::function<void()> action, bool whenPolling);
+    // Runs `ask` (a question's own modal loop) with the program's timers ticking. A panel's
+    // window closed meanwhile (SIGTERM included) runs `refuse` first, which must make `ask`
+    // return, so that the close is never held by a question nobody answers.
+    void AskQuestion(const std::function<void()> &ask, std::function<void()> refuse);
     int PendingActions() const { return static_cast<int>(actions_.size()); }
     void ClearActions() { actions_.clear(); }
 
@@ -66,7 +71,8 @@ private:
     };
     enum class ContextKind {
         Callback,
-        Wait
+        Wait,
+        Question
     };
     struct Context {
         ContextKind kind;
@@ -107,6 +113,7 @@ private:
     std::chrono::steady_clock::time_point
         lastLook_{};  // last window-system look of GetUserEvent(0)
     std::deque<Action> actions_;
+    std::function<void()> refuseQuestion_;  // of the question waiting, if any
     std::map<int, std::unique_ptr<QSocketNotifier>> sockets_;
     std::set<int> deferredSockets_;
 };

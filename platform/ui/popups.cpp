@@ -7,6 +7,7 @@
 #include "platform/ui.h"
 
 #include "platform/ui/caller_text.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/runtime.h"
 
 #include <QDir>
@@ -178,6 +179,26 @@ int GenericMessagePopup(const char *title, const char *message, const char *butt
         }
     }
     return 0;
+}
+
+int ConfirmPopup(const char *title, const char *message) {
+    Log(title, message, "Yes|No");
+    if (Script().enabled) {
+        const std::optional<Answer> answer = NextAnswer();
+        return answer && answer->value == 1 ? 1 : 0;
+    }
+    if (!CanShow(title, message)) {
+        return 0;
+    }
+    QMessageBox box(QMessageBox::Question, platform::ui::FromCallerText(title),
+                    platform::ui::FromCallerText(message), QMessageBox::Yes | QMessageBox::No);
+    // Enter must not take the step the question is there to stop.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    int answer = QMessageBox::No;
+    platform::ui::Rt()->dispatcher->AskQuestion([&box, &answer] { answer = box.exec(); },
+                                                [&box] { box.reject(); });
+    return answer == QMessageBox::Yes ? 1 : 0;
 }
 
 int PromptPopup(const char *title, const char *message, char *response, int maxLength) {

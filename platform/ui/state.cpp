@@ -7,6 +7,7 @@
 //   9 text =Hello%20world
 //   6 list 2 1011          (current item, then each item's check mark; "-" when none)
 //   7 index 3              (a ring's current item)
+//   place 120 80           (a top-level panel's inside on the desktop: ATTR_LEFT, ATTR_TOP)
 //   end
 //
 // Values are keyed by control number. A section without its "end" line, or with a line that
@@ -17,6 +18,7 @@
 #include "platform/ui.h"
 
 #include "platform/ui/control_type.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/registry.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/values.h"
@@ -42,6 +44,10 @@ struct ListState {
 };
 using SavedValue = std::variant<double, QString, ListState, int /* ring index */>;
 using StateValues = std::map<int, SavedValue>;
+struct SavedState {
+    StateValues controls;
+    std::optional<QPoint> place;
+};
 
 QString FilePath(const char *file) {
     return QFile::decodeName(QByteArray::fromStdString(MapPath(file)));
@@ -82,11 +88,23 @@ std::optional<std::map<int, QStringList>> ReadSections(const QString &path) {
     return sections;
 }
 
-std::optional<StateValues> ParseSection(const QStringList &lines) {
-    StateValues values;
+std::optional<SavedState> ParseSection(const QStringList &lines) {
+    SavedState state;
+    StateValues &values = state.controls;
     for (const QString &line : lines) {
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool ok = false;
+        if (words.value(0) == QLatin1String("place")) {
+            bool leftOk = false;
+            bool topOk = false;
+            const int left = words.value(1).toInt(&leftOk);
+            const int top = words.value(2).toInt(&topOk);
+            if (words.size() != 3 || !leftOk || !topOk) {
+                return std::nullopt;
+            }
+            state.place = QPoint(left, top);
+            continue;
+        }
         const int control = words.value(0).toInt(&ok);
         if (!ok || words.size() < 3) {
             return std::nullopt;
@@ -117,7 +135,21 @@ std::optional<StateValues> ParseSection(const QStringList &lines) {
             return std::nullopt;
         }
     }
-    return values;
+    return state;
+}
+
+bool IsWindow(const Panel &panel) {
+    return panel.parent == 0 && !panel.isTabPage && panel.widget;
+}
+
+// The window put back where it was, but within the work area of the screen there is now.
+void PutBack(QWidget &window, QPoint place) {
+    const QRect inside = platform::ui::InsideOf(window);
+    const QRect frame = platform::ui::FrameOf(window);
+    const QPoint frameToInside = inside.topLeft() - frame.topLeft();
+    const QRect wanted = frame.translated(place - inside.topLeft());
+    const QRect kept = platform::ui::BroughtInside(wanted, platform::ui::WorkArea());
+    platform::ui::MoveInsideTo(window, kept.topLeft() + frameToInside);
 }
 
 QString FormatControl(const Control &control) {
@@ -212,6 +244,10 @@ int SavePanelState(int panel, const char *file, int stateNumber) {
     const QString path = FilePath(file);
     std::map<int, QStringList> sections = ReadSections(path).value_or(std::map<int, QStringList>{});
     QStringList ours;
+    if (IsWindow(*found)) {
+        const QRect inside = platform::ui::InsideOf(*found->widget);
+        ours.push_back(QStringLiteral("place %1 %2").arg(inside.left()).arg(inside.top()));
+    }
     for (const auto &[number, control] : found->controls) {
         if (control.widget && platform::ui::KeepsState(control.type->kind)) {
             ours.push_back(FormatControl(control));
@@ -251,11 +287,14 @@ int RecallPanelState(int panel, const char *file, int stateNumber) {
     if (section == sections->end()) {
         return UI_FILE_ERROR;
     }
-    const std::optional<StateValues> values = ParseSection(section->second);
-    if (!values) {
+    const std::optional<SavedState> state = ParseSection(section->second);
+    if (!state) {
         return UI_FILE_ERROR;
     }
-    for (const auto &[number, saved] : *values) {
+    if (state->place && IsWindow(*found)) {
+        PutBack(*found->widget, *state->place);
+    }
+    for (const auto &[number, saved] : state->controls) {
         const auto control = found->controls.find(number);
         if (control != found->controls.end() && control->second.widget &&
             platform::ui::KeepsState(control->second.type->kind)) {

@@ -200,6 +200,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, int *value) {
         return result;
     }
     case ATTR_CTRL_VAL: return GetCtrlVal(panel, control, value);
+    case ATTR_LEFT: *value = widget->mapTo(widget->window(), QPoint(0, 0)).x(); return UI_OK;
+    case ATTR_TOP: *value = widget->mapTo(widget->window(), QPoint(0, 0)).y(); return UI_OK;
+    case ATTR_WIDTH: *value = widget->width(); return UI_OK;
+    case ATTR_HEIGHT: *value = widget->height(); return UI_OK;
     case ATTR_MIN_VALUE:
     case ATTR_MAX_VALUE:
     case ATTR_INTERVAL: {

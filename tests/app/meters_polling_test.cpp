@@ -11,6 +11,11 @@
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -139,9 +144,10 @@ TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims) {
     const int preview = DeviceList[0].PrevScrPanel;
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "CO2");
 
+    PushPopupAnswer(1);                                        // "Yes" to switching it off
     ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, 0.0), 0);  // the user flips the switch
     EXPECT_EQ(Coordinator().Requests(kPower), 1);
-    EXPECT_TRUE(PopupLog().empty());
+    EXPECT_EQ(PopupLog().size(), 1u);  // the question only
 
     Coordinator().SetClock(2.0);
     ASSERT_TRUE(Tick());
@@ -159,6 +165,88 @@ TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims) {
     ASSERT_TRUE(Tick());
     EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), 0);
     EXPECT_EQ(ChartPoints(0).size(), 16u);
+}
+
+// Switching a meter off asks first, naming the meter; switching it on does not. Only "Yes"
+// sends the command; any other answer puts the switch back and sends nothing, and the meter
+// goes on measuring.
+struct PowerSwitch {
+    const char *name;
+    double switchedTo;
+    int answer;  // scripted; -1 none
+    bool asked;
+    int commandsSent;
+    int switchAfter;
+    int dimmedAfterNextRecord;
+};
+
+class PowerSwitchQuestion : public ProgramTest,
+                            public ::testing::WithParamInterface<PowerSwitch> {};
+
+TEST_P(PowerSwitchQuestion, OnlyYesSwitchesAMeterOff) {
+    const PowerSwitch &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith(NumberedMeters(1))));
+    Coordinator().SetClock(1.0);
+    ASSERT_TRUE(Tick());
+    const int preview = DeviceList[0].PrevScrPanel;
+    ASSERT_GT(preview, 0);
+    ClearPopupLog();
+    if (c.answer >= 0) {
+        PushPopupAnswer(c.answer);
+    }
+    ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, c.switchedTo), 0);
+    EXPECT_EQ(Coordinator().Requests(kPower), c.commandsSent);
+    ASSERT_EQ(PopupLog().size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(PopupLog()[0].title, "Switch the meter off?");
+        EXPECT_NE(PopupLog()[0].text.find("GKM72 SN.:00000001 (SN 00000001)"), std::string::npos)
+            << PopupLog()[0].text;
+    }
+    int power = -1;
+    GetCtrlVal(preview, PREVSCR_POWER, &power);
+    EXPECT_EQ(power, c.switchAfter);
+    Coordinator().SetClock(2.0);
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(Dimmed(preview, PREVSCR_AVERAGE), c.dimmedAfterNextRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PowerSwitchQuestion,
+                         ::testing::Values(PowerSwitch{"OffYes", 0.0, 1, true, 1, 0, 1},
+                                           PowerSwitch{"OffNo", 0.0, 0, true, 0, 1, 0},
+                                           PowerSwitch{"OffUnanswered", 0.0, -1, true, 0, 1, 0},
+                                           PowerSwitch{"On", 1.0, -1, false, 1, 1, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// With nobody answering yet, the polling timer goes on: records keep being fetched while the
+// question is open, and the "No" that ends it sends nothing.
+TEST_F(Polling, PollingGoesOnWhileTheQuestionIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith(NumberedMeters(1))));
+    Coordinator().SetClock(1.0);
+    ASSERT_TRUE(Tick());
+    const int preview = DeviceList[0].PrevScrPanel;
+    ASSERT_GT(preview, 0);
+    ScriptPopups(false);
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_INTERVAL, 0.05);
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 1);
+    const int pollsBefore = Coordinator().Requests(kQueueLength);
+    int pollsWhileAsked = -1;
+    int commandsWhileAsked = -1;
+    QTimer::singleShot(800, [&] {
+        QWidget *question = QApplication::activeModalWidget();
+        ASSERT_NE(question, nullptr);
+        pollsWhileAsked = Coordinator().Requests(kQueueLength) - pollsBefore;
+        commandsWhileAsked = Coordinator().Requests(kPower);
+        qobject_cast<QMessageBox *>(question)->button(QMessageBox::No)->click();
+    });
+    ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, 0.0), 0);
+    SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 0);
+    ScriptPopups(true);
+    EXPECT_GE(pollsWhileAsked, 4) << "ticks of 50 ms for 800 ms";
+    EXPECT_EQ(commandsWhileAsked, 0);
+    EXPECT_EQ(Coordinator().Requests(kPower), 0);
+    int power = -1;
+    GetCtrlVal(preview, PREVSCR_POWER, &power);
+    EXPECT_EQ(power, 1);
 }
 
 struct PowerFailure {
@@ -185,11 +273,12 @@ TEST_P(PowerCommandFailure, IsRetriedOnlyWhileTheReplyIsMissingAndThenReported) 
         SetCtrlVal(preview, PREVSCR_ADDRESS, GetParam().addressShown);
     }
     ClearPopupLog();
+    PushPopupAnswer(1);  // "Yes" to switching it off
     ASSERT_EQ(SimulateValue(preview, PREVSCR_POWER, 0.0), 0);
     EXPECT_EQ(Coordinator().Requests(kPower), GetParam().commandsExpected);
-    ASSERT_EQ(PopupLog().size(), 1u);
-    EXPECT_EQ(PopupLog()[0].title, "Error occures.");
-    EXPECT_EQ(PopupLog()[0].text, "Change of settings not succesfull.");
+    ASSERT_EQ(PopupLog().size(), 2u);
+    EXPECT_EQ(PopupLog()[1].title, "Error occures.");
+    EXPECT_EQ(PopupLog()[1].text, "Change of settings not succesfull.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PowerCommandFailure,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace uitest {
 namespace {
@@ -97,6 +99,78 @@ void WhenModalShows(std::function<void(QWidget *)> act) {
             WhenModalShows(act);
         }
     });
+}
+
+TEST_F(PopupTest, AConfirmationIsYesOnlyWhenAnsweredYes) {
+    struct Case {
+        const char *name;
+        std::optional<int> scripted;  // none: no answer left
+        int expected;
+    };
+    for (const Case &c : {Case{"yes", 1, 1}, Case{"no", 0, 0}, Case{"closed", 2, 0},
+                          Case{"no answer left", std::nullopt, 0}}) {
+        ClearPopupLog();
+        if (c.scripted) {
+            PushPopupAnswer(*c.scripted);
+        }
+        EXPECT_EQ(ConfirmPopup("Switch off?", "Meter 7"), c.expected) << c.name;
+        ASSERT_EQ(PopupLog().size(), 1u);
+        EXPECT_EQ(PopupLog()[0].detail, "Yes|No");
+    }
+}
+
+// A question asked from a callback, as the power switch asks it, while the panel's timer runs:
+// the timer keeps ticking until the user answers, unlike under every other popup.
+TEST_F(PopupTest, TimersTickWhileAQuestionWaitsAndEnterAnswersNo) {
+    ScriptPopups(false);
+    const int panel = Load(1);
+    SetCtrlAttribute(panel, TP_TIMER, ATTR_INTERVAL, 0.02);
+    int ticksWhileAsked = 0;
+    int answer = -1;
+    Record().onCommit = [&](const Call &call) {
+        if (call.control != TP_START) return;
+        SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 1);
+        QTimer::singleShot(300, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            for (const Call &seen : Record().calls) {
+                ticksWhileAsked += seen.event == EVENT_TIMER_TICK ? 1 : 0;
+            }
+            // Enter takes the default button, which must be the harmless one.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(modal, &enter);
+        });
+        answer = ConfirmPopup("Switch off?", "Meter 7");
+        SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 0);
+    };
+    SimulateCommit(panel, TP_START);
+    EXPECT_EQ(answer, 0);
+    EXPECT_GE(ticksWhileAsked, 3) << "20 ms ticks for 300 ms";
+
+    // The answer "Yes" through its button.
+    WhenModalShows([](QWidget *modal) {
+        qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(ConfirmPopup("Switch off?", "Meter 7"), 1);
+}
+
+// Closing the main window (as SIGTERM does) while nobody answers: the question is refused and
+// the close control's commit follows once the asking callback has returned.
+TEST_F(PopupTest, ClosingAWindowRefusesAnOpenQuestion) {
+    ScriptPopups(false);
+    const int panel = Load(1);
+    DisplayPanel(panel);
+    int answer = -1;
+    Record().onCommit = [&](const Call &call) {
+        if (call.control != TP_START) return;
+        QTimer::singleShot(100, [panel] { SimulateClosePanel(panel); });
+        answer = ConfirmPopup("Switch off?", "Meter 7");
+    };
+    SimulateCommit(panel, TP_START);
+    EXPECT_EQ(answer, 0);
+    ProcessEventsFor(0.05);
+    EXPECT_EQ(Record().calls, (std::vector<Call>{{panel, TP_START, EVENT_COMMIT},
+                                                 {panel, TP_CLOSE, EVENT_COMMIT}}));
 }
 
 TEST_F(PopupTest, RealPopupsAnswerThroughTheirDialogs) {

@@ -142,5 +142,111 @@ TEST_F(StateTest, MissingOrDamagedStateLeavesThePanelAsItIs) {
     EXPECT_EQ(SavePanelState(panel, (dir_ / "no" / "such" / "dir").c_str(), 1), UI_FILE_ERROR);
 }
 
+struct Place {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Place WorkArea() {
+    Place area;
+    EXPECT_EQ(GetScreenWorkArea(&area.top, &area.left, &area.height, &area.width), 0);
+    return area;
+}
+
+Place Frame(int panel) {
+    Place frame;
+    GetPanelAttribute(panel, ATTR_FRAME_LEFT, &frame.left);
+    GetPanelAttribute(panel, ATTR_FRAME_TOP, &frame.top);
+    GetPanelAttribute(panel, ATTR_FRAME_WIDTH, &frame.width);
+    GetPanelAttribute(panel, ATTR_FRAME_HEIGHT, &frame.height);
+    return frame;
+}
+
+Place Inside(int panel) {
+    Place inside;
+    GetPanelAttribute(panel, ATTR_LEFT, &inside.left);
+    GetPanelAttribute(panel, ATTR_TOP, &inside.top);
+    GetPanelAttribute(panel, ATTR_WIDTH, &inside.width);
+    GetPanelAttribute(panel, ATTR_HEIGHT, &inside.height);
+    return inside;
+}
+
+TEST_F(StateTest, AWindowsPlaceIsKeptAndComesBack) {
+    const int panel = Load(2);
+    ASSERT_EQ(SetPanelAttribute(panel, ATTR_LEFT, 41), 0);
+    ASSERT_EQ(SetPanelAttribute(panel, ATTR_TOP, 23), 0);
+    EXPECT_EQ(Inside(panel).left, 41);
+    EXPECT_EQ(Inside(panel).top, 23);
+    ASSERT_EQ(SavePanelState(panel, file_.c_str(), 1), 0);
+
+    const int fresh = Load(2);
+    SetPanelAttribute(fresh, ATTR_LEFT, 0);
+    SetPanelAttribute(fresh, ATTR_TOP, 0);
+    ASSERT_EQ(RecallPanelState(fresh, file_.c_str(), 1), 0);
+    DisplayPanel(fresh);  // showing it moves nothing
+    EXPECT_EQ(Inside(fresh).left, 41);
+    EXPECT_EQ(Inside(fresh).top, 23);
+    const Place frame = Frame(fresh);
+    const Place inside = Inside(fresh);
+    EXPECT_LE(frame.left, inside.left);
+    EXPECT_LE(frame.top, inside.top);
+    EXPECT_GE(frame.left + frame.width, inside.left + inside.width);
+    EXPECT_GE(frame.top + frame.height, inside.top + inside.height);
+
+    // A control's place is within its window's inside.
+    Place button;
+    GetCtrlAttribute(fresh, DLG_OK, ATTR_LEFT, &button.left);
+    GetCtrlAttribute(fresh, DLG_OK, ATTR_TOP, &button.top);
+    GetCtrlAttribute(fresh, DLG_OK, ATTR_WIDTH, &button.width);
+    GetCtrlAttribute(fresh, DLG_OK, ATTR_HEIGHT, &button.height);
+    EXPECT_GT(button.width, 0);
+    EXPECT_GT(button.height, 0);
+    EXPECT_GE(button.left, 0);
+    EXPECT_GE(button.top, 0);
+    EXPECT_LE(button.left + button.width, inside.width);
+    EXPECT_LE(button.top + button.height, inside.height);
+    int ignored = 0;
+    EXPECT_EQ(GetPanelAttribute(fresh, ATTR_DIMMED, &ignored), UI_BAD_ATTRIBUTE);
+    EXPECT_EQ(SetPanelAttribute(fresh, ATTR_WIDTH, 10), UI_BAD_ATTRIBUTE);
+}
+
+// A place kept on a larger screen, or on one left of or above this one, comes back within the
+// work area, as near as it can to where it was; one within it comes back as it was.
+TEST_F(StateTest, APlaceOffTheScreenNowComesBackInsideIt) {
+    const Place area = WorkArea();
+    ASSERT_GT(area.width, 0);
+    const int probe = Load(2);
+    const Place size = Frame(probe);
+    ASSERT_LE(size.width, area.width) << "the dialog must fit the screen";
+    ASSERT_LE(size.height, area.height);
+    const int rightmost = area.left + area.width - size.width;
+    const int lowest = area.top + area.height - size.height;
+    struct Case {
+        const char *what;
+        int left, top;
+        int expectedLeft, expectedTop;  // of the frame; of the inside when left where it was
+    };
+    for (const Case &c : {
+             Case{"far right and below", area.left + 5000, area.top + 4000, rightmost, lowest},
+             Case{"left of and above", area.left - 900, area.top - 50, area.left, area.top},
+             Case{"half off the right", rightmost + size.width / 2, area.top + 10, rightmost,
+                  area.top + 10},
+             Case{"inside", area.left + 40, area.top + 45, area.left + 40, area.top + 45},
+         }) {
+        std::ofstream(file_) << "GKM72 panel state\nstate 4\nplace " << c.left << " " << c.top
+                             << "\nend\n";
+        const int panel = Load(2);
+        ASSERT_EQ(RecallPanelState(panel, file_.c_str(), 4), 0) << c.what;
+        const bool keptAsItWas = c.left == c.expectedLeft && c.top == c.expectedTop;
+        const Place place = keptAsItWas ? Inside(panel) : Frame(panel);
+        EXPECT_EQ(place.left, c.expectedLeft) << c.what;
+        EXPECT_EQ(place.top, c.expectedTop) << c.what;
+    }
+    std::ofstream(file_) << "GKM72 panel state\nstate 4\nplace 10\nend\n";
+    EXPECT_EQ(RecallPanelState(probe, file_.c_str(), 4), UI_FILE_ERROR) << "a place needs both";
+}
+
 }  // namespace
 }  // namespace uitest
