@@ -78,7 +78,8 @@ Timed RunTimed(const std::string &program, const std::vector<std::string> &argum
     timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     timed.peakKiB = tool.PeakRssKiB();
     timed.ok = code == 0;
-    if (!timed.ok) timed.fault = program + " ended with " + std::to_string(code) + ": " + tool.Stderr();
+    if (!timed.ok)
+        timed.fault = program + " ended with " + std::to_string(code) + ": " + tool.Stderr();
     return timed;
 }
 
