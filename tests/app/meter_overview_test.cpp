@@ -153,6 +153,7 @@ TEST_F(MeterOverview, RowsFollowTheMetersAsTheyFirstReport) {
                                                         "GKM72 SN.:00000001"}));
     const std::vector<std::vector<std::string>> shown = Shown();
     ASSERT_EQ(shown.size(), 3u);
+    ShowPreviews();  // the previews' widgets, to compare with
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(shown[static_cast<std::size_t>(row)][kLabel], ListedMeters()[row]);

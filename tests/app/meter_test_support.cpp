@@ -94,6 +94,13 @@ void ProgramTest::Press(int control) {
     ASSERT_EQ(SimulateCommit(PanelEkrGl, control), 0);
 }
 
+void ProgramTest::ShowPreviews() {
+    for (const DeviceListItem &entry : DeviceList) {
+        if (entry.Used != 0 && entry.PrevScrPanel > 0) DisplayPanel(entry.PrevScrPanel);
+    }
+    Fun_ShowWaitingPreviewValues();
+}
+
 void ProgramTest::Serve(const std::string &record) {
     std::string copy = record;
     Fun_RecivedRecordService(copy.data());

@@ -42,6 +42,9 @@ protected:
     void Press(int control);
     // Serves one record text as if the tick had fetched it.
     static void Serve(const std::string &record);
+    // Shows every meter's preview, as the user does by checking its list item, with what waits
+    // for its widgets (a hidden preview's widgets are written only once it is shown).
+    static void ShowPreviews();
 
     SimulatedCoordinator &Coordinator() { return *coordinator_; }
 

@@ -141,6 +141,7 @@ TEST_F(Polling, AMeterSwitchedOffThroughItsPreviewReportsSoAndItsPreviewDims) {
     Coordinator().SetClock(1.0);
     ASSERT_TRUE(Tick());
     ASSERT_EQ(ListedMeters().size(), 2u);
+    ShowPreviews();  // the switch is on a preview the user looks at
     const int preview = DeviceList[0].PrevScrPanel;
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "CO2");
 
@@ -188,6 +189,7 @@ TEST_P(PowerSwitchQuestion, OnlyYesSwitchesAMeterOff) {
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(CoordinatorWith(NumberedMeters(1))));
     Coordinator().SetClock(1.0);
     ASSERT_TRUE(Tick());
+    ShowPreviews();  // the switch is on a preview the user looks at
     const int preview = DeviceList[0].PrevScrPanel;
     ASSERT_GT(preview, 0);
     ClearPopupLog();
