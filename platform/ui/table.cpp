@@ -3,12 +3,15 @@
 
 #include "platform/ui/table.h"
 
+#include "platform/ui/trace_lines.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace platform::ui {
@@ -40,24 +43,26 @@ public:
             std::minmax_element(cell.sparkline.begin(), cell.sparkline.end(),
                                 [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
         const double span = high->y() - low->y();
-        const QRectF area = QRectF(option.rect).adjusted(3, 3, -3, -3);
-        QPolygonF line;
-        line.reserve(static_cast<int>(cell.sparkline.size()));
+        const QRect area = option.rect.adjusted(3, 3, -3, -3);
+        // A minute of a fast meter holds far more points than the cell has columns: they are
+        // drawn as pixel lines, at most two a column, rather than stroked one by one.
+        trace_.Begin();
         for (const QPointF &point : cell.sparkline) {
-            const double x = (point.x() - cell.from) / (cell.to - cell.from);
+            const double x = std::clamp((point.x() - cell.from) / (cell.to - cell.from), 0.0, 1.0);
             const double y = span > 0.0 ? (point.y() - low->y()) / span : 0.5;
-            line.append({area.left() + std::clamp(x, 0.0, 1.0) * area.width(),
-                         area.bottom() - y * area.height()});
+            const int column = area.left() + static_cast<int>(x * area.width());
+            const int row = area.bottom() - static_cast<int>(std::lround(y * area.height()));
+            trace_.Add(column, row, row, row, row, false);
         }
+        trace_.End();
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = (option.state & QStyle::State_Selected) != 0;
-        painter->setPen(QPen(
-            selected ? option.palette.highlightedText().color() : QColor(0x10, 0x60, 0xD0), 1.5));
-        if (line.size() == 1) {
-            painter->drawEllipse(line.front(), 1.5, 1.5);
-        } else {
-            painter->drawPolyline(line);
+        QPen pen(selected ? option.palette.highlightedText().color() : QColor(0x10, 0x60, 0xD0), 1);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->drawLines(trace_.lines().data(), static_cast<int>(trace_.lines().size()));
+        for (const QPoint &alone : trace_.points()) {
+            painter->drawEllipse(QPointF(alone), 1.5, 1.5);  // a single value: a dot
         }
         painter->restore();
     }
@@ -66,6 +71,7 @@ private:
     const TableModel &model_;
     const QSortFilterProxyModel &sorter_;
     const TableControl &table_;
+    mutable TraceLines trace_;  // kept from cell to cell so that a paint does not allocate
 };
 
 bool SameCell(const TableCell &a, const TableCell &b) {
