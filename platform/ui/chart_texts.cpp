@@ -18,7 +18,6 @@ const QStaticText &ChartTexts::Get(const QString &text, const QFont &font) {
     }
     QStaticText laidOut(text);
     laidOut.setTextFormat(Qt::PlainText);
-    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
     laidOut.prepare(QTransform(), font_);
     return texts_.insert(text, laidOut).value();
 }

@@ -16,9 +16,9 @@ public:
     const QStaticText &Get(const QString &text, const QFont &font);
     int size() const { return static_cast<int>(texts_.size()); }
 
-    // More labels than an axis shows in a while: the oldest are not worth telling apart, so
-    // past this the cache starts afresh rather than grow with the hours shown.
-    static constexpr int kMostTexts = 256;
+    // A few times the labels an axis shows at once: past this the cache starts afresh rather
+    // than grow with every label a scrolling axis has shown, each layout holding its glyphs.
+    static constexpr int kMostTexts = 32;
 
 private:
     QFont font_;
