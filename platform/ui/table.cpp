@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +191,8 @@ TableControl::TableControl(QWidget *parent) : QTableView(parent) {
     // The header flips its indicator on a click (ascending first, then each click reverses).
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { sortRows(column, order); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { fitColumnsSoon(); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { fitColumnsSoon(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         const QModelIndex source = sorter_.mapToSource(index);
         if (source.isValid()) {
@@ -215,9 +218,30 @@ void TableControl::setSparklineColumn(int column) {
 void TableControl::fitColumns() {
     QHeaderView *header = horizontalHeader();
     for (int column = 0; column < model_.columnCount(); ++column) {
-        header->setSectionResizeMode(column, column == sparklineColumn_
-                                                 ? QHeaderView::Stretch
-                                                 : QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(column, column == sparklineColumn_ ? QHeaderView::Stretch
+                                                                        : QHeaderView::Interactive);
+    }
+    fitColumnsSoon();
+}
+
+void TableControl::fitColumnsSoon() {
+    // Not ResizeToContents: that measures the whole column again for each cell that changes,
+    // laying out every row's text, and a refresh changes most cells.
+    if (!fitTimer_.isActive()) {
+        fitTimer_.start(0, this);
+    }
+}
+
+void TableControl::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != fitTimer_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    fitTimer_.stop();
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        if (column != sparklineColumn_) {
+            resizeColumnToContents(column);
+        }
     }
 }
 
