@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimerEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -99,10 +100,28 @@ void StripChart::setValueLabel(const QString &label) {
 }
 
 void StripChart::repaintSoon() {
-    // A hidden chart keeps its data only; it is painted in full when shown.
-    if (isVisible()) {
-        update();
+    // A hidden chart keeps its data only; it is painted in full when shown. A shown one is
+    // painted at most kRepaintsPerSecond times a second: at once if it has not been painted for
+    // that long, else when the timer set for then fires, whatever arrived meanwhile.
+    if (!isVisible() || repaintTimer_.isActive()) {
+        return;
     }
+    constexpr qint64 kInterval = 1000 / kRepaintsPerSecond;
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kInterval;
+    if (since >= kInterval) {
+        update();
+        return;
+    }
+    repaintTimer_.start(static_cast<int>(kInterval - since), this);
+}
+
+void StripChart::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != repaintTimer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    repaintTimer_.stop();
+    update();
 }
 
 void StripChart::append(double y) {
@@ -331,22 +350,38 @@ int StripChart::timeTickCapacity() const {
     return std::max(2, plotRect().width() / label);
 }
 
-void StripChart::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+StripChart::BackgroundKey StripChart::BackgroundKeyNow(double low, double high) const {
+    BackgroundKey key;
+    key.size = size();
+    key.pixelRatio = devicePixelRatioF();
+    key.low = low;
+    key.high = high;
+    key.title = title_;
+    key.valueLabel = valueLabel_;
+    key.enabled = isEnabled();
+    key.gridDivisions = gridDivisions_;
+    key.byTime = span_ > 0.0;
+    key.xStart = manualX_ ? xLow_ : 0.0;
+    key.xEnd = manualX_ ? xHigh_ : points() - 1;
+    key.palette = palette().cacheKey();
+    key.font = font();
+    return key;
+}
+
+void StripChart::DrawBackground(QPainter &painter, const QRect &plot, double low,
+                                double high) const {
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
     const QPalette &pal = palette();
     const bool enabled = isEnabled();
     const QFontMetrics metrics = fontMetrics();
-    const auto [low, high] = visibleYRange();
-    const QRect plot = plotRect();
-
     painter.fillRect(plot, enabled ? pal.color(QPalette::Base) : pal.color(QPalette::Window));
     const QColor gridColor = pal.color(QPalette::Mid).lighter(125);
     const QColor textColor =
         pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     painter.setPen(textColor);
     if (!title_.isEmpty()) {
-        QFont bold = painter.font();
+        QFont bold = font();
         bold.setBold(true);
         painter.setFont(bold);
         painter.drawText(QRect(plot.left(), 2, plot.width(), metrics.height() + 2),
@@ -372,49 +407,72 @@ void StripChart::paintEvent(QPaintEvent *) {
                          Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(low + fraction * (high - low), 'g', 6));
     }
+    if (span_ <= 0.0) {
+        // A chart by count: its step grid and the numbers at its ends do not move either.
+        for (int division = 0; division <= gridDivisions_; ++division) {
+            const double fraction = static_cast<double>(division) / gridDivisions_;
+            const int x = plot.left() + static_cast<int>(std::lround(fraction * plot.width()));
+            painter.setPen(QPen(gridColor, 1, Qt::DotLine));
+            painter.drawLine(x, plot.top(), x, plot.bottom());
+        }
+        painter.setPen(textColor);
+        const double xStart = manualX_ ? xLow_ : 0.0;
+        const double xEnd = manualX_ ? xHigh_ : points() - 1;
+        painter.drawText(QRect(plot.left(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, QString::number(xStart, 'g', 6));
+        painter.drawText(
+            QRect(plot.center().x(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
+            Qt::AlignRight | Qt::AlignTop, QString::number(xEnd, 'g', 6));
+    }
+    painter.setPen(QPen(pal.color(QPalette::Dark), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+}
+
+void StripChart::paintEvent(QPaintEvent *) {
+    sincePaint_.start();
+    const auto [low, high] = visibleYRange();
+    BackgroundKey key = BackgroundKeyNow(low, high);
+    if (background_.isNull() || !(key == backgroundKey_)) {
+        backgroundPlot_ = plotRect();
+        tickCapacity_ = timeTickCapacity();
+        background_ = QPixmap(key.size * key.pixelRatio);
+        background_.setDevicePixelRatio(key.pixelRatio);
+        background_.fill(Qt::transparent);
+        QPainter backgroundPainter(&background_);
+        DrawBackground(backgroundPainter, backgroundPlot_, low, high);
+        backgroundKey_ = std::move(key);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
+    painter.setFont(font());
+    const QRect plot = backgroundPlot_;
     if (!(high > low)) {
         return;
     }
     if (span_ > 0.0) {
         paintByTime(painter, plot, low, high);
     } else {
+        painter.setRenderHint(QPainter::Antialiasing);
         paintByCount(painter, plot, low, high);
     }
     if (valueView_ != ValueView::Configured || timeHeld_) {
         painter.setClipping(false);
-        painter.setPen(textColor);
-        painter.drawText(plot.adjusted(4, 2, -4, -2), Qt::AlignRight | Qt::AlignTop,
-                         timeHeld_ ? tr("held view: double-click to follow")
-                                   : tr("double-click: configured range"));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        const QStaticText &note = texts_.Get(timeHeld_ ? tr("held view: double-click to follow")
+                                                       : tr("double-click: configured range"),
+                                             font());
+        painter.drawStaticText(plot.right() - 4 - static_cast<int>(std::ceil(note.size().width())),
+                               plot.top() + 2, note);
     }
 }
 
 void StripChart::paintByCount(QPainter &painter, const QRect &plot, double low, double high) {
-    const QPalette &pal = palette();
-    const QFontMetrics metrics = fontMetrics();
-    const QColor gridColor = pal.color(QPalette::Mid).lighter(125);
-    for (int division = 0; division <= gridDivisions_; ++division) {
-        const double fraction = static_cast<double>(division) / gridDivisions_;
-        const int x = plot.left() + static_cast<int>(std::lround(fraction * plot.width()));
-        painter.setPen(QPen(gridColor, 1, Qt::DotLine));
-        painter.drawLine(x, plot.top(), x, plot.bottom());
-    }
-    painter.setPen(
-        pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const double xStart = manualX_ ? xLow_ : 0.0;
-    const double xEnd = manualX_ ? xHigh_ : points() - 1;
-    painter.drawText(QRect(plot.left(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
-                     Qt::AlignLeft | Qt::AlignTop, QString::number(xStart, 'g', 6));
-    painter.drawText(
-        QRect(plot.center().x(), plot.bottom() + 3, plot.width() / 2, metrics.height()),
-        Qt::AlignRight | Qt::AlignTop, QString::number(xEnd, 'g', 6));
-    painter.setPen(QPen(pal.color(QPalette::Dark), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
-
     if (count_ == 0) {
         return;
     }
+    const QPalette &pal = palette();
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     const QColor trace = isEnabled() ? traceColor_ : pal.color(QPalette::Disabled, QPalette::Text);
     painter.setPen(QPen(trace, 1.6));
@@ -459,65 +517,57 @@ void StripChart::paintByCount(QPainter &painter, const QRect &plot, double low, 
 
 void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, double high) {
     const QPalette &pal = palette();
-    const QFontMetrics metrics = fontMetrics();
     const QColor gridColor = pal.color(QPalette::Mid).lighter(125);
     const QColor textColor =
         pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     const ChartRange shown = visibleTimeRange();
     const double perSecond = plot.width() / (shown.high - shown.low);
-    auto toX = [&](double time) { return plot.left() + (time - shown.low) * perSecond; };
-    for (const TimeTick &tick : TimeTicks(shown.low, shown.high, timeTickCapacity())) {
-        const double x = toX(tick.time);
-        painter.setPen(QPen(gridColor, 1, Qt::DotLine));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    // Pixel coordinates, held within what an int and the clipping take however far a zoomed or
+    // dragged view puts a point.
+    auto toPixel = [](double at) {
+        return static_cast<int>(std::floor(std::clamp(at, -1.0e6, 1.0e6)));
+    };
+    auto toX = [&](double time) { return toPixel(plot.left() + (time - shown.low) * perSecond); };
+    const QPen tickPen(gridColor, 0, Qt::DotLine);
+    for (const TimeTick &tick : TimeTicks(shown.low, shown.high, tickCapacity_)) {
+        const int x = toX(tick.time);
+        painter.setPen(tickPen);
+        painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
         painter.setPen(textColor);
-        const int labelWidth = metrics.horizontalAdvance(QString::fromStdString(tick.label));
-        const int left = std::clamp(static_cast<int>(x) - labelWidth / 2, plot.left() - 4,
-                                    width() - labelWidth - 1);
-        painter.drawText(QRect(left, plot.bottom() + 3, labelWidth + 2, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(tick.label));
+        const QStaticText &label = texts_.Get(QString::fromStdString(tick.label), font());
+        const int labelWidth = static_cast<int>(std::ceil(label.size().width()));
+        const int left = std::clamp(x - labelWidth / 2, plot.left() - 4, width() - labelWidth - 1);
+        painter.drawStaticText(left, plot.bottom() + 3, label);
     }
-    painter.setPen(QPen(pal.color(QPalette::Dark), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
     if (slotCount_ == 0) {
         return;
     }
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     const QColor trace = isEnabled() ? traceColor_ : pal.color(QPalette::Disabled, QPalette::Text);
-    painter.setPen(QPen(trace, 1.6));
+    QPen tracePen(trace, 1);
+    tracePen.setCosmetic(true);
+    painter.setPen(tracePen);
     const double scale = plot.height() / (high - low);
-    auto toY = [&, low = low](double value) { return plot.bottom() - (value - low) * scale; };
-    // From the last slot before the window to the first after it; each slot draws its first,
-    // lowest, highest and last values on its column, joined to the slot before unless a gap
-    // lies between them.
+    auto toY = [&, low = low](double value) {
+        return toPixel(plot.bottom() - (value - low) * scale + 0.5);
+    };
+    // From the last slot before the window to the first after it.
     int from = 0;
     while (from + 1 < slotCount_ && slotAt(from + 1).time <= shown.low) {
         ++from;
     }
-    QPainterPath path;
+    trace_.Begin();
     for (int i = from; i < slotCount_; ++i) {
         const ChartSlot &slot = slotAt(i);
-        const double x = toX(slot.time);
-        const bool startsPiece = i == from || slot.gapBefore;
-        const bool endsPiece = i + 1 == slotCount_ || slotAt(i + 1).gapBefore;
-        if (startsPiece) {
-            path.moveTo(x, toY(slot.first));
-        } else {
-            path.lineTo(x, toY(slot.first));
-        }
-        if (slot.high > slot.low) {
-            path.lineTo(x, toY(slot.low));
-            path.lineTo(x, toY(slot.high));
-            path.lineTo(x, toY(slot.last));
-        } else if (startsPiece && endsPiece) {
-            painter.drawPoint(QPointF(x, toY(slot.first)));  // a piece of one point
-        }
+        trace_.Add(toX(slot.time), toY(slot.first), toY(slot.low), toY(slot.high), toY(slot.last),
+                   i == from || slot.gapBefore);
         if (slot.time > shown.high) {
             break;
         }
     }
-    painter.drawPath(path);
+    trace_.End();
+    painter.drawLines(trace_.lines().data(), static_cast<int>(trace_.lines().size()));
+    painter.drawPoints(trace_.points().data(), static_cast<int>(trace_.points().size()));
 }
 
 void StripChart::wheelEvent(QWheelEvent *event) {

@@ -15,9 +15,21 @@
 // follows the newest point unless the user zoomed or dragged it. Mouse wheel: zoom the values
 // about the pointer (with Shift, the time); drag: pan; double-click or the context menu's
 // "Configured range": back to the configured range, following the newest point.
+//
+// Drawing: what changes only with the size, the value range or the texts (background, title,
+// value axis, grid, frame) is drawn once into a pixmap; a paint draws that pixmap, the clock
+// times from laid-out texts, and the trace as pixel lines. Points arriving ask for a repaint at
+// most kRepaintsPerSecond times a second, so a chart fed by many records costs its paints, not
+// one paint a record.
 #pragma once
 
+#include "platform/ui/chart_texts.h"
+#include "platform/ui/trace_lines.h"
+
+#include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QWidget>
 
 #include <vector>
@@ -52,6 +64,7 @@ class StripChart : public QWidget {
 public:
     // Slots a chart by time keeps over its span: more than the columns of a chart on a screen.
     static constexpr int kTimeSlots = 2048;
+    static constexpr int kRepaintsPerSecond = 4;
     enum class ValueView {
         Configured,
         Fit,
@@ -131,8 +144,28 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // What the background pixmap was drawn for.
+    struct BackgroundKey {
+        QSize size;
+        qreal pixelRatio = 0.0;
+        double low = 0.0;
+        double high = 0.0;
+        QString title;
+        QString valueLabel;
+        bool enabled = false;
+        int gridDivisions = 0;
+        bool byTime = false;
+        double xStart = 0.0;
+        double xEnd = 0.0;
+        qint64 palette = 0;
+        QFont font;
+        bool operator==(const BackgroundKey &) const = default;
+    };
+    BackgroundKey BackgroundKeyNow(double low, double high) const;
+    void DrawBackground(QPainter &painter, const QRect &plot, double low, double high) const;
     ChartSlot &slotRef(int i);
     void repaintSoon();
     void dropSlotsBefore(double time);
@@ -164,6 +197,14 @@ private:
     int gridDivisions_ = 5;
     bool dragging_ = false;
     QPoint dragFrom_;
+    QBasicTimer repaintTimer_;
+    QElapsedTimer sincePaint_;
+    QPixmap background_;
+    BackgroundKey backgroundKey_;
+    QRect backgroundPlot_;
+    int tickCapacity_ = 2;
+    ChartTexts texts_;
+    TraceLines trace_;
 };
 
 }  // namespace platform::ui

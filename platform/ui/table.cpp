@@ -3,12 +3,16 @@
 
 #include "platform/ui/table.h"
 
+#include "platform/ui/trace_lines.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTimerEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace platform::ui {
@@ -40,24 +44,26 @@ public:
             std::minmax_element(cell.sparkline.begin(), cell.sparkline.end(),
                                 [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
         const double span = high->y() - low->y();
-        const QRectF area = QRectF(option.rect).adjusted(3, 3, -3, -3);
-        QPolygonF line;
-        line.reserve(static_cast<int>(cell.sparkline.size()));
+        const QRect area = option.rect.adjusted(3, 3, -3, -3);
+        // A minute of a fast meter holds far more points than the cell has columns: they are
+        // drawn as pixel lines, at most two a column, rather than stroked one by one.
+        trace_.Begin();
         for (const QPointF &point : cell.sparkline) {
-            const double x = (point.x() - cell.from) / (cell.to - cell.from);
+            const double x = std::clamp((point.x() - cell.from) / (cell.to - cell.from), 0.0, 1.0);
             const double y = span > 0.0 ? (point.y() - low->y()) / span : 0.5;
-            line.append({area.left() + std::clamp(x, 0.0, 1.0) * area.width(),
-                         area.bottom() - y * area.height()});
+            const int column = area.left() + static_cast<int>(x * area.width());
+            const int row = area.bottom() - static_cast<int>(std::lround(y * area.height()));
+            trace_.Add(column, row, row, row, row, false);
         }
+        trace_.End();
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = (option.state & QStyle::State_Selected) != 0;
-        painter->setPen(QPen(
-            selected ? option.palette.highlightedText().color() : QColor(0x10, 0x60, 0xD0), 1.5));
-        if (line.size() == 1) {
-            painter->drawEllipse(line.front(), 1.5, 1.5);
-        } else {
-            painter->drawPolyline(line);
+        QPen pen(selected ? option.palette.highlightedText().color() : QColor(0x10, 0x60, 0xD0), 1);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->drawLines(trace_.lines().data(), static_cast<int>(trace_.lines().size()));
+        for (const QPoint &alone : trace_.points()) {
+            painter->drawEllipse(QPointF(alone), 1.5, 1.5);  // a single value: a dot
         }
         painter->restore();
     }
@@ -66,6 +72,7 @@ private:
     const TableModel &model_;
     const QSortFilterProxyModel &sorter_;
     const TableControl &table_;
+    mutable TraceLines trace_;  // kept from cell to cell so that a paint does not allocate
 };
 
 bool SameCell(const TableCell &a, const TableCell &b) {
@@ -184,6 +191,8 @@ TableControl::TableControl(QWidget *parent) : QTableView(parent) {
     // The header flips its indicator on a click (ascending first, then each click reverses).
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { sortRows(column, order); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { fitColumnsSoon(); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { fitColumnsSoon(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         const QModelIndex source = sorter_.mapToSource(index);
         if (source.isValid()) {
@@ -209,9 +218,30 @@ void TableControl::setSparklineColumn(int column) {
 void TableControl::fitColumns() {
     QHeaderView *header = horizontalHeader();
     for (int column = 0; column < model_.columnCount(); ++column) {
-        header->setSectionResizeMode(column, column == sparklineColumn_
-                                                 ? QHeaderView::Stretch
-                                                 : QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(column, column == sparklineColumn_ ? QHeaderView::Stretch
+                                                                        : QHeaderView::Interactive);
+    }
+    fitColumnsSoon();
+}
+
+void TableControl::fitColumnsSoon() {
+    // Not ResizeToContents: that measures the whole column again for each cell that changes,
+    // laying out every row's text, and a refresh changes most cells.
+    if (!fitTimer_.isActive()) {
+        fitTimer_.start(0, this);
+    }
+}
+
+void TableControl::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != fitTimer_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    fitTimer_.stop();
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        if (column != sparklineColumn_) {
+            resizeColumnToContents(column);
+        }
     }
 }
 

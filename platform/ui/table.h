@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
@@ -98,9 +99,15 @@ signals:
     // A double-click on a cell: its row (as inserted) and its column.
     void rowDoubleClicked(int row, int column);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     // Columns of values take the width of what they show; the sparklines take the rest.
     void fitColumns();
+    // Widths are measured from every row's text, so they are measured once after a batch of
+    // changes (the next turn of the event loop), not once a cell changed.
+    void fitColumnsSoon();
 
     TableModel model_;
     RowSorter sorter_{model_};
@@ -108,6 +115,7 @@ private:
     int sparklineColumn_ = -1;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QBasicTimer fitTimer_;
 };
 
 }  // namespace platform::ui

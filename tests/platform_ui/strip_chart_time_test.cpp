@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -322,3 +323,54 @@ TEST_F(StripChartTime, TheMouseZoomsMovesAndResetsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// Runs the event loop until `done` or a long patience runs out; what is checked is whether it
+// happened, never how soon.
+template <typename Done>
+bool RunEventsUntil(Done done) {
+    QElapsedTimer patience;
+    patience.start();
+    while (!done() && patience.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST_F(StripChartTime, ABurstOfRecordsIsPaintedTogetherAndStillPaintedAfterTheLast) {
+    platform::ui::StripChart *chart = Widget();
+    ASSERT_NE(chart, nullptr);
+    PaintCounter counter;
+    chart->installEventFilter(&counter);
+    chart->update();
+    ASSERT_TRUE(RunEventsUntil([&] { return counter.paints > 0; }));
+    // Records inside one tick: each asks for a repaint, the chart is painted for all of them,
+    // and still painted after the last one.
+    for (int round = 0; round < 3; ++round) {
+        const int before = counter.paints;
+        for (int i = 0; i < 200; ++i) {
+            Record(At(8, round, 0.25 * i), 100.0 + i);
+        }
+        QApplication::processEvents();
+        EXPECT_LE(counter.paints - before, 1) << "round " << round;
+        EXPECT_TRUE(RunEventsUntil([&] { return counter.paints > before; })) << "round " << round;
+    }
+    chart->removeEventFilter(&counter);
+}

@@ -2,7 +2,10 @@
 // view by a click on a column's title, how each kind of cell sorts, the double-click that names
 // the row, and the sparkline cell's points.
 
+#include "platform/ui/table.h"
 #include "ui_test_support.h"
+
+#include <QApplication>
 
 #include <cmath>
 #include <limits>
@@ -133,6 +136,32 @@ TEST_F(TableTest, NumbersShowTheColumnsDigitsAndTextsShowAsGiven) {
     EXPECT_EQ(CellText(0, kName), "42");
     ASSERT_EQ(SetTableCellVal(panel_, kTable, 0, kName, "Hala Ż"), 0);
     EXPECT_EQ(CellText(0, kName), "Hala Ż");
+}
+
+TEST_F(TableTest, AColumnOfValuesWidensAndNarrowsToWhatItShowsOnceTheChangesAreIn) {
+    ASSERT_EQ(DisplayPanel(panel_), 0);
+    ASSERT_EQ(InsertTableRows(panel_, kTable, -1, 3), 0);
+    platform::ui::TableControl *table = nullptr;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *found = qobject_cast<platform::ui::TableControl *>(widget)) {
+            table = found;
+        }
+    }
+    ASSERT_NE(table, nullptr);
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_EQ(SetTableCellVal(panel_, kTable, row, kName, "a"), 0);
+    }
+    QApplication::processEvents();
+    const int narrow = table->columnWidth(kName);
+    const QString longName = QStringLiteral("a name far longer than any other in the column");
+    ASSERT_EQ(SetTableCellVal(panel_, kTable, 1, kName, longName.toUtf8().constData()), 0);
+    QApplication::processEvents();
+    const int wide = table->columnWidth(kName);
+    EXPECT_GE(wide, table->fontMetrics().horizontalAdvance(longName));
+    EXPECT_GT(wide, narrow);
+    ASSERT_EQ(SetTableCellVal(panel_, kTable, 1, kName, "b"), 0);
+    QApplication::processEvents();
+    EXPECT_LT(table->columnWidth(kName), wide);
 }
 
 // A double-click names the row it hit by the number it was inserted under, wherever the sort
