@@ -43,4 +43,13 @@ bool InterruptRaised() {
     return raised != 0;
 }
 
+void ClearInterrupt() {
+    char bytes[16];
+    if (pipeEnds[0] >= 0) {
+        while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+        }
+    }
+    raised = 0;
+}
+
 }  // namespace platform::detail

@@ -14,5 +14,8 @@ void RaiseInterrupt();
 // The pipe's read end for poll() (POLLIN), or -1 when there is none.
 int InterruptFd();
 bool InterruptRaised();
+// Lowers it again (the pipe emptied): for tests, which raise the signals in a process that goes
+// on to other cases.
+void ClearInterrupt();
 
 }  // namespace platform::detail

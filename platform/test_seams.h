@@ -71,3 +71,7 @@ int GetTableCellSparkline(int panel, int control, int row, int column, double *t
                           double *values, int maxCount, double *from, double *to);
 // Saves the panel as shown to a PNG file; 0 or a negative UiError.
 int SavePanelImage(int panel, const char *pngPath);
+
+// Forgets that SIGTERM or SIGINT asked the run to end, so that the serial and TCP waits of the
+// next case wait again (a test that raises the signal goes on in the same process).
+void ClearRunInterrupt();

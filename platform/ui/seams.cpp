@@ -2,6 +2,7 @@
 // that drive dialogs which run their own loops, and panel pictures.
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/test_seams.h"
 #include "platform/ui.h"
 
@@ -185,4 +186,8 @@ int SavePanelImage(int panel, const char *pngPath) {
         return UI_FILE_ERROR;
     }
     return 0;
+}
+
+void ClearRunInterrupt() {
+    platform::detail::ClearInterrupt();
 }

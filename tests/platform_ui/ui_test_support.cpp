@@ -69,6 +69,7 @@ void UiTest::TearDown() {
     }
     Record() = Recorder{};
     ClearUserActions();
+    ClearRunInterrupt();  // a case that raised SIGTERM leaves no interrupt to the next
     ProcessEventsFor(0);  // let discarded windows go
 }
 
