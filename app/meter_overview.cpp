@@ -8,6 +8,7 @@
 // shown; a cell that did not change is not touched.
 #include "app/app.h"
 #include "app/app_state.h"
+#include "app/meter_status.h"
 #include "app/recent_values.h"
 #include "platform/platform.h"
 
@@ -31,9 +32,8 @@ enum OverviewColumn {
 
 constexpr double kSparklineSeconds = 60.0;
 constexpr double kLeastRefreshInterval = 0.5;  // seconds between two fillings of the table
-constexpr unsigned char kMeasuringFlag = 0x01;
-constexpr unsigned char kHighestLevel = 100;
-constexpr std::array<const char *, 3> kGasTexts = {"CO2", "N2O", "unknown"};
+using meter_status::GasOf;
+using meter_status::kGasTexts;
 constexpr const char *kMeasuring = "measuring";
 constexpr const char *kOff = "off";
 constexpr const char *kStale = "stale";
@@ -67,11 +67,6 @@ struct Overview {
 Overview &State() {
     static Overview overview;
     return overview;
-}
-
-int GasOf(unsigned char statusFlags) {
-    const int gas = (statusFlags >> 2) & 0x03;
-    return std::min(gas, 2);
 }
 
 // The label of meter `index` as the device list shows it.
@@ -149,8 +144,8 @@ void Fun_OverviewTakeRecord(int index, const MeterRecordFields &fields, bool new
     const double now = Timer();
     meter.lastRecordAt = now;
     meter.lastRecordTime = TimeStr();
-    meter.level = std::min(fields.Level, kHighestLevel);
-    meter.measuring = (fields.StatusFlags & kMeasuringFlag) != 0;
+    meter.level = meter_status::ShownLevel(fields.Level);
+    meter.measuring = meter_status::Measuring(fields.StatusFlags);
     // As on the preview: a meter that does not measure keeps its last gas and average, and a
     // record seen before adds nothing to the line.
     if (!meter.measuring) {

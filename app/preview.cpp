@@ -12,6 +12,7 @@
 #include "NET20/KVNet20.h"
 #include "app/app.h"
 #include "app/app_state.h"
+#include "app/meter_status.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"
 
@@ -27,12 +28,9 @@ constexpr const char *kPowerErrorText = "Change of settings not succesfull.";
 constexpr int kPowerCommandCalls = 5;  // at most, while the reply is missing or wrong
 constexpr const char *kPowerOffTitle = "Switch the meter off?";
 
-constexpr unsigned char kMeasuringFlag = 0x01;
-constexpr unsigned char kGasMask = 0x0C;
-constexpr int kGasShift = 2;
-constexpr std::array<const char *, 3> kGasTexts = {"CO2", "N2O", "unknown"};
-constexpr int kUnknownGas = 2;
-constexpr unsigned char kHighestLevel = 100;
+using meter_status::GasOf;
+using meter_status::kGasTexts;
+using meter_status::kUnknownGas;
 
 // The widgets of a preview are written at most this often.
 constexpr double kWidgetUpdateSeconds = 0.1;
@@ -161,11 +159,6 @@ void ShowPower(int panel, int measuring) {
     }
 }
 
-int GasOf(unsigned char statusFlags) {
-    const int gas = (statusFlags & kGasMask) >> kGasShift;
-    return gas < kUnknownGas ? gas : kUnknownGas;
-}
-
 // The entry whose preview is `panel`, or -1.
 int EntryOfPreview(int panel) {
     for (int index = 0; index < kDeviceListSize; ++index) {
@@ -219,7 +212,7 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
     }
 
     shown.latest.address = shortAddress;
-    if ((statusFlags & kMeasuringFlag) != 0) {
+    if (meter_status::Measuring(statusFlags)) {
         ShowPower(panel, 1);
         SetDimmed(entry, shown, 0);
         if (timeDataCode != entry.LastTimeDataCode) {
@@ -246,7 +239,7 @@ void Fun_AddValuesToPrevScr(int index, unsigned char statusFlags, unsigned short
         SetDimmed(entry, shown, 1);
         BreakTraces(entry, shown);
     }
-    shown.latest.level = std::min(level, kHighestLevel);
+    shown.latest.level = meter_status::ShownLevel(level);
     if (ValuesWait(shown) &&
         (shown.widgetsWrittenAt < 0.0 || now - shown.widgetsWrittenAt >= kWidgetUpdateSeconds) &&
         PanelShown(panel)) {
