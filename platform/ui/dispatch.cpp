@@ -1,10 +1,12 @@
 #include "platform/ui/dispatch.h"
 
 #include "platform/event_hooks.h"
+#include "platform/ui/control_type.h"
 #include "platform/ui/registry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -64,8 +66,25 @@ bool Dispatcher::BlockedByPopup(int panel) {
 }
 
 void Dispatcher::PostCommit(int panel, int control) {
-    pending_.push_back({panel, control});
+    Commit commit{panel, control};
+    if (const Control *found = FindListControl(panel, control)) {
+        commit.listItem = found->type->Items()->Current(*found->widget);
+    }
+    pending_.push_back(commit);
     Drain();
+}
+
+const Control *Dispatcher::FindListControl(int panel, int control) {
+    Panel *found = registry_.Find(panel);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const auto at = found->controls.find(control);
+    if (at == found->controls.end() || !at->second.widget || at->second.type == nullptr ||
+        at->second.type->Items() == nullptr) {
+        return nullptr;
+    }
+    return &at->second;
 }
 
 void Dispatcher::PostEvent(int panel, int control, int event, int eventData1, int eventData2) {
@@ -104,6 +123,15 @@ void Dispatcher::Deliver(const Commit &commit) {
     const auto found = panel->controls.find(commit.control);
     if (found == panel->controls.end() || !found->second.widget) {
         return;
+    }
+    if (commit.listItem >= 0) {
+        const ItemList *list = found->second.type->Items();
+        QWidget &widget = *found->second.widget;
+        if (list != nullptr && commit.listItem < list->Count(widget) &&
+            list->Current(widget) != commit.listItem) {
+            const QSignalBlocker quiet(&widget);
+            list->SetCurrent(widget, commit.listItem);
+        }
     }
     Waiter *waiter = contexts_.empty() ? nullptr : contexts_.back().waiter;
     if (found->second.callback != nullptr) {

@@ -25,6 +25,7 @@ class QSocketNotifier;
 namespace platform::ui {
 
 class Registry;
+struct Control;
 
 class Dispatcher : public QObject {
     Q_OBJECT
@@ -84,6 +85,10 @@ private:
         int event = 1;  // EVENT_COMMIT
         int eventData1 = 0;
         int eventData2 = 0;
+        // A list's current item when the commit was made, put back before a later delivery: a
+        // callback that asks for the current item must get the one the user acted on, even
+        // when a second click moved it before the first commit could be delivered.
+        int listItem = -1;
     };
     struct Action {
         std::function<void()> run;
@@ -95,6 +100,8 @@ private:
     bool TickAllowed(int panel);
     void Drain();
     void Deliver(const Commit &commit);
+    // The control if it holds items (a list box, a ring), else null.
+    const Control *FindListControl(int panel, int control);
     void RunCallback(int (*callback)(int, int, int, void *, int, int), int panel, int control,
                      int event, int eventData1 = 0, int eventData2 = 0);
     void ContextPopped();

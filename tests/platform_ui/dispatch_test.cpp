@@ -224,6 +224,31 @@ TEST_F(DispatchTest, CommitsDuringACallbackWaitUntilItReturns) {
                                                  {panel, TP_RECORDALL, EVENT_COMMIT}}));
 }
 
+// Items checked one after the other while a callback runs: each commit, delivered later, finds
+// the item it was made for as the current one (a callback that takes the current item would
+// otherwise act on the last one checked, as many times as there were checks).
+TEST_F(DispatchTest, AListCommitThatWaitedFindsItsOwnItemCurrent) {
+    const int panel = Load(1);
+    for (const char *label : {"first", "second", "third"}) {
+        InsertListItem(panel, TP_DEVICES, -1, label, 0);
+    }
+    std::vector<int> currentSeen;
+    Record().onCommit = [&](const Call &call) {
+        if (call.control == TP_START) {
+            for (int item = 0; item < 3; ++item) {
+                EXPECT_EQ(SimulateListCheck(panel, TP_DEVICES, item, 1), 0);
+            }
+        } else if (call.control == TP_DEVICES) {
+            int current = -1;
+            GetCtrlIndex(panel, TP_DEVICES, &current);
+            currentSeen.push_back(current);
+        }
+    };
+    SimulateCommit(panel, TP_START);
+    ProcessEventsFor(0.02);
+    EXPECT_EQ(currentSeen, (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(DispatchTest, ClosingAWindowSendsTheCloseControlsCommit) {
     const int panel = Load(1);
     const int dialog = Load(2);  // no close control
