@@ -60,6 +60,7 @@ struct Checkpoint {
 struct RunPlan {
     std::string executable{};  // empty: this build's gkm72
     bool withDataFiles = false;
+    bool showPreviews = true;   // false: no preview shown, no overview (the line and record path)
     double ratePerMeter = 0.0;  // 0: queue always full, line unpaced
     std::vector<long> atRecords{};
     std::vector<double> atSeconds{};
@@ -100,7 +101,7 @@ constexpr std::size_t kFillingFrom = 0, kFillingTo = 1, kHalf = 2, kFullFrom = 3
 // Paced: a window of a minute after the first ten seconds.
 const std::vector<double> kPacedCheckpoints = {10.0, 70.0};
 
-ServedRun current, baseline, recording, paced50, paced100;
+ServedRun current, baseline, recording, nothingShown, paced50, paced100;
 
 std::string BaselineFolder() {
     const char *folder = std::getenv("GKM72_BASELINE_BIN");
@@ -170,7 +171,7 @@ void Run(const RunPlan &plan, ServedRun &run) {
     testsupport::ProgramUnderTest program(scratch);
     if (!program.StartProgram({.arguments = {"port:" + std::to_string(kPort)},
                                .ports = {{kPort, simulator.Line()}},
-                               .showAndRecordAfter = 1,
+                               .showAndRecordAfter = plan.showPreviews ? 1 : 0,
                                .executable = plan.executable}) ||
         program.SecondsUntilRunning(std::chrono::seconds(30)) < 0) {
         run.failure = "gkm72 did not reach its event loop";
@@ -259,6 +260,15 @@ BENCHMARK(BM_ServedRecordsPreviewsShownAndRecording)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// The same records with no preview and no overview shown: what the line, the decoding and the
+// main panel cost, so that what is left of the first figure is the display's share.
+const RunPlan kNothingShown = {.showPreviews = false, .atRecords = {25000}};
+
+void BM_ServedRecordsNothingShown(benchmark::State &state) {
+    Measure(state, kNothingShown, nothingShown);
+}
+BENCHMARK(BM_ServedRecordsNothingShown)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 void BM_PacedRecords50PerSecond(benchmark::State &state) {
     Measure(state, Paced(2.5), paced50);
 }
@@ -313,6 +323,29 @@ void ReportServed() {
          run.AllPreviewsShown() ? bench::VerdictOf(perRecord * 1e6 <= kCpuTargetMicroseconds)
                                 : bench::Verdict::NotMeasured});
 
+    // What the previews and the overview add to a record, against what the baseline's add (its
+    // figure less the same line and record path; the path is the same code in both programs).
+    if (nothingShown.Complete(kNothingShown)) {
+        const double path = nothingShown.PerRecord(0);
+        const std::string baselineShare =
+            baseline.Complete(Unpaced(""))
+                ? bench::Text("%s: %.1f us a record; new / %s = %.2f", BaselineName().c_str(),
+                              (baseline.PerRecord(kLast) - path) * 1e6, BaselineName().c_str(),
+                              (perRecord - path) / (baseline.PerRecord(kLast) - path))
+                : BaselineName() + " not measured";
+        bench::ReportFigure(
+            {"3",
+             "gkm72 CPU per record for the display: the first figure less the same records with "
+             "nothing shown (line, decoding, main panel)",
+             bench::Text("%.1f us a record", (perRecord - path) * 1e6),
+             bench::Text("nothing shown: %.1f us a record (%ld records); %s", path * 1e6,
+                         nothingShown.checkpoints[0].records, baselineShare.c_str()),
+             "-", bench::Verdict::NoTarget});
+    } else {
+        bench::ReportFigure({"3", "gkm72 CPU per record for the display", "-", nothingShown.failure,
+                             "-", bench::Verdict::NotMeasured});
+    }
+
     // Records 10,000 to 30,000 reach a meter's 1 h chart while it is a seventh to under half
     // full; records from 80,000 on, once every one is full.
     const double filling = run.PerRecordBetween(kFillingFrom, kFillingTo);
@@ -329,14 +362,17 @@ void ReportServed() {
              ? bench::VerdictOf(full <= 1.25 * filling)
              : bench::Verdict::NotMeasured});
 
-    const long growthKiB = last.program.peakRssKiB - half.program.peakRssKiB;
+    // Every 1 h chart is full after 72,000 records: from 80,000 on nothing should grow.
+    const Checkpoint &full80 = run.checkpoints[kFullFrom];
+    const long growthKiB = last.program.peakRssKiB - full80.program.peakRssKiB;
     bench::ReportFigure(
         {"3", memoryWhat, bench::Text("%.1f MiB", last.program.peakRssKiB / 1024.0),
-         bench::Text("after 10,000 / 50,000 records %.1f / %.1f MiB; growth over the last "
-                     "50,000: %ld KiB (resident now %.1f MiB)",
-                     run.checkpoints[kFillingFrom].program.peakRssKiB / 1024.0,
-                     half.program.peakRssKiB / 1024.0, growthKiB, last.program.rssKiB / 1024.0),
-         "stops growing once the charts are full (< 1 MiB over the last 50,000)",
+         bench::Text("after 10,000 / 50,000 / %ld records %.1f / %.1f / %.1f MiB; growth over "
+                     "the last %ld, with every chart full: %ld KiB (resident now %.1f MiB)",
+                     full80.records, run.checkpoints[kFillingFrom].program.peakRssKiB / 1024.0,
+                     half.program.peakRssKiB / 1024.0, full80.program.peakRssKiB / 1024.0,
+                     last.records - full80.records, growthKiB, last.program.rssKiB / 1024.0),
+         "stops growing once the charts are full (< 1 MiB from 80,000 records on)",
          bench::VerdictOf(growthKiB < 1024)});
 }
 
