@@ -76,8 +76,8 @@ std::vector<Samples> SamplesInDataFile(const std::string &text) {
             // "<time> \t<value> \t<byte> \t", where the time has a tab of its own.
             const std::string &line = lines[at + k];
             const std::size_t value = line.find(" \t");
-            samples[k] = value != std::string::npos ? std::stod(line.substr(value + 2))
-                                                    : std::nan("");
+            samples[k] =
+                value != std::string::npos ? std::stod(line.substr(value + 2)) : std::nan("");
         }
         records.push_back(samples);
     }
@@ -144,17 +144,18 @@ TEST_F(ChartGapProcess, StoppedCoordinatorLeavesAGapInTheChartsAndNoHoleInTheFil
         gkm724sim::MakeMeterIdentities(kMeters, kSeed);
     SimulatorProcess simulator;
     // Not quiet: its summary of the records it delivered is what the files are held to.
-    ASSERT_TRUE(simulator.StartSimulator(
-        {.arguments = {"--meters", std::to_string(kMeters), "--rate", "2", "--seed",
-                       std::to_string(kSeed)},
-         .link = Scratch("coordinator").string(),
-         .log = Scratch("sim.log").string()}));
+    ASSERT_TRUE(
+        simulator.StartSimulator({.arguments = {"--meters", std::to_string(kMeters), "--rate", "2",
+                                                "--seed", std::to_string(kSeed)},
+                                  .link = Scratch("coordinator").string(),
+                                  .log = Scratch("sim.log").string()}));
     ProgramUnderTest program(Folder());
     ASSERT_TRUE(program.StartProgram({.arguments = {"port:3"},
                                       .ports = {{3, Scratch("coordinator").string()}},
                                       .showAndRecordAfter = 2}));
     std::vector<std::filesystem::path> files;
-    for (const auto &meter : meters) files.push_back(DataFile(meter));
+    for (const auto &meter : meters)
+        files.push_back(DataFile(meter));
 
     // Recording runs, for a few records of each meter.
     ASSERT_TRUE(WaitForMore(program, files, std::vector<std::size_t>(files.size(), 3))) << Log();
@@ -167,7 +168,8 @@ TEST_F(ChartGapProcess, StoppedCoordinatorLeavesAGapInTheChartsAndNoHoleInTheFil
 
     // Records flow again, and a few seconds more of them come in on the far side.
     std::vector<std::size_t> atResume;
-    for (const auto &file : files) atResume.push_back(RecordsIn(file));
+    for (const auto &file : files)
+        atResume.push_back(RecordsIn(file));
     const bool flowing = WaitForMore(program, files, atResume);
     std::this_thread::sleep_for(3s);
     program.Signal(SIGTERM);
