@@ -191,10 +191,9 @@ TEST_F(PlotWindowZoom, ZoomInPanAndBackKeepTheAxesOnWhatTheUserPointsAt) {
     EXPECT_NEAR(ValueAt(panned, area, dropped), ValueAt(valuesZoomed, area, grabbed),
                 (panned.greatest - panned.least) / area.height());
     EXPECT_LT(panned.lastTime, valuesZoomed.firstTime);  // earlier than all that was shown
-    EXPECT_NEAR(panned.lastTime - panned.firstTime,
-                valuesZoomed.lastTime - valuesZoomed.firstTime, 1e-6);
-    EXPECT_NEAR(panned.greatest - panned.least, valuesZoomed.greatest - valuesZoomed.least,
-                1e-9);
+    EXPECT_NEAR(panned.lastTime - panned.firstTime, valuesZoomed.lastTime - valuesZoomed.firstTime,
+                1e-6);
+    EXPECT_NEAR(panned.greatest - panned.least, valuesZoomed.greatest - valuesZoomed.least, 1e-9);
     Settle();
     ExpectBinsForTheView();
 
@@ -223,7 +222,8 @@ TEST_F(PlotWindowZoom, TheTimeAxisStopsAtASecondAcross) {
     for (const Turn turn : {Turn{1, 100}, Turn{5, 20}}) {
         SCOPED_TRACE(turn.notchesPerEvent);
         DoubleClick(middle);
-        for (int i = 0; i < turn.events; ++i) Wheel(middle, turn.notchesPerEvent);
+        for (int i = 0; i < turn.events; ++i)
+            Wheel(middle, turn.notchesPerEvent);
         const PlotView closest = window_->View();
         const double span = closest.lastTime - closest.firstTime;
         EXPECT_GE(span, 1.0 - 1e-9);
