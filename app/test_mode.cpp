@@ -7,6 +7,7 @@
 #include "platform/test_seams.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -72,6 +73,48 @@ void NoteMeters(const std::string &reportPath) {
                 std::to_string(points) + "\t" + std::to_string(dimmed) + "\n";
     }
     WriteText(reportPath + ".meters", text);
+}
+
+std::string TimeField(double time) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.3f", time);
+    return text.data();
+}
+
+// "<report>.charts": each shown meter's ten-minute chart as its slots hold it, so that a test can
+// tell from the data, not the picture, where the trace was broken. A line "chart", the short
+// serial number, the number of slots and the times of the first and last; then a line "gap" per
+// break, with the times of the slots on either side of it.
+void NoteChartGaps(const std::string &reportPath) {
+    constexpr int kTenMinutePage = 1;
+    std::string text;
+    std::vector<StripChartSlot> slots;
+    for (const DeviceListItem &entry : DeviceList) {
+        if (entry.Used == 0 || entry.PrevScrPanel <= 0) {
+            continue;
+        }
+        const int page = entry.TabPagePanel[kTenMinutePage];
+        const int count = GetStripChartSlots(page, PAGE_CHART, nullptr, 0);
+        if (count < 0) {
+            continue;
+        }
+        slots.resize(static_cast<std::size_t>(count));
+        GetStripChartSlots(page, PAGE_CHART, slots.data(), count);
+        const std::string serial = entry.ShortSerialNumber;
+        text += "chart\t" + serial + "\t" + std::to_string(count);
+        if (!slots.empty()) {
+            text += "\t" + TimeField(slots.front().time) + "\t" + TimeField(slots.back().time);
+        }
+        text += "\n";
+        // A mark before the first slot joins nothing, so it is no break between points.
+        for (std::size_t i = 1; i < slots.size(); ++i) {
+            if (slots[i].gapBefore != 0) {
+                text += "gap\t" + serial + "\t" + TimeField(slots[i - 1].time) + "\t" +
+                        TimeField(slots[i].time) + "\n";
+            }
+        }
+    }
+    WriteText(reportPath + ".charts", text);
 }
 
 // "<report>.overview": the overview's rows as shown, top first, its text cells and the number of
@@ -185,6 +228,7 @@ public:
         mainPanelLines_ = MainPanelLines(mainPanel);
         SavePanelImage(mainPanel, (reportPath_ + ".png").c_str());
         NoteMeters(reportPath_);
+        NoteChartGaps(reportPath_);
         NoteOverview(reportPath_);
         NotePlaces(reportPath_);
         NoteStatusLine(mainPanel, reportPath_);

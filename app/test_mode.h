@@ -20,6 +20,10 @@
 //   workarea  <the screen's work area>
 //   button    <a main panel button>          (Browse, Start, Stop, Exit)
 //   preview   <short serial>  <its frame>  <its inside's left, top>
+// and each previewed meter's ten-minute chart as its slots hold it to FILE.charts (times in the
+// charts' count of seconds from 2000-01-01 on the local wall clock):
+//   chart  <short serial>  <slots>  <first slot's time>  <last slot's time>
+//   gap    <short serial>  <time of the slot before the break>  <time of the slot after>
 // When the overview was opened, its rows go to FILE.overview, top first as sorted, one line
 // each: the label, short serial number, gas, average, level, time of the last record and state,
 // then the number of points of the sparkline, separated by tabs; its picture to

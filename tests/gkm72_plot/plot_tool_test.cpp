@@ -2,7 +2,7 @@
 // it draws fit the samples of every file (read back from --print-ranges and the pictures'
 // sizes and texts, not from pixels), and a command line or a file it cannot plot gets one line
 // and its exit code.
-#include "app/app.h"
+#include "recorded_lines.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text_files.h"
 #include "tests/support/tool_process.h"
@@ -23,40 +23,8 @@
 namespace {
 
 using namespace std::chrono;
-
-std::int64_t EpochSeconds(int year, unsigned month, unsigned day, int hours, int minutes,
-                          int seconds) {
-    const sys_days date{std::chrono::year{year} / std::chrono::month{month} /
-                        std::chrono::day{day}};
-    return (date.time_since_epoch() + hours * 1h + minutes * 1min + seconds * 1s) / 1s;
-}
-
-std::string Line(const char *timeText, float value) {
-    std::array<char, kDataFileLineSize> line{};
-    return {line.data(),
-            static_cast<std::size_t>(Fun_FormatDataFileLine(timeText, value, 0, line.data()))};
-}
-
-// `count` lines a second apart from `start` (seconds of the day), on 15 December 2026, with
-// values from `least` upwards by `step`; in the PC's time form or the module's.
-std::string Samples(bool moduleTime, int start, int count, float least, float step) {
-    std::string lines;
-    std::array<char, kTimeTextSize> time{};
-    for (int i = 0; i < count; ++i) {
-        const int second = start + i;
-        if (moduleTime) {
-            Fun_ModuleTimeText(static_cast<unsigned>(15 * 86400 + second), "12-01-2026",
-                               time.data());
-        } else {
-            std::array<char, 9> clock{};
-            std::snprintf(clock.data(), clock.size(), "%02d:%02d:%02d", second / 3600,
-                          second / 60 % 60, second % 60);
-            Fun_PcTimeText("12-15-2026", clock.data(), time.data());
-        }
-        lines += Line(time.data(), least + step * static_cast<float>(i));
-    }
-    return lines;
-}
+using gkm72plottest::EpochSeconds;
+using gkm72plottest::Samples;
 
 struct ToolRun {
     int exitCode = -1;

@@ -5,12 +5,15 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // How long after the last zoom or pan the files are read again for a closer view.
 constexpr int kRereadDelayMs = 250;
+// The closest view of the time axis, across it.
+constexpr double kClosestSpanSeconds = 1.0;
 
 }  // namespace
 
@@ -43,10 +46,15 @@ void PlotWindow::wheelEvent(QWheelEvent *event) {
     } else {
         const double fraction = (at.x() - area.left()) / std::max(1, area.width());
         const double pivot = view_.firstTime + fraction * (view_.lastTime - view_.firstTime);
-        // Not closer than a second across the whole axis: the files hold whole seconds.
-        if (factor < 1.0 && view_.lastTime - view_.firstTime < 2.0) return;
-        view_.firstTime = pivot - (pivot - view_.firstTime) * factor;
-        view_.lastTime = pivot + (view_.lastTime - pivot) * factor;
+        // Not closer than a second across the whole axis: the files hold whole seconds. A fast
+        // turn brings several notches in one event, so the limit bounds the factor, not the
+        // span before it.
+        const double span = view_.lastTime - view_.firstTime;
+        const double closest = std::min(1.0, kClosestSpanSeconds / std::max(span, 1e-9));
+        const double bounded = std::max(factor, closest);
+        if (bounded == 1.0) return;
+        view_.firstTime = pivot - (pivot - view_.firstTime) * bounded;
+        view_.lastTime = pivot + (view_.lastTime - pivot) * bounded;
     }
     ViewChanged();
     event->accept();

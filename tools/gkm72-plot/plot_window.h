@@ -14,6 +14,11 @@ class PlotWindow : public QWidget {
 public:
     PlotWindow(std::vector<Trace> &traces, double gapSeconds);
 
+    // The ranges shown now.
+    const PlotView &View() const { return view_; }
+    // True from a zoom or pan until the files have been read again for it.
+    bool RereadPending() const { return rereadTimer_.isActive(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
