@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 
 #include "platform/ui/caller_text.h"
+#include "platform/ui/control_type.h"
 #include "platform/ui/registry.h"
 #include "platform/ui/stripchart.h"
 #include "platform/ui/time_ticks.h"
@@ -14,6 +15,7 @@
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
+using platform::ui::Kind;
 using platform::ui::StripChart;
 
 namespace {
@@ -24,9 +26,14 @@ StripChart *FindChart(int panel, int control, int *error) {
         *error = ref.error;
         return nullptr;
     }
-    auto *chart = qobject_cast<StripChart *>(ref.control->widget.data());
-    *error = chart == nullptr ? UI_WRONG_CONTROL_KIND : UI_OK;
-    return chart;
+    // The loader gave the control its type only after finding a StripChart: no need to ask Qt
+    // again on every point plotted.
+    if (ref.control->type->kind != Kind::StripChart) {
+        *error = UI_WRONG_CONTROL_KIND;
+        return nullptr;
+    }
+    *error = UI_OK;
+    return static_cast<StripChart *>(ref.control->widget.data());
 }
 
 bool ValidScaling(int scaling) {
