@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // startup.cpp: the whole run, from the command line to the exit code.
 int Gkm72Main(int argc, char *argv[]);
@@ -16,11 +18,28 @@ int Gkm72Main(int argc, char *argv[]);
 // below, and the rest, which goes on to Qt ("-platform offscreen"). Nothing when the program is
 // to run (`options` then says how); otherwise its exit code, with everything said (--help,
 // --version, a bad option).
+// Publishing to an MQTT broker (publishing.cpp): kept in the station settings, each one can be
+// given for a run on the command line instead. The password itself is never kept here: only
+// the file that holds it, which must be private to its owner.
+struct PublishingSettings {
+    std::string Url;  // "mqtt://host[:port]" or "mqtts://host[:port]"; "" publishes nothing
+    std::string CaFile;
+    std::string CertFile;
+    std::string KeyFile;
+    std::string User;
+    std::string PasswordFile;
+    std::string TopicPrefix = "gkm72";
+    std::string ClientId;     // "" for "GKM72-<coordinator serial number>"
+    long SpoolMaxMiB = 64;    // the most the records waiting for the broker may take on disk
+};
+
 struct ProgramOptions {
     bool listPorts = false;  // --list-ports: print the serial devices present and end
     bool headless = false;   // --headless: no display, popups go to stderr and the event log
     std::string portDevice;  // --port DEVICE: a direct link on that device
     bool record = false;     // --record: start recording once the main panel is up
+    // --mqtt URL, --mqtt-ca FILE, ...: publishing settings for this run, over the station's.
+    std::vector<std::pair<std::string, std::string>> publishing;
 };
 std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOptions *options);
 
@@ -46,6 +65,7 @@ struct StationSettings {
     std::string SerialDevice;      // the direct link's device, chosen at a start or with --port
     bool ResumeRecording = false;  // a start resumes recording when it was on at the last end
     bool RecordingOn = false;      // recording was on when the last run ended (kept at once)
+    PublishingSettings Publishing;
 };
 extern StationSettings Station;
 void Fun_ReadStationSettings(void);
@@ -84,6 +104,9 @@ int ZapiszZbiorKonfiguracyjny(const char *path);
 // after its message when the panel cannot be read.
 int WyswietlGrafikeEkrGl(const char *uirPath);
 void UaktualnijNastawyEkrGl(void);
+// Asks the coordinator's serial number (the usual number of times) into CoordinatorSerialNumber;
+// false when it never answered.
+bool Fun_AskCoordinatorSerialNumber(void);
 void WycofajGrafikeEkrGl(void);
 
 // shutdown.cpp: the main panel's exit control (also its window's close box, SIGTERM, SIGINT).
@@ -101,12 +124,15 @@ void Fun_OpenEventLog(void);
 std::string Fun_EventLogPath(void);  // "" while the log is not open
 void Fun_LogEvent(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// station_status.cpp: the main panel's status line, "<line part>" or "<line part> | <recording
-// part>". Each part is set by the module that knows it: the line keeper the line's state, the
-// recording its trouble ("" when it has none). Without a main panel (before it loads, or with
+// station_status.cpp: the main panel's status line, "<line part> | <recording part> |
+// <publishing part>", the empty ones left out. Each part is set by the module that knows it: the
+// line keeper the line's state, the recording its trouble ("" when it has none), the publishing
+// its connection and backlog ("" when publishing is off). Without a main panel (before it loads, or with
 // no display) the parts are only kept; Fun_StationStatusText gives the line as it stands.
 void Fun_SetLineStatus(const char *text);
 void Fun_SetRecordingStatus(const char *text);
+void Fun_SetPublishingStatus(const char *text);
+std::string Fun_LineStatusText(void);  // the line keeper's part alone
 std::string Fun_StationStatusText(void);
 
 // failure_report.cpp: the event for a file the program could not write:
@@ -296,3 +322,19 @@ int ClbkFun_Browse(int panel, int control, int event, void *callbackData, int ev
 // a pattern no name can be made from is said in the event log and starts nothing, every other
 // fault is said and retried.
 void Fun_StartRecordingUnattended(void);
+
+// publishing.cpp: every record taken from the coordinator published to an MQTT broker, through a
+// spool beside the configuration ("GKM72 spool"). Fun_StartPublishing checks the settings in
+// force (the station's, with the command line's over them), reads the password file and opens
+// the spool: 0, or -1 after the popup "Publishing not started" with the reason (the run then
+// ends). The connection is made once the coordinator's serial number is known. Each record goes
+// to Fun_PublishRecord; each tick Fun_PublishingTick sends the backlog and takes the broker's
+// acknowledgements; Fun_StopPublishing ends it at shutdown, the spool kept for the next run.
+// Fun_PublishingSettingsInForce (station_settings.cpp) gives the settings the run uses.
+PublishingSettings Fun_PublishingSettingsInForce(const ProgramOptions &options);
+int Fun_StartPublishing(const ProgramOptions &options);
+void Fun_PublishRecord(int index, const MeterRecordFields &fields);
+void Fun_PublishingTick(void);
+void Fun_StopPublishing(void);
+// device_list.cpp: the label of meter `index` as the device list shows it.
+std::string Fun_ListedLabel(int index);

@@ -11,6 +11,7 @@ int TimeSource = TIME_SOURCE_PC;
 std::array<DeviceListItem, kDeviceListSize> DeviceList{};
 int PanelEkrGl = 0;
 unsigned char NrIdGKM724 = kCoordinatorId;
+std::string CoordinatorSerialNumber;
 int DeviceListFullNoted = 0;
 
 void InicjujZmienne(void) {

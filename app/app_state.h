@@ -8,6 +8,7 @@
 #include "gkm72_version.h"
 
 #include <array>
+#include <string>
 
 // ---------------------------------------------------------------------------------------------
 // Constants
@@ -104,5 +105,7 @@ struct DeviceListItem {
 extern std::array<DeviceListItem, kDeviceListSize> DeviceList;
 extern int PanelEkrGl;            // the main panel
 extern unsigned char NrIdGKM724;  // the coordinator's address
+// The coordinator's serial number once it answered the request for it; "" before.
+extern std::string CoordinatorSerialNumber;
 // 1 once a meter beyond the 20 reported and the main panel said so (it says so only once).
 extern int DeviceListFullNoted;

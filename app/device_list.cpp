@@ -112,3 +112,14 @@ int Fun_AddDeviceToList(unsigned long long serialNumber) {
     Fun_ForgetPreviewState(index);
     return index;
 }
+
+std::string Fun_ListedLabel(int index) {
+    int item = -1;
+    GetIndexFromValue(PanelEkrGl, EKRGL_DEVICELIST, &item, index);
+    std::array<char, kLabelSize * 2> label{};
+    if (item >= 0) {
+        GetLabelFromIndex(PanelEkrGl, EKRGL_DEVICELIST, item, label.data(),
+                          static_cast<int>(label.size()));
+    }
+    return label.data();
+}

@@ -13,20 +13,20 @@ namespace {
 constexpr const char *kErrorTitle = "Error ocures";
 constexpr const char *kCannotLoadMainPanel = "Can not read the graphic of main screen from file.";
 
-// The coordinator's serial number, asked up to the usual number of times. False when it never
-// answered.
-bool AskCoordinatorSerialNumber(std::array<char, KVNet20_DlNumeruSeryjnego + 1> &serialText) {
+}  // namespace
+
+bool Fun_AskCoordinatorSerialNumber(void) {
+    std::array<char, KVNet20_DlNumeruSeryjnego + 1> serialText{};
     for (int attempt = 0; attempt < kCoordinatorAttempts; ++attempt) {
         serialText.fill('\0');
         if (KVNet20_PodNumerSeryjny(NrIdGKM724, serialText.data()) == KVNet20_CmdDone) {
             serialText.back() = '\0';
+            CoordinatorSerialNumber = serialText.data();
             return true;
         }
     }
     return false;
 }
-
-}  // namespace
 
 int WyswietlGrafikeEkrGl(const char *uirPath) {
     PanelEkrGl = LoadPanel(0, uirPath, kMainPanelResource);
@@ -48,10 +48,9 @@ void UaktualnijNastawyEkrGl(void) {
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 0);
 
     // A coordinator that does not answer leaves the indicator dimmed with the text it had.
-    std::array<char, KVNet20_DlNumeruSeryjnego + 1> serialText{};
-    if (AskCoordinatorSerialNumber(serialText)) {
+    if (Fun_AskCoordinatorSerialNumber()) {
         SetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, 0);
-        SetCtrlVal(PanelEkrGl, EKRGL_SERIALNUMBER, serialText.data());
+        SetCtrlVal(PanelEkrGl, EKRGL_SERIALNUMBER, CoordinatorSerialNumber.c_str());
     } else {
         SetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, 1);
     }

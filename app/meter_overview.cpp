@@ -69,18 +69,6 @@ Overview &State() {
     return overview;
 }
 
-// The label of meter `index` as the device list shows it.
-std::string ListedLabel(int index) {
-    int item = -1;
-    GetIndexFromValue(PanelEkrGl, EKRGL_DEVICELIST, &item, index);
-    std::array<char, kLabelSize * 2> label{};
-    if (item >= 0) {
-        GetLabelFromIndex(PanelEkrGl, EKRGL_DEVICELIST, item, label.data(),
-                          static_cast<int>(label.size()));
-    }
-    return label.data();
-}
-
 // A row for every meter listed since the last refresh, in the order they came.
 void AddRowsOfNewMeters(Overview &overview) {
     for (int index = 0; index < kDeviceListSize; ++index) {
@@ -93,7 +81,7 @@ void AddRowsOfNewMeters(Overview &overview) {
         overview.meterOfRow.push_back(index);
         InsertTableRows(overview.panel, OVERVIEW_TABLE, -1, 1);
         SetTableCellVal(overview.panel, OVERVIEW_TABLE, row, COLUMN_LABEL,
-                        ListedLabel(index).c_str());
+                        Fun_ListedLabel(index).c_str());
         SetTableCellVal(overview.panel, OVERVIEW_TABLE, row, COLUMN_SERIAL,
                         entry.ShortSerialNumber);
     }

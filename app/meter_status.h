@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace meter_status {
 
@@ -22,6 +23,10 @@ inline bool Measuring(unsigned char statusFlags) {
 // The index of the gas in kGasTexts; both spare codes are "unknown".
 inline int GasOf(unsigned char statusFlags) {
     return std::min((statusFlags & kGasMask) >> kGasShift, kUnknownGas);
+}
+
+inline const char *GasText(unsigned char statusFlags) {
+    return kGasTexts[static_cast<std::size_t>(GasOf(statusFlags))];
 }
 
 inline unsigned char ShownLevel(unsigned char level) {

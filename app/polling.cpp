@@ -71,6 +71,7 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
         Fun_LinePolled(PollCoordinator());
     }
     Fun_ShowLineStatus();
+    Fun_PublishingTick();
     Fun_ShowWaitingPreviewValues();
     Fun_MarkStalePreviews(Timer());
     Fun_RefreshOverview(Timer());

@@ -5,6 +5,8 @@
 #include "app/app.h"
 #include "cli/cli.h"
 
+#include <cstdlib>
+
 namespace {
 
 gkmcli::ProgramText ProgramText() {
@@ -17,7 +19,8 @@ gkmcli::ProgramText ProgramText() {
                            "start recording"});
     return {
         .name = "gkm72",
-        .forms = {"[--headless] [port:N | --port DEVICE] [--record]", "associate", "--list-ports",
+        .forms = {"[--headless] [port:N | --port DEVICE] [--record] [--mqtt URL ...]", "associate",
+                  "--list-ports",
                   "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
@@ -59,7 +62,8 @@ gkmcli::ProgramText ProgramText() {
                     "Exit status:\n"
                     "  0    ended normally, or the launcher record was written\n"
                     "  1    a message was shown: a file not found, the link could not be opened\n"
-                    "  2    a bad option of the program's own\n"
+                    "  2    a bad option of the program's own, or publishing settings that\n"
+                    "       cannot work (said in a message)\n"
                     "  255  the user interface could not start (no display)",
         .shortHelp = false,
     };
@@ -86,6 +90,46 @@ std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOption
                  "start recording once the main panel is up, to the data file name used last");
     app.add_flag("--list-ports", options->listPorts,
                  "print the serial devices present, one a line, and end");
+    // Publishing: each takes the place of its station setting for this run.
+    struct PublishingOption {
+        const char *name;
+        const char *valueName;
+        const char *expected;
+        const char *help;
+    };
+    constexpr PublishingOption kPublishingOptions[] = {
+        {"--mqtt", "URL", "mqtt://host[:port] or mqtts://host[:port]",
+         "publish every record to the MQTT broker at URL (mqtts: with TLS)"},
+        {"--mqtt-ca", "FILE", "a file", "TLS: the CA certificate that signed the broker's"},
+        {"--mqtt-cert", "FILE", "a file", "TLS: this station's client certificate"},
+        {"--mqtt-key", "FILE", "a file", "TLS: the key of the client certificate"},
+        {"--mqtt-user", "NAME", "a user name", "the user name at the broker"},
+        {"--mqtt-password-file", "FILE", "a file",
+         "the file whose first line is the password; it must be readable by its owner only"},
+        {"--mqtt-prefix", "PREFIX", "a topic prefix without + or #",
+         "topics begin with PREFIX instead of gkm72"},
+        {"--mqtt-client-id", "ID", "a client id", "the client id at the broker"},
+        {"--mqtt-spool-max", "MIB", "a whole number of MiB, 1 or more",
+         "the most the records waiting for the broker may take on disk (default 64)"},
+    };
+    for (const PublishingOption &option : kPublishingOptions) {
+        const std::string name = option.name;
+        gkmcli::AddValueOption(
+            app, name, option.valueName, option.expected,
+            [options, name](const std::string &value) {
+                if (name == "--mqtt-spool-max") {
+                    char *end = nullptr;
+                    const long mib = std::strtol(value.c_str(), &end, 10);
+                    if (value.empty() || *end != '\0' || mib < 1 || mib > (1L << 20)) return false;
+                } else if (name == "--mqtt-prefix" &&
+                           (value.empty() || value.find_first_of("+#") != std::string::npos)) {
+                    return false;
+                }
+                options->publishing.emplace_back(name, value);
+                return true;
+            },
+            option.help);
+    }
     gkmcli::DescribeProgram(app, ProgramText());
     return gkmcli::ParseCommandLine(app, argc, argv, 2);
 }

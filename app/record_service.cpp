@@ -69,6 +69,7 @@ void Fun_RecivedRecordService(char *record) {
         return;
     }
     entry.LastTimeDataCode = fields.TimeDataCode;
+    Fun_PublishRecord(index, fields);
     if (!Fun_RecordingIsOn()) {
         return;
     }

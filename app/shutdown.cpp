@@ -19,6 +19,8 @@ int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData
     KVNet20_ZamZlacze();
     // Recording stays on (a restart may resume it); only what still waits is tried once more.
     Fun_WriteRecordingBacklog();
+    // The broker hears that the station goes offline; the spool keeps what it has not taken.
+    Fun_StopPublishing();
     Fun_SavePreviewPlaces();
     CurrentRunObserver().Ending(PanelEkrGl);
     WycofajGrafikeEkrGl();

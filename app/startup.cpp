@@ -82,6 +82,11 @@ int Gkm72Main(int argc, char *argv[]) {
     OdczytanieZbioruKonfiguracyjnego(SciezkaZbioruKonfig);
     Fun_ReadStationSettings();
     InicjujZmienne();
+    // Publishing settings that cannot work end the run here, before anything is polled that
+    // would not reach the broker.
+    if (Fun_StartPublishing(options) != 0) {
+        return 2;
+    }
     if (Fun_OpenCoordinatorLink(words, options) != 0) {
         Fun_ReportLinkFailure();
         MessagePopup(kErrorTitle, kLinkFailed);

@@ -7,6 +7,7 @@
 #include "app/setting_lines.h"
 #include "narzed/KVNarzed.h"
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,45 @@ constexpr std::string_view kStationFileName = "GKM72 station.kfg";
 constexpr std::string_view kKeySerialDevice = "SerialDevice";
 constexpr std::string_view kKeyResumeRecording = "ResumeRecording";
 constexpr std::string_view kKeyRecordingOn = "RecordingOn";
+
+// The publishing settings: a key and the setting it holds, each a quoted text but the spool's
+// bound (a number).
+struct PublishingKey {
+    std::string_view key;
+    std::string PublishingSettings::*text;
+    const char *option;  // the command-line option that gives it for one run
+    const char *what;    // its comment in the file
+};
+constexpr PublishingKey kPublishingKeys[] = {
+    {"MqttUrl", &PublishingSettings::Url, "--mqtt",
+     "the broker: mqtt://host[:port] (1883) or mqtts://host[:port] (8883, TLS); \"\" publishes "
+     "nothing"},
+    {"MqttCaFile", &PublishingSettings::CaFile, "--mqtt-ca",
+     "TLS: the certificate of the authority that signed the broker's"},
+    {"MqttCertFile", &PublishingSettings::CertFile, "--mqtt-cert",
+     "TLS: this station's certificate, when the broker asks for one"},
+    {"MqttKeyFile", &PublishingSettings::KeyFile, "--mqtt-key", "TLS: the key of that certificate"},
+    {"MqttUser", &PublishingSettings::User, "--mqtt-user", "the user name at the broker"},
+    {"MqttPasswordFile", &PublishingSettings::PasswordFile, "--mqtt-password-file",
+     "the file whose first line is the password (readable only by its owner: chmod 600)"},
+    {"MqttTopicPrefix", &PublishingSettings::TopicPrefix, "--mqtt-prefix",
+     "topics are <prefix>/<coordinator serial>/<meter short serial>/record and "
+     "<prefix>/<coordinator serial>/status"},
+    {"MqttClientId", &PublishingSettings::ClientId, "--mqtt-client-id",
+     "the client id at the broker; \"\" for GKM72-<coordinator serial>"},
+};
+constexpr std::string_view kKeySpoolMax = "MqttSpoolMaxMiB";
+constexpr const char *kOptionSpoolMax = "--mqtt-spool-max";
+
+// A whole number of MiB, 1 or more; anything else leaves the setting as it was.
+void TakeMiB(std::string_view value, long *setting) {
+    const std::string word(Fun_FirstWord(value));
+    char *end = nullptr;
+    const long number = std::strtol(word.c_str(), &end, 10);
+    if (!word.empty() && end != nullptr && *end == '\0' && number >= 1 && number <= (1L << 20)) {
+        *setting = number;
+    }
+}
 
 // "1" or "0"; a value that is neither leaves the setting as it was.
 void TakeSwitch(std::string_view value, bool *setting) {
@@ -51,6 +91,16 @@ std::string StationText() {
     text += "# ";
     text += kKeyRecordingOn;
     text += Station.RecordingOn ? " 1\n" : " 0\n";
+    text += "\n";
+    text += "Publishing every record to an MQTT broker (each can be given for one run on the\n";
+    text += "command line instead: gkm72 --help).\n";
+    for (const PublishingKey &setting : kPublishingKeys) {
+        text += std::string(setting.what) + ".\n# " + std::string(setting.key) + " \"" +
+                Station.Publishing.*setting.text + "\"\n";
+    }
+    text += "The most the records waiting for the broker may take on disk, in MiB.\n# ";
+    text += kKeySpoolMax;
+    text += " " + std::to_string(Station.Publishing.SpoolMaxMiB) + "\n";
     return text;
 }
 
@@ -77,6 +127,14 @@ void Fun_ReadStationSettings(void) {
             TakeSwitch(value, &Station.ResumeRecording);
         } else if (Fun_SameKey(key, kKeyRecordingOn)) {
             TakeSwitch(value, &Station.RecordingOn);
+        } else if (Fun_SameKey(key, kKeySpoolMax)) {
+            TakeMiB(value, &Station.Publishing.SpoolMaxMiB);
+        } else {
+            for (const PublishingKey &setting : kPublishingKeys) {
+                if (Fun_SameKey(key, setting.key) && Fun_QuotedText(value, &text)) {
+                    Station.Publishing.*setting.text = std::string(text);
+                }
+            }
         }
     });
 }
@@ -89,4 +147,19 @@ int Fun_WriteStationSettings(void) {
         return -1;
     }
     return 0;
+}
+
+PublishingSettings Fun_PublishingSettingsInForce(const ProgramOptions &options) {
+    PublishingSettings settings = Station.Publishing;
+    for (const auto &[option, value] : options.publishing) {
+        if (option == kOptionSpoolMax) {
+            TakeMiB(value, &settings.SpoolMaxMiB);
+        }
+        for (const PublishingKey &setting : kPublishingKeys) {
+            if (option == setting.option) {
+                settings.*setting.text = value;
+            }
+        }
+    }
+    return settings;
 }

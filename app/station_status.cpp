@@ -1,5 +1,5 @@
-// The main panel's status line. Two modules have something to say there, the line keeper and
-// the recording, and neither should overwrite the other: each sets its own part, and the line
+// The main panel's status line. Three modules have something to say there, the line keeper, the
+// recording and the publishing, and none should overwrite another: each sets its own part, and the line
 // shows both. The texts are kept here as well, so that a panel loaded later, or a run without
 // one, still has the line as it stands.
 #include "app/app.h"
@@ -12,6 +12,7 @@ namespace {
 
 std::string linePart;
 std::string recordingPart;
+std::string publishingPart;
 
 void Show() {
     if (PanelEkrGl > 0) {
@@ -31,8 +32,23 @@ void Fun_SetRecordingStatus(const char *text) {
     Show();
 }
 
+void Fun_SetPublishingStatus(const char *text) {
+    const std::string part = text != nullptr ? text : "";
+    if (part == publishingPart) return;
+    publishingPart = part;
+    Show();
+}
+
+std::string Fun_LineStatusText(void) {
+    return linePart;
+}
+
 std::string Fun_StationStatusText(void) {
-    if (recordingPart.empty()) return linePart;
-    if (linePart.empty()) return recordingPart;
-    return linePart + " | " + recordingPart;
+    std::string text;
+    for (const std::string *part : {&linePart, &recordingPart, &publishingPart}) {
+        if (part->empty()) continue;
+        if (!text.empty()) text += " | ";
+        text += *part;
+    }
+    return text;
 }

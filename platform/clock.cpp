@@ -68,6 +68,29 @@ double Timer() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double UtcSecondsNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double UtcSecondsOfLocalTime(int year, int month, int day, int hour, int minute, int second) {
+    tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;  // the zone's own rule for that date
+    errno = 0;
+    const time_t seconds = ::mktime(&local);
+    if (seconds == static_cast<time_t>(-1) && errno != 0) {
+        return std::nan("");
+    }
+    return static_cast<double>(seconds);
+}
+
 void Delay(double seconds) {
     if (!(seconds > 0.0)) {
         return;  // zero, negative and NaN: nothing to wait for

@@ -8,5 +8,10 @@ const char *DateStr();
 const char *TimeStr();
 // Seconds on a monotonic clock, with sub-millisecond resolution.
 double Timer();
+// Seconds since 1970-01-01 00:00 UTC on the wall clock, with its fraction.
+double UtcSecondsNow();
+// The same count for a local date and time (month 1..12), as the time zone has it on that date
+// (summer time included); NaN when it cannot be a time.
+double UtcSecondsOfLocalTime(int year, int month, int day, int hour, int minute, int second);
 // Sleeps the calling thread for `seconds` (no events are processed meanwhile).
 void Delay(double seconds);
