@@ -1,0 +1,248 @@
+// The real gkm72, headless, publishing what it takes from the real gkm724-sim to a real
+// mosquitto broker over TLS with a password: every record of the data files reaches a subscriber
+// at least once, through the broker killed for half a minute and through gkm72 itself killed
+// (SIGKILL) while records wait in its spool; settings that cannot work stop the start with
+// their reason, and a wrong password is said without the program stopping.
+#include "app_test_support.h"
+
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/test_certificates.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using apptest::ReadBytes;
+using apptest::SplitLines;
+using apptest::WriteBytes;
+using testsupport::kPatience;
+using testsupport::ProgramUnderTest;
+using testsupport::SimulatorProcess;
+using namespace std::chrono_literals;
+
+constexpr const char *kUser = "station7";
+constexpr const char *kPassword = "s3cret-pa55";
+constexpr auto kBrokerAway = 30s;
+
+// A record as the data files and the messages both give it: its meter and its eight samples
+// with one decimal.
+std::string RecordKey(const std::string &meter, const std::vector<double> &samples) {
+    std::string key = meter;
+    for (const double value : samples) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.1f", value);
+        key += text;
+    }
+    return key;
+}
+
+// Every record of every data file in `folder`, by meter short serial ("run_<short>.Txt").
+std::vector<std::string> FiledRecords(const std::filesystem::path &folder) {
+    std::vector<std::string> records;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().stem().string();
+        const std::string meter = name.substr(name.find('_') + 1);
+        const std::vector<std::string> lines = SplitLines(ReadBytes(entry.path()));
+        for (std::size_t at = 1; at + 8 <= lines.size(); at += 8) {
+            std::vector<double> samples;
+            for (std::size_t k = 0; k < 8; ++k) {
+                const std::string &line = lines[at + k];
+                samples.push_back(std::stod(line.substr(line.find(" \t") + 2)));
+            }
+            records.push_back(RecordKey(meter, samples));
+        }
+    }
+    return records;
+}
+
+class PublishingProcess : public apptest::ProgramProcessTest {
+protected:
+    void SetUp() override {
+        ProgramProcessTest::SetUp();
+        std::filesystem::create_directories(DriveC("Gas data"));
+        WriteBytes(ConfigFile(), "# PollingInterval 0.2\n"
+                                 "# TimeSource module\n"
+                                 "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
+        ASSERT_TRUE(certificates_.Make(Scratch("certs"))) << certificates_.Failure();
+        WriteBytes(Scratch("password"), std::string(kPassword) + "\n");
+        std::filesystem::permissions(Scratch("password"), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+    }
+
+    testsupport::BrokerOptions BrokerWithTlsAndPassword() const {
+        return {.folder = Scratch("broker"),
+                .users = {{kUser, kPassword}, {"reader", "reader-pw"}},
+                .tls = certificates_.Server(),
+                .persistent = true};
+    }
+
+    std::vector<std::string> PublishingArguments(int port) const {
+        return {"--headless",
+                "--record",
+                "--mqtt",
+                "mqtts://localhost:" + std::to_string(port),
+                "--mqtt-ca",
+                certificates_.CaFile().string(),
+                "--mqtt-user",
+                kUser,
+                "--mqtt-password-file",
+                Scratch("password").string()};
+    }
+
+    bool StartStation(ProgramUnderTest &program, int brokerPort) {
+        return StartProgram(program, PublishingArguments(brokerPort), 3,
+                            Scratch("coordinator").string());
+    }
+
+    testsupport::TestCertificates certificates_;
+};
+
+TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKilled) {
+    testsupport::MosquittoBroker broker;
+    ASSERT_TRUE(broker.StartBroker(BrokerWithTlsAndPassword())) << broker.Failure();
+    // A subscriber with a session the broker keeps: what is published while it is away (the
+    // broker restarting) waits for it.
+    testsupport::MqttCollector collector;
+    ASSERT_TRUE(collector.Subscribe({.port = broker.Port(),
+                                     .caFile = certificates_.CaFile().string(),
+                                     .user = "reader",
+                                     .password = "reader-pw",
+                                     .clientId = "collector",
+                                     .keepSession = true,
+                                     .filter = "gkm72/#"}))
+        << collector.Failure();
+
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "7"}));
+    ProgramUnderTest station(Folder());
+    ASSERT_TRUE(StartStation(station, broker.Port()));
+    ASSERT_TRUE(WaitForEvent("publishing: connected", kPatience)) << EventLog();
+    ASSERT_TRUE(collector.WaitForCount(12, kPatience));
+
+    // The broker goes away for half a minute; records wait in the station's spool. Meanwhile the
+    // station itself is killed, and started again.
+    broker.Kill();
+    std::this_thread::sleep_for(kBrokerAway / 2);
+    station.Signal(SIGKILL);
+    station.WaitForExit();
+    ProgramUnderTest again(Folder());
+    ASSERT_TRUE(StartStation(again, broker.Port()));
+    ASSERT_TRUE(WaitForEvent("records of an earlier run wait in the spool", kPatience))
+        << EventLog();
+    std::this_thread::sleep_for(kBrokerAway / 2);
+    ASSERT_TRUE(broker.StartBroker(BrokerWithTlsAndPassword())) << broker.Failure();
+    ASSERT_TRUE(WaitForEvent("publishing: broker reached again", kPatience)) << EventLog();
+
+    // Records flow a little longer, then everything the files hold must have arrived.
+    std::this_thread::sleep_for(3s);
+    again.Signal(SIGTERM);
+    EXPECT_EQ(again.WaitForExit(), 0) << Log();
+    simulator.Signal(SIGTERM);
+
+    const std::vector<std::string> filed = FiledRecords(DriveC("Gas data"));
+    ASSERT_GT(filed.size(), 60u);
+    std::set<std::string> arrived;
+    std::map<std::string, long> lastCodeOfMeter;
+    long outOfOrder = 0;
+    std::map<std::string, int> statuses;
+    ASSERT_TRUE(collector.WaitUntil(
+        [&](const std::vector<testsupport::MqttMessage> &messages) {
+            arrived.clear();
+            for (const auto &message : messages) {
+                if (message.topic.size() > 7 &&
+                    message.topic.compare(message.topic.size() - 7, 7, "/record") == 0) {
+                    const auto json = nlohmann::json::parse(message.payload);
+                    arrived.insert(RecordKey(json.at("meter_short").get<std::string>(),
+                                             json.at("samples").get<std::vector<double>>()));
+                }
+            }
+            return std::all_of(filed.begin(), filed.end(),
+                               [&](const std::string &r) { return arrived.count(r) != 0; });
+        },
+        kPatience))
+        << "missing at the subscriber";
+
+    // The backlog came in order: each meter's records are first seen in the order of their
+    // time codes (a record sent again after a lost connection comes later, as a repeat).
+    std::set<std::string> seen;
+    for (const auto &message : collector.Messages()) {
+        if (message.topic.find("/status") != std::string::npos) {
+            statuses[nlohmann::json::parse(message.payload).at("state").get<std::string>()]++;
+            continue;
+        }
+        if (!seen.insert(message.payload).second) continue;
+        const auto json = nlohmann::json::parse(message.payload);
+        const std::string meter = json.at("meter_short");
+        const long code = json.at("time_code");
+        if (lastCodeOfMeter.count(meter) != 0 && code < lastCodeOfMeter[meter]) ++outOfOrder;
+        lastCodeOfMeter[meter] = code;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_GT(statuses["online"], 0);
+    EXPECT_GT(statuses["offline"], 0) << "the will of the killed station, or its clean end";
+    // The password went nowhere but to the broker.
+    EXPECT_EQ(EventLog().find(kPassword), std::string::npos);
+    EXPECT_EQ(Log().find(kPassword), std::string::npos);
+}
+
+TEST_F(PublishingProcess, AWrongPasswordIsSaidAndPollingGoesOn) {
+    testsupport::MosquittoBroker broker;
+    ASSERT_TRUE(broker.StartBroker(BrokerWithTlsAndPassword())) << broker.Failure();
+    WriteBytes(Scratch("password"), "not-the-password\n");
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "1", "--rate", "2"}));
+    ProgramUnderTest station(Folder());
+    ASSERT_TRUE(StartStation(station, broker.Port()));
+    EXPECT_TRUE(WaitForEvent("not authorised", kPatience)) << EventLog();
+    // The records are still recorded, and wait in the spool for a password that works.
+    EXPECT_TRUE(WaitForEvent("recording started", kPatience)) << EventLog();
+    station.Signal(SIGTERM);
+    EXPECT_EQ(station.WaitForExit(), 0) << Log();
+}
+
+// Settings that cannot work end the start with status 2 and say why, before anything is polled.
+TEST_F(PublishingProcess, BadSettingsStopTheStartWithTheirReason) {
+    WriteBytes(Scratch("open-password"), "pw\n");
+    std::filesystem::permissions(Scratch("open-password"), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::group_read |
+                                                                std::filesystem::perms::others_read);
+    struct Case {
+        const char *what;
+        std::vector<std::string> arguments;
+        const char *said;
+    };
+    const std::vector<Case> cases = {
+        {"unknown scheme", {"--mqtt", "http://localhost:1"}, "unknown scheme"},
+        {"missing CA file",
+         {"--mqtt", "mqtts://localhost:1", "--mqtt-ca", Scratch("nowhere.pem").string()},
+         "nowhere.pem"},
+        {"password file open to others",
+         {"--mqtt", "mqtt://localhost:1", "--mqtt-user", "u", "--mqtt-password-file",
+          Scratch("open-password").string()},
+         "chmod 600"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramUnderTest program(Folder());
+        std::vector<std::string> arguments = {"--headless", "port:3"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ASSERT_TRUE(program.StartProgram({.arguments = arguments,
+                                          .ports = {{3, Scratch("coordinator").string()}}}));
+        EXPECT_EQ(program.WaitForExit(), 2);
+        EXPECT_NE(program.Log().find(c.said), std::string::npos) << program.Log();
+        EXPECT_NE(program.Log().find("Publishing not started"), std::string::npos)
+            << program.Log();
+    }
+}
+
+}  // namespace
