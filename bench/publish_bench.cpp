@@ -22,6 +22,7 @@
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/process_sample.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void RunStations(int stations, ScaleRun &run) {
     for (int s = 0; s < stations; ++s) {
         auto child = std::make_unique<testsupport::ChildProcess>();
         const std::string name = "BENCH" + std::to_string(1000 + s);
-        if (!child->Start(bench::ToolPath("publish-station"),
+        if (!child->Start(testsupport::BinDir() + "/publish-station",
                           {std::to_string(broker.Port()), name,
                            std::to_string(kRecordsPerStation), std::to_string(kRatePerStation),
                            scratch.Path("spool-" + name).string()})) {
