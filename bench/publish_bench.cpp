@@ -20,6 +20,7 @@
 #include "support/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/mqtt_subscriber.h"
 #include "tests/support/process_sample.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tool_process.h"
@@ -68,14 +69,13 @@ void RunStations(int stations, ScaleRun &run) {
     run.stations = stations;
     testsupport::ScratchFolder scratch("gkm72-publish-bench");
     testsupport::MosquittoBroker broker;
-    if (!broker.StartBroker({.folder = scratch.Path("broker")})) {
-        run.failure = "the broker did not start: " + broker.Failure();
+    if (!broker.Start(scratch.Path("broker"))) {
+        run.failure = "the broker did not start: " + broker.Problem();
         return;
     }
-    testsupport::MqttCollector collector;
-    if (!collector.Subscribe({.port = broker.Port(), .clientId = "bench-subscriber",
-                              .filter = "gkm72/+/+/record"})) {
-        run.failure = "the subscriber did not connect: " + collector.Failure();
+    testsupport::MqttSubscriber collector;
+    if (!collector.Subscribe(broker.Port(), "gkm72/+/+/record")) {
+        run.failure = "the subscriber did not connect: " + collector.Problem();
         return;
     }
     const double brokerCpuBefore = testsupport::ScheduledCpuSeconds(broker.Pid());
@@ -101,13 +101,14 @@ void RunStations(int stations, ScaleRun &run) {
         run.stationCpuSeconds += cpu;
     }
     run.expected = static_cast<long>(stations) * kRecordsPerStation;
-    collector.WaitForCount(static_cast<std::size_t>(run.expected), std::chrono::seconds(30));
+    const std::vector<testsupport::ReceivedMessage> messages =
+        collector.WaitFor(static_cast<std::size_t>(run.expected), std::chrono::seconds(30));
     run.brokerCpuSeconds = testsupport::ScheduledCpuSeconds(broker.Pid()) - brokerCpuBefore;
 
     std::vector<double> latencies;
     std::vector<std::string> seen;
     double lastArrival = start;
-    for (const testsupport::MqttMessage &message : collector.Messages()) {
+    for (const testsupport::ReceivedMessage &message : messages) {
         const auto json = nlohmann::json::parse(message.payload, nullptr, false);
         if (json.is_discarded()) continue;
         seen.push_back(json.value("coordinator", "") + "/" +

@@ -6,10 +6,12 @@
 #include "app_test_support.h"
 
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/mqtt_subscriber.h"
 #include "tests/support/test_certificates.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -73,17 +75,17 @@ protected:
         WriteBytes(ConfigFile(), "# PollingInterval 0.2\n"
                                  "# TimeSource module\n"
                                  "# OutputDataFileLastName \"C:\\Gas data\\run.txt\"\n");
-        ASSERT_TRUE(certificates_.Make(Scratch("certs"))) << certificates_.Failure();
+        ASSERT_TRUE(certificates_.Make(Scratch("certs"))) << certificates_.Problem();
         WriteBytes(Scratch("password"), std::string(kPassword) + "\n");
         std::filesystem::permissions(Scratch("password"), std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_write);
     }
 
     testsupport::BrokerOptions BrokerWithTlsAndPassword() const {
-        return {.folder = Scratch("broker"),
-                .users = {{kUser, kPassword}, {"reader", "reader-pw"}},
-                .tls = certificates_.Server(),
-                .persistent = true};
+        return {.users = {{kUser, kPassword}, {"reader", "reader-pw"}},
+                .tls = testsupport::BrokerTls{.caFile = certificates_.authority.certificate,
+                                              .server = certificates_.server},
+                .keepSessions = true};
     }
 
     std::vector<std::string> PublishingArguments(int port) const {
@@ -92,7 +94,7 @@ protected:
                 "--mqtt",
                 "mqtts://localhost:" + std::to_string(port),
                 "--mqtt-ca",
-                certificates_.CaFile().string(),
+                certificates_.authority.certificate.string(),
                 "--mqtt-user",
                 kUser,
                 "--mqtt-password-file",
@@ -109,25 +111,25 @@ protected:
 
 TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKilled) {
     testsupport::MosquittoBroker broker;
-    ASSERT_TRUE(broker.StartBroker(BrokerWithTlsAndPassword())) << broker.Failure();
+    ASSERT_TRUE(broker.Start(Scratch("broker"), BrokerWithTlsAndPassword())) << broker.Problem();
     // A subscriber with a session the broker keeps: what is published while it is away (the
     // broker restarting) waits for it.
-    testsupport::MqttCollector collector;
-    ASSERT_TRUE(collector.Subscribe({.port = broker.Port(),
-                                     .caFile = certificates_.CaFile().string(),
+    testsupport::MqttSubscriber collector;
+    ASSERT_TRUE(collector.Subscribe(broker.Port(), "gkm72/#",
+                                    {.host = "localhost",
                                      .user = "reader",
                                      .password = "reader-pw",
+                                     .caFile = certificates_.authority.certificate,
                                      .clientId = "collector",
-                                     .keepSession = true,
-                                     .filter = "gkm72/#"}))
-        << collector.Failure();
+                                     .keepSession = true}))
+        << collector.Problem();
 
     SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "7"}));
     ProgramUnderTest station(Folder());
     ASSERT_TRUE(StartStation(station, broker.Port()));
     ASSERT_TRUE(WaitForEvent("publishing: connected", kPatience)) << EventLog();
-    ASSERT_TRUE(collector.WaitForCount(12, kPatience));
+    ASSERT_GE(collector.WaitFor(12).size(), 12u);
 
     // The broker goes away for half a minute; records wait in the station's spool. Meanwhile the
     // station itself is killed, and started again.
@@ -140,7 +142,7 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
     ASSERT_TRUE(WaitForEvent("records of an earlier run wait in the spool", kPatience))
         << EventLog();
     std::this_thread::sleep_for(kBrokerAway / 2);
-    ASSERT_TRUE(broker.StartBroker(BrokerWithTlsAndPassword())) << broker.Failure();
+    ASSERT_TRUE(broker.Restart()) << broker.Problem();
     ASSERT_TRUE(WaitForEvent("publishing: broker reached again", kPatience)) << EventLog();
 
     // Records flow a little longer, then everything the files hold must have arrived.
@@ -155,27 +157,30 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
     std::map<std::string, long> lastCodeOfMeter;
     long outOfOrder = 0;
     std::map<std::string, int> statuses;
-    ASSERT_TRUE(collector.WaitUntil(
-        [&](const std::vector<testsupport::MqttMessage> &messages) {
-            arrived.clear();
-            for (const auto &message : messages) {
-                if (message.topic.size() > 7 &&
-                    message.topic.compare(message.topic.size() - 7, 7, "/record") == 0) {
-                    const auto json = nlohmann::json::parse(message.payload);
-                    arrived.insert(RecordKey(json.at("meter_short").get<std::string>(),
-                                             json.at("samples").get<std::vector<double>>()));
-                }
+    // Everything the files hold must arrive; the wait ends when it has, or at the patience.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::vector<testsupport::ReceivedMessage> messages;
+    std::size_t missing = filed.size();
+    while (missing > 0 && std::chrono::steady_clock::now() < deadline) {
+        messages = collector.WaitFor(messages.size() + 1, 2s);
+        for (const auto &message : messages) {
+            if (message.topic.size() > 7 &&
+                message.topic.compare(message.topic.size() - 7, 7, "/record") == 0) {
+                const auto json = nlohmann::json::parse(message.payload);
+                arrived.insert(RecordKey(json.at("meter_short").get<std::string>(),
+                                         json.at("samples").get<std::vector<double>>()));
             }
-            return std::all_of(filed.begin(), filed.end(),
-                               [&](const std::string &r) { return arrived.count(r) != 0; });
-        },
-        kPatience))
-        << "missing at the subscriber";
+        }
+        missing = static_cast<std::size_t>(
+            std::count_if(filed.begin(), filed.end(),
+                          [&](const std::string &r) { return arrived.count(r) == 0; }));
+    }
+    ASSERT_EQ(missing, 0u)        << "missing at the subscriber";
 
     // The backlog came in order: each meter's records are first seen in the order of their
     // time codes (a record sent again after a lost connection comes later, as a repeat).
     std::set<std::string> seen;
-    for (const auto &message : collector.Messages()) {
+    for (const auto &message : messages) {
         if (message.topic.find("/status") != std::string::npos) {
             statuses[nlohmann::json::parse(message.payload).at("state").get<std::string>()]++;
             continue;
@@ -197,7 +202,7 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
 
 TEST_F(PublishingProcess, AWrongPasswordIsSaidAndPollingGoesOn) {
     testsupport::MosquittoBroker broker;
-    ASSERT_TRUE(broker.StartBroker(BrokerWithTlsAndPassword())) << broker.Failure();
+    ASSERT_TRUE(broker.Start(Scratch("broker"), BrokerWithTlsAndPassword())) << broker.Problem();
     WriteBytes(Scratch("password"), "not-the-password\n");
     SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator, {"--meters", "1", "--rate", "2"}));
