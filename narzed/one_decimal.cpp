@@ -32,9 +32,9 @@ int KVNarzed_OneDecimalText(double value, char *text) {
         return 0;
     }
     if (std::isfinite(value)) {
-        const auto [end, error] = std::to_chars(text, text + kKVNarzedOneDecimalTextSize - 1,
-                                                HalvesAwayFromZero(value),
-                                                std::chars_format::fixed, 1);
+        const auto [end, error] =
+            std::to_chars(text, text + kKVNarzedOneDecimalTextSize - 1, HalvesAwayFromZero(value),
+                          std::chars_format::fixed, 1);
         if (error == std::errc()) {
             *end = '\0';
             return static_cast<int>(end - text);

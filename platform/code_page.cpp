@@ -38,8 +38,8 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
         return 1;
     }
     std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte, narrowed for the lead bytes
-    unsigned char high = 0xBF; // whose other seconds would be overlong or out of range
+    unsigned char low = 0x80;   // the range of the second byte, narrowed for the lead bytes
+    unsigned char high = 0xBF;  // whose other seconds would be overlong or out of range
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {

@@ -26,7 +26,7 @@ struct RecordFacts {
     std::string gas;  // "CO2", "N2O", "unknown"
     int level = 0;
     bool measuring = false;
-    double time = 0.0;    // seconds since 1970-01-01 UTC, fraction allowed
+    double time = 0.0;      // seconds since 1970-01-01 UTC, fraction allowed
     unsigned timeCode = 0;  // the record's time code as the coordinator gave it
     std::array<float, 8> samples{};
     double average = 0.0;

@@ -78,7 +78,7 @@ private:
     std::string folder_;
     long maxBytes_;
     long segmentBytes_;
-    std::vector<char> buffer_;  // bytes of the read segment from bufferOffset_ on
+    std::vector<char> buffer_;       // bytes of the read segment from bufferOffset_ on
     std::map<long, long> segments_;  // number -> bytes; the last one takes the appends
     long totalBytes_ = 0;
     int writeHandle_ = -1;
@@ -88,7 +88,7 @@ private:
 
     SpoolPosition read_;
     int readHandle_ = -1;
-    long readSegment_ = 0;        // the segment the read handle is on
+    long readSegment_ = 0;  // the segment the read handle is on
     long bufferOffset_ = 0;
     std::size_t bufferFill_ = 0;
 
@@ -378,13 +378,29 @@ Spool::~Spool() = default;
 bool Spool::Append(std::string_view topic, std::string_view payload) {
     return state_->Append(topic, payload);
 }
-bool Spool::Next(SpoolEntry *entry) { return state_->Next(entry); }
-void Spool::RewindToAcknowledged() { state_->Rewind(); }
-void Spool::Acknowledge(SpoolPosition end) { state_->Acknowledge(end); }
-bool Spool::SaveCursor() { return state_->SaveCursor(); }
-long Spool::PendingEntries() const { return state_->PendingEntries(); }
-long Spool::PendingBytes() const { return state_->PendingBytes(); }
-bool Spool::Full() const { return state_->Full(); }
-std::string Spool::LastError() const { return state_->LastError(); }
+bool Spool::Next(SpoolEntry *entry) {
+    return state_->Next(entry);
+}
+void Spool::RewindToAcknowledged() {
+    state_->Rewind();
+}
+void Spool::Acknowledge(SpoolPosition end) {
+    state_->Acknowledge(end);
+}
+bool Spool::SaveCursor() {
+    return state_->SaveCursor();
+}
+long Spool::PendingEntries() const {
+    return state_->PendingEntries();
+}
+long Spool::PendingBytes() const {
+    return state_->PendingBytes();
+}
+bool Spool::Full() const {
+    return state_->Full();
+}
+std::string Spool::LastError() const {
+    return state_->LastError();
+}
 
 }  // namespace publish

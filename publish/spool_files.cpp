@@ -49,7 +49,9 @@ std::string SegmentPath(const std::string &folder, long segment) {
     return folder + "\\" + name;
 }
 
-std::string CursorPath(const std::string &folder) { return folder + "\\cursor"; }
+std::string CursorPath(const std::string &folder) {
+    return folder + "\\cursor";
+}
 
 std::optional<long> FirstSegment(const std::string &folder) {
     char found[kMaxPathLen] = {};
@@ -110,7 +112,8 @@ bool CutFile(const std::string &path, long keep, std::string *why) {
         for (long left = keep; left > 0;) {
             const auto want = static_cast<std::size_t>(std::min<long>(left, kChunk));
             const long got = ReadFile(from.get(), chunk.data(), want);
-            if (got <= 0 || WriteFile(to.get(), chunk.data(), static_cast<std::size_t>(got)) != got) {
+            if (got <= 0 ||
+                WriteFile(to.get(), chunk.data(), static_cast<std::size_t>(got)) != got) {
                 *why = Reason("cannot cut", path);
                 return false;
             }

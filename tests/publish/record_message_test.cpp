@@ -52,10 +52,8 @@ const MessageCase kMessages[] = {
      "2026-12-16T07:50:13.000Z"},
     {"just before a second's end", "m", "CO2", true, 1797407412.9994, "m",
      "2026-12-16T07:50:12.999Z"},
-    {"the end of 29 February", "m", "CO2", true, 1835481599.9994, "m",
-     "2028-02-29T23:59:59.999Z"},
-    {"rounding into 1 March", "m", "CO2", true, 1835481599.9996, "m",
-     "2028-03-01T00:00:00.000Z"},
+    {"the end of 29 February", "m", "CO2", true, 1835481599.9994, "m", "2028-02-29T23:59:59.999Z"},
+    {"rounding into 1 March", "m", "CO2", true, 1835481599.9996, "m", "2028-03-01T00:00:00.000Z"},
     {"before 1970", "m", "CO2", true, -0.5, "m", "1969-12-31T23:59:59.500Z"},
 };
 
@@ -110,10 +108,11 @@ TEST(RecordMessage, NumbersThatAreNoNumbersStillGiveJson) {
 TEST(StatusMessage, SaysStateAndLine) {
     const nlohmann::json online = nlohmann::json::parse(publish::StatusMessage(true, "Line OK"));
     EXPECT_EQ(online, nlohmann::json({{"state", "online"}, {"line", "Line OK"}}));
-    const nlohmann::json offline =
-        nlohmann::json::parse(publish::StatusMessage(false, "b\xB3\xB9" "d"));
+    const nlohmann::json offline = nlohmann::json::parse(publish::StatusMessage(false, "b\xB3\xB9"
+                                                                                       "d"));
     EXPECT_EQ(offline.at("state"), "offline");
-    EXPECT_EQ(offline.at("line"), "b\xC5\x82\xC4\x85" "d");
+    EXPECT_EQ(offline.at("line"), "b\xC5\x82\xC4\x85"
+                                  "d");
 }
 
 struct TopicCase {

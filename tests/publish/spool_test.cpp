@@ -22,9 +22,13 @@ namespace fs = std::filesystem;
 using publish::Spool;
 using publish::SpoolEntry;
 
-std::string Topic(int i) { return "gkm72/GK724001/" + std::to_string(1000 + i) + "/record"; }
+std::string Topic(int i) {
+    return "gkm72/GK724001/" + std::to_string(1000 + i) + "/record";
+}
 // Of one length whatever the number, so that a bound can be counted in lines.
-std::string Payload(int i) { return "{\"n\":" + std::to_string(10000 + i).substr(1) + "}"; }
+std::string Payload(int i) {
+    return "{\"n\":" + std::to_string(10000 + i).substr(1) + "}";
+}
 
 class SpoolTest : public ::testing::Test {
 protected:
@@ -68,7 +72,8 @@ protected:
 
     static std::vector<int> Span(int from, int to) {
         std::vector<int> numbers;
-        for (int i = from; i < to; ++i) numbers.push_back(i);
+        for (int i = from; i < to; ++i)
+            numbers.push_back(i);
         return numbers;
     }
 
@@ -93,12 +98,14 @@ TEST_F(SpoolTest, GivesMessagesInOrderAcrossSegmentsWhileAppending) {
 
     std::vector<SpoolEntry> first;
     SpoolEntry entry;
-    for (int i = 0; i < 10 && spool->Next(&entry); ++i) first.push_back(entry);
+    for (int i = 0; i < 10 && spool->Next(&entry); ++i)
+        first.push_back(entry);
     AppendRange(*spool, 30, 40);  // appending while the backlog is read
     std::vector<SpoolEntry> rest = ReadAll(*spool);
     first.insert(first.end(), rest.begin(), rest.end());
     EXPECT_EQ(Numbers(first), Span(0, 40));
-    for (std::size_t i = 1; i < first.size(); ++i) EXPECT_LT(first[i - 1].end, first[i].end);
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_LT(first[i - 1].end, first[i].end);
     EXPECT_FALSE(spool->Next(&entry));
 
     AppendRange(*spool, 40, 41);  // the reader at the end goes on with what comes later
@@ -145,12 +152,15 @@ TEST_F(SpoolTest, AKilledWriterLosesNothingItAppended) {
         std::string why;
         auto spool = Spool::Open(Folder(), 1L << 20, &why);
         bool ok = spool != nullptr;
-        for (int i = 0; ok && i < 20; ++i) ok = spool->Append(Topic(i), Payload(i));
+        for (int i = 0; ok && i < 20; ++i)
+            ok = spool->Append(Topic(i), Payload(i));
         SpoolEntry entry;
-        for (int i = 0; ok && i < 5; ++i) ok = spool->Next(&entry);
+        for (int i = 0; ok && i < 5; ++i)
+            ok = spool->Next(&entry);
         if (ok) spool->Acknowledge(entry.end);
         spool->SaveCursor();  // messages 0..4 acknowledged on disk
-        for (int i = 0; ok && i < 5; ++i) ok = spool->Next(&entry);
+        for (int i = 0; ok && i < 5; ++i)
+            ok = spool->Next(&entry);
         if (ok) spool->Acknowledge(entry.end);  // 5..9: in memory only
         if (!ok) _exit(1);
         kill(getpid(), SIGKILL);
