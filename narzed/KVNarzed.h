@@ -4,7 +4,8 @@
 //
 // Sections:
 //   Dates and times        - the library's own 2000-based time scale, duration and date texts
-//   Numbers and texts      - CRC-16, 64-bit byte order, gas viscosity, character replacement
+//   Numbers and texts      - CRC-16, 64-bit byte order, gas viscosity, character replacement,
+//                            numbers with one decimal
 //   Data-file readers      - type 1 data files, their comment blocks, sensor characteristics
 //   Recorded data files    - gkm72's own files of samples, streamed
 //   (further sections hold the path, folder and serial-number association helpers)
@@ -74,6 +75,15 @@ int KVNarzed_CalculateDynamicViscosity(int gas, double temperature, double *visc
 // Replaces oldChar by newChar in place within the first line of `text`: up to its first line
 // feed, its terminator or position maxLength, whichever comes first. Returns the replacements.
 int KVNarzed_ZamienZnakiWLancuchu(char *text, int maxLength, char oldChar, char newChar);
+
+// Buffer size KVNarzed_OneDecimalText needs: the widest double in fixed notation and its NUL.
+constexpr int kKVNarzedOneDecimalTextSize = 400;
+// `value` with one digit after the point, as the family writes numbers to its files (the data
+// files' samples, the configuration's settings, the published records), whatever the locale:
+// a value exactly halfway between two tenths (-2.25 is one: such values are exact in binary)
+// goes away from zero, -2.3, rather than to the even digit the C library would give; every
+// other value to the nearer tenth. Infinities and NaN give "0.0". Returns the text's length.
+int KVNarzed_OneDecimalText(double value, char *text);
 
 // =============================================================================================
 // Data-file readers

@@ -1,11 +1,11 @@
 // Rounding to tenths, halves away from zero. The standard conversions round an exact half to
 // the even digit; the run-time the data files come from rounds it away from zero, and so do
-// we, in both files.
-#include "app/one_decimal.h"
+// we, in every file and message.
+#include "narzed/KVNarzed.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -27,12 +27,20 @@ double HalvesAwayFromZero(double value) {
 
 }  // namespace
 
-std::string OneDecimalText(double value) {
-    if (!std::isfinite(value)) {
-        return "0.0";  // the files have no word for these; no setting or sample holds one
+int KVNarzed_OneDecimalText(double value, char *text) {
+    if (text == nullptr) {
+        return 0;
     }
-    std::array<char, 400> text{};  // room for the widest double in fixed notation
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(),
-                                            HalvesAwayFromZero(value), std::chars_format::fixed, 1);
-    return error == std::errc() ? std::string(text.data(), end) : std::string("0.0");
+    if (std::isfinite(value)) {
+        const auto [end, error] =
+            std::to_chars(text, text + kKVNarzedOneDecimalTextSize - 1, HalvesAwayFromZero(value),
+                          std::chars_format::fixed, 1);
+        if (error == std::errc()) {
+            *end = '\0';
+            return static_cast<int>(end - text);
+        }
+    }
+    // The files have no word for infinities and NaN; no setting or sample holds one.
+    std::memcpy(text, "0.0", 4);
+    return 3;
 }

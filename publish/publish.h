@@ -1,0 +1,134 @@
+// The publishing library: what a station sends to its MQTT broker, and where records wait on
+// disk until the broker has acknowledged them. It builds messages and keeps the spool; sending
+// them is the caller's business (platform/mqtt.h). Files go through the run-time's file
+// operations, so the spool takes Windows paths on the drive folders like every other file.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace publish {
+
+// =============================================================================================
+// Messages
+// =============================================================================================
+
+// What a record says, as the program took it from the coordinator.
+struct RecordFacts {
+    std::string coordinatorSerial;  // "GK724001"
+    std::string meterSerial;        // the meter's full serial number (16 hex digits)
+    std::string meterShortSerial;   // the short one of the topic and the data files
+    std::string label;              // as the device list shows it
+    int address = 0;
+    std::string gas;  // "CO2", "N2O", "unknown"
+    int level = 0;
+    bool measuring = false;
+    double time = 0.0;      // seconds since 1970-01-01 UTC, fraction allowed
+    unsigned timeCode = 0;  // the record's time code as the coordinator gave it
+    std::array<float, 8> samples{};
+    double average = 0.0;
+};
+
+// "<prefix>/<coordinator serial>/<meter short serial>/record", and
+// "<prefix>/<coordinator serial>/status". A serial is one topic level: printable ASCII other
+// than a blank, '+', '#' and '/'. The prefix is one or more such levels joined by '/' (no
+// empty level, not beginning with '$', which brokers keep for themselves). Anything else gives
+// "" (refused), never a topic with a wildcard in it or one that lands in another's tree.
+std::string RecordTopic(std::string_view prefix, const RecordFacts &facts);
+std::string StatusTopic(std::string_view prefix, std::string_view coordinatorSerial);
+// A prefix as a setting may hold it: true when topics can be made with it.
+bool IsTopicPrefix(std::string_view prefix);
+
+// The record as one line of JSON (UTF-8, no line feed or tab in it), an object with the keys
+//   "coordinator"  text    the coordinator's serial number
+//   "meter"        text    the meter's full serial number
+//   "meter_short"  text    its short serial number, as in the topic
+//   "label"        text    the meter's label (a label in the maker's 8-bit code page, as its
+//                          files hold them, is given in UTF-8)
+//   "address"      number  the meter's address
+//   "gas"          text    "CO2", "N2O", "unknown"
+//   "level"        number
+//   "measuring"    true or false
+//   "time"         text    the record's time, ISO 8601 UTC with milliseconds,
+//                          "2026-12-16T07:50:12.250Z"
+//   "time_code"    number  the record's time code as the coordinator gave it
+//   "samples"      eight numbers, each with one decimal as the data files write it
+//   "average"      number  the average as the program computed it (null if it is no number)
+// A consumer drops duplicates by ("meter", "time_code"): delivery is at least once.
+std::string RecordMessage(const RecordFacts &facts);
+// The retained status: {"state":"online"|"offline","line":"<line state>"}.
+std::string StatusMessage(bool online, std::string_view lineState);
+// `seconds` since 1970-01-01 UTC as "YYYY-MM-DDTHH:MM:SS.mmmZ", rounded to the millisecond.
+std::string IsoUtcText(double seconds);
+
+// =============================================================================================
+// The spool
+// =============================================================================================
+// Messages waiting for the broker, in the order they came, on disk: a folder of segment files
+// ("00000001.spool", ...), one line per message, "<topic>\t<payload>\n", written through to the
+// file at each append, so a process killed at any moment loses nothing it appended. A small file
+// "cursor" says up to where the broker has acknowledged; it is written anew (a new file renamed
+// over the old) at most about once a second or every few thousand acknowledgements and when
+// the spool is closed, so a crash resends a little (at least once) and never loses. Segments
+// the broker has wholly acknowledged are deleted. The spool runs on one thread.
+
+// A place in the spool: a segment's number and a byte offset in it. Ordered as the messages.
+struct SpoolPosition {
+    long segment = 0;
+    long offset = 0;
+    auto operator<=>(const SpoolPosition &) const = default;
+};
+
+struct SpoolEntry {
+    std::string topic, payload;
+    SpoolPosition end;  // just after the entry: what Acknowledge takes
+};
+
+// The largest a segment grows before the next one is begun (smaller spools use smaller ones,
+// a quarter of their bound, so that acknowledgements free room before the whole spool is sent).
+constexpr long kSpoolSegmentBytes = 4L * 1024 * 1024;
+
+class Spool {
+public:
+    // Opens the spool in `folder`, making the folder when it is missing, and finds its segments
+    // and its cursor. A torn last line that a crash left is cut off and said in *why as a note
+    // (the spool is still opened). nullptr, with the reason in *why, when the folder cannot be
+    // made or written. `maxBytes` bounds the bytes of all segments together.
+    static std::unique_ptr<Spool> Open(const std::string &folder, long maxBytes, std::string *why,
+                                       long segmentBytes = kSpoolSegmentBytes);
+    ~Spool();  // writes the cursor
+    Spool(const Spool &) = delete;
+    Spool &operator=(const Spool &) = delete;
+
+    // Appends a message. false when the spool is full (Full()) or the message cannot be written
+    // (LastError(): a topic that is empty or holds a tab or line feed, a payload with one, a
+    // write that failed); nothing is appended then.
+    bool Append(std::string_view topic, std::string_view payload);
+    // The next message after the read position, in order; false when there is none yet.
+    bool Next(SpoolEntry *entry);
+    // The read position back to the cursor: what was read but not acknowledged is given again
+    // (after a reconnect).
+    void RewindToAcknowledged();
+    // Everything up to `end` (an entry's end, from Next) is acknowledged: it is not given again,
+    // not even after a reopen once the cursor has been written. Ends at or before the cursor
+    // change nothing.
+    void Acknowledge(SpoolPosition end);
+    // Writes the cursor now (also done by itself every so often, and when the spool is closed).
+    bool SaveCursor();
+
+    long PendingEntries() const;  // messages not yet acknowledged
+    long PendingBytes() const;    // their bytes, as lines in the segments
+    // True from an append refused for want of room until acknowledgements free some.
+    bool Full() const;
+    std::string LastError() const;
+
+private:
+    class State;
+    explicit Spool(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace publish
