@@ -30,6 +30,6 @@ string(JOIN "" CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "packages: find_package(KVNet20) and find_package(KVNarzed).")
 # What the packages' find_dependency(Qt6 ...) needs; the static libraries have no shlibs to find.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "qt6-base-dev, qt6-tools-dev, libqt6opengl6-dev, libgl-dev")
+    "qt6-base-dev, qt6-tools-dev, libqt6opengl6-dev, libgl-dev, libmosquitto-dev")
 
 include(CPack)

@@ -47,7 +47,8 @@ endfunction()
 gkm72_library_package(GKM72Platform NAMESPACE GKM72::
   TARGETS platform
   HEADERS platform/platform.h platform/analysis.h platform/clock.h platform/files.h
-          platform/host.h platform/serial.h platform/tcp.h platform/text.h platform/ui.h
+          platform/host.h platform/mqtt.h platform/serial.h platform/tcp.h platform/text.h
+          platform/ui.h
           platform/test_seams.h)
 gkm72_library_package(KVNarzed NAMESPACE KVNarzed::
   TARGETS kvnarzed

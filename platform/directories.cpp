@@ -105,6 +105,16 @@ int GetFileInfo(const char *path, long *size) {
     return 1;
 }
 
+int FileOpenToOthers(const char *path) {
+    struct stat info {};
+    if (path == nullptr || ::stat(MapPath(path).c_str(), &info) != 0) {
+        return -1;
+    }
+    // Execute bits give nothing away; reading or writing does.
+    constexpr mode_t kOthersReadOrWrite = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    return (info.st_mode & kOthersReadOrWrite) != 0 ? 1 : 0;
+}
+
 int GetFirstFile(const char *pattern, char *found) {
     if (found != nullptr) {
         found[0] = '\0';

@@ -75,3 +75,7 @@ int SavePanelImage(int panel, const char *pngPath);
 // Forgets that SIGTERM or SIGINT asked the run to end, so that the serial and TCP waits of the
 // next case wait again (a test that raises the signal goes on in the same process).
 void ClearRunInterrupt();
+
+// Ends the MQTT client as a crash would: the connection is closed without a DISCONNECT, so the
+// broker publishes the last will. MqttStart may follow.
+void MqttAbandonForTest();

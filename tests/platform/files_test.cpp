@@ -450,6 +450,27 @@ TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders) {
     EXPECT_EQ(GetFileInfo(nullptr, nullptr), -1);
 }
 
+// The password file check: only the owner's read and write bits make a file private.
+TEST_F(FilesTest, FileOpenToOthersLooksAtTheGroupAndEveryoneElse) {
+    const struct {
+        fs::perms mode;
+        int result;
+    } cases[] = {
+        {fs::perms::owner_read | fs::perms::owner_write, 0},
+        {fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec, 0},
+        {fs::perms::owner_read | fs::perms::group_read, 1},
+        {fs::perms::owner_read | fs::perms::others_write, 1},
+    };
+    for (const auto &c : cases) {
+        WriteWhole(DriveC() / "secret.txt", "x");
+        fs::permissions(DriveC() / "secret.txt", c.mode);
+        EXPECT_EQ(FileOpenToOthers("C:\\secret.txt"), c.result) << static_cast<int>(c.mode);
+        fs::remove(DriveC() / "secret.txt");
+    }
+    EXPECT_EQ(FileOpenToOthers("C:\\secret.txt"), -1);
+    EXPECT_EQ(FileOpenToOthers(nullptr), -1);
+}
+
 TEST_F(FilesTest, GetFirstFileMatchesTheFilePartInItsFolder) {
     fs::create_directory(DriveC() / "dir");
     for (const char *name : {"b.dan", "a.dan", "c.txt", "README"}) {

@@ -1,0 +1,72 @@
+// The MQTT client of the run-time layer: one connection to one broker, kept up by a network
+// thread of its own; what happens on it is taken on the program's thread with MqttTakeEvents.
+//
+// The protocol is MQTT 3.1.1 with a clean session, which every 3.1.1 and 5 broker speaks. All
+// calls come from the program's thread; only the network thread runs beside it.
+//
+// Delivery: a QoS 1 message counts as delivered when its Acknowledged event comes. A message
+// still unacknowledged when the connection goes gets no Acknowledged event after the
+// Disconnected event of that connection, not even if the client library sends its own copy
+// again after the reconnect (it keeps copies of unacknowledged messages and does so): the caller
+// resends it after Connected. A broker may therefore see a message twice, never lose one that
+// the caller keeps until its acknowledgement. At most 100 QoS 1 messages are in flight; further
+// ones wait in the client, in order, for acknowledgements.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum MqttError {
+    MQTT_OK = 0,
+    MQTT_BAD_SETTINGS = -1,   // unknown scheme, bad port, missing/unreadable CA/cert/key file ...
+    MQTT_NOT_CONNECTED = -2,  // a publish while the connection is down: nothing was sent
+    MQTT_NOT_STARTED = -3,
+    MQTT_SYSTEM_ERROR = -4,
+    MQTT_BAD_MESSAGE = -5,  // a topic with wildcards or not UTF-8, a QoS other than 0 or 1,
+                            // a payload larger than MQTT carries
+};
+
+struct MqttSettings {
+    std::string url{};     // "mqtt://host[:port]" (1883) or "mqtts://host[:port]" (8883);
+                           // an IPv6 address in brackets ("mqtt://[::1]")
+    std::string caFile{};  // TLS: the CA that signed the broker's certificate; empty: the
+                           // system's CAs
+    std::string certFile{}, keyFile{};       // TLS: optional client certificate and key
+    std::string user{}, password{};          // optional; the password is never logged or shown
+    std::string clientId{};                  // empty: one the client library makes up
+    std::string willTopic{}, willPayload{};  // retained last will, QoS 1; none when no topic
+    int keepAliveSeconds = 30;               // 5 to 65535
+};
+
+// Checks the settings (scheme, host, port, that the TLS files exist and can be read) and starts
+// the client: it connects in the background and reconnects by itself after a loss (1 s doubling
+// up to 30 s, back to 1 s once connected), whatever the loss was, a refused or failed TLS
+// handshake included. File paths may be Windows paths on the drive folders (see files.h). A
+// client already running is stopped first, unless the new settings are bad: then it is kept.
+// MQTT_OK, or MQTT_BAD_SETTINGS with the reason in words in *why (may be null).
+int MqttStart(const MqttSettings &settings, std::string *why);
+void MqttStop();  // disconnects cleanly (no will) and ends the thread; waits at most ~1 s
+
+enum class MqttEventKind {
+    Connected,
+    Disconnected,
+    Acknowledged
+};
+struct MqttEvent {
+    MqttEventKind kind;
+    int messageId = 0;   // Acknowledged: the id MqttPublish gave
+    std::string reason;  // Disconnected / refused: in words ("connection refused: not
+                         // authorised", "connection refused", "the connection was lost",
+                         // "TLS: certificate verify failed (host name verification failed)")
+};
+// What happened since the last call, in order. Never blocks. A connection that keeps failing
+// for the same reason gives one Disconnected event, not one per attempt; a new reason gives a
+// new one. Events of a stopped client stay until taken or until the next MqttStart.
+std::vector<MqttEvent> MqttTakeEvents();
+
+// Publishes with QoS 0 or 1; *messageId gets the id its Acknowledged event will carry (QoS 0:
+// the event comes once the message is written to the connection). Only while connected
+// (MQTT_NOT_CONNECTED otherwise: the caller keeps the message for later).
+int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,
+                int *messageId);
+bool MqttConnected();

@@ -1,0 +1,417 @@
+// The MQTT client on libmosquitto: one client, one network thread of ours that drives it.
+//
+// The thread is ours and not libmosquitto's own (mosquitto_loop_start) because that one gives up
+// for good after a failed TLS handshake, and sleeps between attempts where nothing but its own
+// stop can wake it. Ours calls mosquitto_loop, and after any loss waits 1 s doubling up to 30 s
+// on a condition that MqttStop wakes, then connects again.
+//
+// libmosquitto's callbacks run on the network thread (on_publish of a QoS 0 message and log lines
+// also on the publishing thread): they only note what happened, under a lock, and queue events
+// for MqttTakeEvents.
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/mqtt.h"
+#include "platform/mqtt_settings.h"
+#include "platform/test_seams.h"
+
+namespace {
+
+using platform::detail::MqttEndpoint;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kInFlightLimit = 100;
+// How long mosquitto_loop waits with nothing to do, so that a stop is seen that soon.
+constexpr int kLoopWakeMs = 200;
+constexpr int kFirstRetrySeconds = 1;
+constexpr int kLastRetrySeconds = 30;
+// How long a clean stop lets the DISCONNECT go out before the thread ends regardless.
+constexpr auto kStopGrace = std::chrono::milliseconds(900);
+// Acknowledgements that came before MqttPublish had noted their id (a fast broker on loopback
+// answers while mosquitto_publish is still returning); a few are plenty.
+constexpr std::size_t kEarlyAckLimit = 64;
+constexpr std::size_t kAttemptErrorLimit = 8;
+// Where the system's CAs are, for mqtts:// with no CA file of its own.
+constexpr const char *kSystemCaFolder = "/etc/ssl/certs";
+
+std::mutex eventsMutex;
+std::vector<MqttEvent> events;
+
+void PushEvent(MqttEvent event) {
+    const std::lock_guard lock(eventsMutex);
+    events.push_back(std::move(event));
+}
+
+// libmosquitto's texts ("The connection was lost.", "Connection refused") as a part of ours.
+std::string AsReason(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+        !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    }
+    return text;
+}
+
+// The reason of an error line libmosquitto logs: "OpenSSL Error[0]: error:0A000086:SSL
+// routines::certificate verify failed" -> "certificate verify failed", "Error: host name
+// verification failed." -> "host name verification failed".
+std::string ErrorLineReason(const std::string &line) {
+    if (line.rfind("OpenSSL Error", 0) == 0) return AsReason(line.substr(line.rfind(':') + 1));
+    if (line.rfind("Error: ", 0) == 0) return AsReason(line.substr(7));
+    return AsReason(line);
+}
+
+class Connection {
+public:
+    explicit Connection(const MqttEndpoint &endpoint, int keepAliveSeconds)
+        : endpoint_(endpoint), keepAliveSeconds_(keepAliveSeconds) {}
+    ~Connection() {
+        if (thread_.joinable()) End(true);
+        if (mosq_ != nullptr) mosquitto_destroy(mosq_);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Makes and sets up the libmosquitto client; MQTT_OK, or an error with the reason in words.
+    int Configure(const MqttSettings &settings, std::string *why);
+    void StartThread() {
+        thread_ = std::thread([this] { Run(); });
+    }
+    // Ends the thread: `clean` sends DISCONNECT first (the broker drops the will); otherwise the
+    // socket is closed without it, as when the program dies.
+    void End(bool clean);
+
+    int Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
+                int *messageId);
+    bool Connected() const { return connected_; }
+
+private:
+    void Run();
+    // Drives one connection until it fails or the client stops; libmosquitto's result.
+    int Serve();
+    // Waits `seconds` or until a stop; false on a stop.
+    bool WaitBeforeRetry(int seconds);
+    void ConnectionDown(const std::string &reason);
+    std::string ReasonFor(int result, int error);
+
+    static void OnConnect(mosquitto *, void *self, int result);
+    static void OnDisconnect(mosquitto *, void *self, int result);
+    static void OnPublish(mosquitto *, void *self, int messageId);
+    static void OnLog(mosquitto *, void *self, int level, const char *text);
+
+    MqttEndpoint endpoint_;
+    int keepAliveSeconds_;
+    mosquitto *mosq_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> abandon_{false};
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable wake_;
+    Clock::time_point stopDeadline_{};
+    std::unordered_set<int> inFlight_;  // ids of this connection not acknowledged yet
+    std::deque<int> earlyAcks_;
+    unsigned connectionNumber_ = 0;           // counts losses: an id noted across one is void
+    std::string refusal_;                     // the broker's CONNACK refusal of this attempt
+    std::vector<std::string> attemptErrors_;  // libmosquitto's error lines of this attempt
+
+    // The network thread's own.
+    bool announcedUp_ = false;
+    bool reachedBroker_ = false;
+    std::string lastDownReason_;
+};
+
+int Connection::Configure(const MqttSettings &settings, std::string *why) {
+    mosq_ =
+        mosquitto_new(settings.clientId.empty() ? nullptr : settings.clientId.c_str(), true, this);
+    if (mosq_ == nullptr) {
+        *why = std::string("the MQTT client could not be made: ") + std::strerror(errno);
+        return MQTT_SYSTEM_ERROR;
+    }
+    mosquitto_threaded_set(mosq_, true);
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_max_inflight_messages_set(mosq_, kInFlightLimit);
+    mosquitto_connect_callback_set(mosq_, OnConnect);
+    mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
+    mosquitto_publish_callback_set(mosq_, OnPublish);
+    mosquitto_log_callback_set(mosq_, OnLog);
+    if (!settings.user.empty() &&
+        mosquitto_username_pw_set(
+            mosq_, settings.user.c_str(),
+            settings.password.empty() ? nullptr : settings.password.c_str()) != MOSQ_ERR_SUCCESS) {
+        *why = "the user name or the password is not valid UTF-8 or too long";
+        return MQTT_BAD_SETTINGS;
+    }
+    if (!settings.willTopic.empty() &&
+        mosquitto_will_set(mosq_, settings.willTopic.c_str(),
+                           static_cast<int>(settings.willPayload.size()),
+                           settings.willPayload.data(), 1, true) != MOSQ_ERR_SUCCESS) {
+        *why = "bad last-will topic \"" + settings.willTopic + "\" (no wildcards, valid UTF-8)";
+        return MQTT_BAD_SETTINGS;
+    }
+    if (endpoint_.tls) {
+        const auto fileOrNull = [](const std::string &path) {
+            return path.empty() ? nullptr : path.c_str();
+        };
+        const int result = mosquitto_tls_set(mosq_, fileOrNull(endpoint_.caFile),
+                                             endpoint_.caFile.empty() ? kSystemCaFolder : nullptr,
+                                             fileOrNull(endpoint_.certFile),
+                                             fileOrNull(endpoint_.keyFile), nullptr);
+        if (result != MOSQ_ERR_SUCCESS) {
+            *why = "the TLS files were refused: " + AsReason(mosquitto_strerror(result));
+            return MQTT_BAD_SETTINGS;
+        }
+        // The broker's certificate is checked against the CA and against the host name.
+        mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
+        mosquitto_tls_insecure_set(mosq_, false);
+    }
+    return MQTT_OK;
+}
+
+void Connection::Run() {
+    int retrySeconds = kFirstRetrySeconds;
+    bool first = true;
+    while (!stopping_) {
+        if (!first) {
+            if (!WaitBeforeRetry(retrySeconds)) break;
+            retrySeconds = std::min(retrySeconds * 2, kLastRetrySeconds);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            refusal_.clear();
+            attemptErrors_.clear();
+        }
+        reachedBroker_ = false;
+        int result = first ? mosquitto_connect_async(mosq_, endpoint_.host.c_str(), endpoint_.port,
+                                                     keepAliveSeconds_)
+                           : mosquitto_reconnect_async(mosq_);
+        int error = errno;
+        first = false;
+        if (result == MOSQ_ERR_SUCCESS) {
+            result = Serve();
+            error = errno;
+        }
+        if (stopping_) break;
+        ConnectionDown(ReasonFor(result, error));
+        if (reachedBroker_) retrySeconds = kFirstRetrySeconds;
+    }
+}
+
+int Connection::Serve() {
+    for (;;) {
+        const int result = mosquitto_loop(mosq_, kLoopWakeMs, 1);
+        if (abandon_) return result;
+        if (stopping_) {
+            const std::lock_guard lock(mutex_);
+            if (result != MOSQ_ERR_SUCCESS || Clock::now() >= stopDeadline_) return result;
+            continue;
+        }
+        if (result != MOSQ_ERR_SUCCESS) return result;
+    }
+}
+
+bool Connection::WaitBeforeRetry(int seconds) {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::seconds(seconds),
+                           [this] { return stopping_.load(); });
+}
+
+std::string Connection::ReasonFor(int result, int error) {
+    const std::lock_guard lock(mutex_);
+    if (!refusal_.empty()) return refusal_;
+    if (!attemptErrors_.empty()) {
+        // The OpenSSL line says what failed, the others (host name check) why.
+        std::string tls;
+        std::string details;
+        for (const std::string &line : attemptErrors_) {
+            std::string &into = line.rfind("OpenSSL", 0) == 0 ? tls : details;
+            into += (into.empty() ? "" : "; ") + ErrorLineReason(line);
+        }
+        if (tls.empty()) return details;
+        return "TLS: " + tls + (details.empty() ? "" : " (" + details + ")");
+    }
+    if (result == MOSQ_ERR_ERRNO) return AsReason(std::strerror(error));
+    return AsReason(mosquitto_strerror(result));
+}
+
+void Connection::ConnectionDown(const std::string &reason) {
+    connected_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        inFlight_.clear();
+        earlyAcks_.clear();
+        ++connectionNumber_;
+    }
+    if (announcedUp_ || reason != lastDownReason_) {
+        PushEvent({MqttEventKind::Disconnected, 0, reason});
+    }
+    announcedUp_ = false;
+    lastDownReason_ = reason;
+}
+
+void Connection::End(bool clean) {
+    {
+        const std::lock_guard lock(mutex_);
+        stopDeadline_ = Clock::now() + kStopGrace;
+        abandon_ = !clean;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (clean) mosquitto_disconnect(mosq_);
+    thread_.join();
+    connected_ = false;
+}
+
+int Connection::Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
+                        int *messageId) {
+    if (qos != 0 && qos != 1) return MQTT_BAD_MESSAGE;
+    if (!connected_) return MQTT_NOT_CONNECTED;
+    unsigned connection = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        connection = connectionNumber_;
+    }
+    int id = 0;
+    const int result = mosquitto_publish(
+        mosq_, &id, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos, retain);
+    switch (result) {
+    case MOSQ_ERR_SUCCESS: break;
+    case MOSQ_ERR_NO_CONN:
+    case MOSQ_ERR_CONN_LOST: return MQTT_NOT_CONNECTED;
+    case MOSQ_ERR_INVAL:
+    case MOSQ_ERR_MALFORMED_UTF8:
+    case MOSQ_ERR_PAYLOAD_SIZE:
+    case MOSQ_ERR_OVERSIZE_PACKET:
+    case MOSQ_ERR_QOS_NOT_SUPPORTED: return MQTT_BAD_MESSAGE;
+    default: return MQTT_SYSTEM_ERROR;
+    }
+    const std::lock_guard lock(mutex_);
+    // Lost while it was being handed over: the caller keeps it for after the reconnect.
+    if (connection != connectionNumber_) return MQTT_NOT_CONNECTED;
+    if (const auto early = std::find(earlyAcks_.begin(), earlyAcks_.end(), id);
+        early != earlyAcks_.end()) {
+        earlyAcks_.erase(early);
+        PushEvent({MqttEventKind::Acknowledged, id, {}});
+    } else {
+        inFlight_.insert(id);
+    }
+    if (messageId != nullptr) *messageId = id;
+    return MQTT_OK;
+}
+
+void Connection::OnConnect(mosquitto *, void *self, int result) {
+    auto &connection = *static_cast<Connection *>(self);
+    if (result != 0) {
+        // "Connection Refused: not authorised." -> "connection refused: not authorised"
+        std::string text = mosquitto_connack_string(result);
+        const std::string prefix = "Connection Refused: ";
+        if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
+        const std::lock_guard lock(connection.mutex_);
+        connection.refusal_ = "connection refused: " + AsReason(text);
+        return;
+    }
+    connection.reachedBroker_ = true;
+    connection.announcedUp_ = true;
+    connection.lastDownReason_.clear();
+    connection.connected_ = true;
+    PushEvent({MqttEventKind::Connected, 0, {}});
+}
+
+void Connection::OnDisconnect(mosquitto *, void *self, int) {
+    // Publishing stops at once; the event comes when the network thread sees the loop end.
+    static_cast<Connection *>(self)->connected_ = false;
+}
+
+void Connection::OnPublish(mosquitto *, void *self, int messageId) {
+    auto &connection = *static_cast<Connection *>(self);
+    const std::lock_guard lock(connection.mutex_);
+    if (connection.inFlight_.erase(messageId) != 0) {
+        PushEvent({MqttEventKind::Acknowledged, messageId, {}});
+        return;
+    }
+    connection.earlyAcks_.push_back(messageId);
+    if (connection.earlyAcks_.size() > kEarlyAckLimit) connection.earlyAcks_.pop_front();
+}
+
+void Connection::OnLog(mosquitto *, void *self, int level, const char *text) {
+    // Only errors, which never carry the password; they say why a connection failed.
+    if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr) return;
+    auto &connection = *static_cast<Connection *>(self);
+    const std::lock_guard lock(connection.mutex_);
+    if (connection.attemptErrors_.size() < kAttemptErrorLimit) {
+        connection.attemptErrors_.emplace_back(text);
+    }
+}
+
+std::unique_ptr<Connection> current;
+
+void EndCurrent(bool clean) {
+    if (current) current->End(clean);
+    current.reset();
+}
+
+}  // namespace
+
+int MqttStart(const MqttSettings &settings, std::string *why) {
+    static std::once_flag libraryReady;
+    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+    std::string reason;
+    MqttEndpoint endpoint;
+    if (platform::detail::CheckMqttSettings(settings, &endpoint, &reason) != MQTT_OK) {
+        if (why != nullptr) *why = reason;
+        return MQTT_BAD_SETTINGS;
+    }
+    auto connection = std::make_unique<Connection>(endpoint, settings.keepAliveSeconds);
+    if (const int result = connection->Configure(settings, &reason); result != MQTT_OK) {
+        if (why != nullptr) *why = reason;
+        return result;
+    }
+    EndCurrent(true);
+    {
+        const std::lock_guard lock(eventsMutex);
+        events.clear();
+    }
+    current = std::move(connection);
+    current->StartThread();
+    return MQTT_OK;
+}
+
+void MqttStop() {
+    EndCurrent(true);
+}
+
+void MqttAbandonForTest() {
+    EndCurrent(false);
+}
+
+std::vector<MqttEvent> MqttTakeEvents() {
+    const std::lock_guard lock(eventsMutex);
+    return std::exchange(events, {});
+}
+
+int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,
+                int *messageId) {
+    if (!current) return MQTT_NOT_STARTED;
+    return current->Publish(topic, payload, qos, retain, messageId);
+}
+
+bool MqttConnected() {
+    return current && current->Connected();
+}

@@ -1,0 +1,61 @@
+// The real mosquitto broker as the tests and benchmarks run it: on a free loopback port, with a
+// configuration of its own in a folder of the test's, anonymous or with a password file, plain
+// or TLS, nothing kept on disk. It can be killed and started again on the same port.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/test_certificates.h"
+#include "tests/support/tool_process.h"
+
+namespace testsupport {
+
+struct BrokerTls {
+    std::filesystem::path caFile;  // the CA its clients' certificates are checked against
+    CertificateFiles server;       // the broker's own certificate and key
+    bool requireCertificate = false;
+};
+
+struct BrokerOptions {
+    // User name -> password, put in a password file with mosquitto_passwd; none: anonymous
+    // clients are let in.
+    std::map<std::string, std::string> users{};
+    // A TLS listener in place of the plain one.
+    std::optional<BrokerTls> tls{};
+};
+
+class MosquittoBroker {
+public:
+    // Writes the configuration into `folder` (made when missing) and starts the broker on a free
+    // port; returns once the port takes connections. False with Problem() when it did not come
+    // up (mosquitto missing, a configuration it refused: its log then in Problem()).
+    bool Start(const std::filesystem::path &folder, const BrokerOptions &options = {});
+    // Ends it with SIGKILL, as a crash would: clients see their connections drop.
+    void Kill();
+    // Starts it again where it was, after Kill.
+    bool Restart();
+
+    int Port() const { return port_; }
+    // "mqtt://127.0.0.1:PORT", or for TLS "mqtts://localhost:PORT" (the name its certificate
+    // holds).
+    std::string Url() const;
+    // What the broker has logged in its current run.
+    std::string Log() const;
+    const std::string &Problem() const { return problem_; }
+
+private:
+    bool Launch();
+
+    std::filesystem::path folder_;
+    bool tls_ = false;
+    int port_ = 0;
+    int runs_ = 0;
+    std::unique_ptr<ToolProcess> broker_;
+    std::string problem_;
+};
+
+}  // namespace testsupport
