@@ -29,8 +29,8 @@ struct PublishingSettings {
     std::string User;
     std::string PasswordFile;
     std::string TopicPrefix = "gkm72";
-    std::string ClientId;     // "" for "GKM72-<coordinator serial number>"
-    long SpoolMaxMiB = 64;    // the most the records waiting for the broker may take on disk
+    std::string ClientId;   // "" for "GKM72-<coordinator serial number>"
+    long SpoolMaxMiB = 64;  // the most the records waiting for the broker may take on disk
 };
 
 struct ProgramOptions {

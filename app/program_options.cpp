@@ -20,8 +20,7 @@ gkmcli::ProgramText ProgramText() {
     return {
         .name = "gkm72",
         .forms = {"[--headless] [port:N | --port DEVICE] [--record] [--mqtt URL ...]", "associate",
-                  "--list-ports",
-                  "--help | --version"},
+                  "--list-ports", "--help | --version"},
         .summary =
             "Polls a GKM724 ZigBee coordinator over a serial line or a TCP relay, shows every\n"
             "VIR721 gas meter that reports and records their values to files.\n"

@@ -146,10 +146,9 @@ double RecordUtcSeconds(unsigned int timeDataCode) {
     int year = 2000;
     std::sscanf(DateStr(), "%2d-%2d-%4d", &month, &day, &year);
     const unsigned int ofDay = timeDataCode % 86400U;
-    return UtcSecondsOfLocalTime(year, month, static_cast<int>(timeDataCode / 86400U),
-                                 static_cast<int>(ofDay / 3600U),
-                                 static_cast<int>(ofDay / 60U % 60U),
-                                 static_cast<int>(ofDay % 60U));
+    return UtcSecondsOfLocalTime(
+        year, month, static_cast<int>(timeDataCode / 86400U), static_cast<int>(ofDay / 3600U),
+        static_cast<int>(ofDay / 60U % 60U), static_cast<int>(ofDay % 60U));
 }
 
 void StartWhenSerialKnown(Publishing &state) {
@@ -210,7 +209,8 @@ void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
 void UpdateStatusMessage(Publishing &state) {
     const std::string line = Fun_LineLost() ? "lost" : "ok";
     const double now = Timer();
-    if (line == state.lineState && state.statusAt >= 0.0 && now - state.statusAt < kStatusEverySeconds) {
+    if (line == state.lineState && state.statusAt >= 0.0 &&
+        now - state.statusAt < kStatusEverySeconds) {
         return;
     }
     state.lineState = line;
@@ -235,8 +235,7 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
         return -1;
     }
     if (PlainText(state.settings.Url) && !OnThisMachine(state.settings.Url)) {
-        *warning = "publishing to " + state.settings.Url +
-                   " without TLS: the records" +
+        *warning = "publishing to " + state.settings.Url + " without TLS: the records" +
                    (state.settings.User.empty() ? std::string() : " and the password") +
                    " cross the network readable by anyone on the way; use mqtts://";
     }

@@ -85,8 +85,8 @@ void RunStations(int stations, ScaleRun &run) {
         auto child = std::make_unique<testsupport::ChildProcess>();
         const std::string name = "BENCH" + std::to_string(1000 + s);
         if (!child->Start(testsupport::BinDir() + "/publish-station",
-                          {std::to_string(broker.Port()), name,
-                           std::to_string(kRecordsPerStation), std::to_string(kRatePerStation),
+                          {std::to_string(broker.Port()), name, std::to_string(kRecordsPerStation),
+                           std::to_string(kRatePerStation),
                            scratch.Path("spool-" + name).string()})) {
             run.failure = "a station did not start";
             return;

@@ -45,6 +45,9 @@ struct MqttSettings {
 // client already running is stopped first, unless the new settings are bad: then it is kept.
 // MQTT_OK, or MQTT_BAD_SETTINGS with the reason in words in *why (may be null).
 int MqttStart(const MqttSettings &settings, std::string *why);
+// The same checks alone, without starting anything: a program says what is wrong at its start,
+// before it is ready to connect.
+int MqttCheckSettings(const MqttSettings &settings, std::string *why);
 void MqttStop();  // disconnects cleanly (no will) and ends the thread; waits at most ~1 s
 
 enum class MqttEventKind {

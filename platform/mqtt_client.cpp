@@ -393,6 +393,14 @@ int MqttStart(const MqttSettings &settings, std::string *why) {
     return MQTT_OK;
 }
 
+int MqttCheckSettings(const MqttSettings &settings, std::string *why) {
+    std::string reason;
+    MqttEndpoint endpoint;
+    const int result = platform::detail::CheckMqttSettings(settings, &endpoint, &reason);
+    if (result != MQTT_OK && why != nullptr) *why = reason;
+    return result;
+}
+
 void MqttStop() {
     EndCurrent(true);
 }

@@ -1,11 +1,13 @@
 // The publishing library: what a station sends to its MQTT broker, and where records wait on
-// disk until the broker has acknowledged them. It builds messages and keeps the spool; sending
-// them is the caller's business (platform/mqtt.h). Files go through the run-time's file
+// disk until the broker has acknowledged them. It builds messages, keeps the spool and sends
+// from it through the run-time's MQTT client (platform/mqtt.h), which the caller starts and
+// stops. Files go through the run-time's file
 // operations, so the spool takes Windows paths on the drive folders like every other file.
 #pragma once
 
 #include <array>
 #include <compare>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,6 +131,68 @@ private:
     class State;
     explicit Spool(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
+};
+
+// =============================================================================================
+// The sender
+// =============================================================================================
+// What joins the spool to the broker (platform/mqtt.h, started by the caller). Every record goes
+// into the spool first and reaches the broker from there, in the spool's order, so that the
+// backlog of an outage goes out before the records that came after it, and a record counts as
+// delivered only once the broker has acknowledged it (QoS 1). After a lost connection everything
+// not acknowledged is sent again from the spool's cursor: at least once, never lost.
+
+class Sender {
+public:
+    // At most `window` messages wait for their acknowledgement at a time.
+    explicit Sender(std::unique_ptr<Spool> spool, int window = 100);
+
+    // Takes a record's message into the spool and sends what may go now. False when the spool
+    // is full: the record is not published (the data files still have it), counted in
+    // NotSpooled().
+    bool Take(std::string_view topic, std::string_view payload);
+
+    // The retained message that says the station is up, sent first at every connection and again
+    // whenever it changes (the will says it is down).
+    void SetStatus(std::string topic, std::string payload);
+
+    // What happened on the connection since the last call.
+    struct Changes {
+        bool connected = false;     // a connection was made
+        bool disconnected = false;  // a connection was lost, or refused
+        std::string reason;         // why, in words, for a loss or a refusal
+        long acknowledged = 0;      // messages acknowledged
+    };
+    // Takes the client's events, and sends the spool's next messages up to the window.
+    Changes Pump();
+
+    bool Connected() const { return connected_; }
+    long Pending() const;  // taken and not yet acknowledged
+    long InFlight() const { return static_cast<long>(inFlight_.size()); }
+    long NotSpooled() const { return notSpooled_; }
+    bool SpoolFull() const;
+    long SpoolBytes() const;
+    std::string SpoolError() const;
+
+private:
+    struct Sent {
+        int messageId;
+        SpoolPosition end;
+        bool acknowledged;
+    };
+
+    void SendWhatMayGo();
+    void SendStatus();
+    void Acknowledged(int messageId);
+
+    std::unique_ptr<Spool> spool_;
+    std::size_t window_;
+    std::deque<Sent> inFlight_;
+    std::string statusTopic_;
+    std::string statusPayload_;
+    bool statusSent_ = false;
+    bool connected_ = false;
+    long notSpooled_ = 0;
 };
 
 }  // namespace publish

@@ -104,14 +104,13 @@ void Sender::SendStatus() {
         return;
     }
     int messageId = 0;
-    statusSent_ = MqttPublish(statusTopic_, statusPayload_, kQosAtLeastOnce, true, &messageId) ==
-                  MQTT_OK;
+    statusSent_ =
+        MqttPublish(statusTopic_, statusPayload_, kQosAtLeastOnce, true, &messageId) == MQTT_OK;
 }
 
 void Sender::Acknowledged(int messageId) {
-    const auto found = std::find_if(inFlight_.begin(), inFlight_.end(), [&](const InFlight &m) {
-        return m.messageId == messageId;
-    });
+    const auto found = std::find_if(inFlight_.begin(), inFlight_.end(),
+                                    [&](const Sent &m) { return m.messageId == messageId; });
     if (found == inFlight_.end()) {
         return;  // the status message, or one of a connection that is gone
     }

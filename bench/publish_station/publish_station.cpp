@@ -84,7 +84,6 @@ int main(int argc, char **argv) {
         acknowledged += sender.Pump().acknowledged;
     }
     MqttStop();
-    std::printf("taken %ld acknowledged %ld pending %ld\n", taken, acknowledged,
-                sender.Pending());
+    std::printf("taken %ld acknowledged %ld pending %ld\n", taken, acknowledged, sender.Pending());
     return sender.Pending() == 0 ? 0 : 1;
 }

@@ -175,7 +175,7 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
             std::count_if(filed.begin(), filed.end(),
                           [&](const std::string &r) { return arrived.count(r) == 0; }));
     }
-    ASSERT_EQ(missing, 0u)        << "missing at the subscriber";
+    ASSERT_EQ(missing, 0u) << "missing at the subscriber";
 
     // The backlog came in order: each meter's records are first seen in the order of their
     // time codes (a record sent again after a lost connection comes later, as a repeat).
@@ -219,8 +219,8 @@ TEST_F(PublishingProcess, AWrongPasswordIsSaidAndPollingGoesOn) {
 TEST_F(PublishingProcess, BadSettingsStopTheStartWithTheirReason) {
     WriteBytes(Scratch("open-password"), "pw\n");
     std::filesystem::permissions(Scratch("open-password"), std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::group_read |
-                                                                std::filesystem::perms::others_read);
+                                                               std::filesystem::perms::group_read |
+                                                               std::filesystem::perms::others_read);
     struct Case {
         const char *what;
         std::vector<std::string> arguments;
@@ -241,12 +241,11 @@ TEST_F(PublishingProcess, BadSettingsStopTheStartWithTheirReason) {
         ProgramUnderTest program(Folder());
         std::vector<std::string> arguments = {"--headless", "port:3"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ASSERT_TRUE(program.StartProgram({.arguments = arguments,
-                                          .ports = {{3, Scratch("coordinator").string()}}}));
+        ASSERT_TRUE(program.StartProgram(
+            {.arguments = arguments, .ports = {{3, Scratch("coordinator").string()}}}));
         EXPECT_EQ(program.WaitForExit(), 2);
         EXPECT_NE(program.Log().find(c.said), std::string::npos) << program.Log();
-        EXPECT_NE(program.Log().find("Publishing not started"), std::string::npos)
-            << program.Log();
+        EXPECT_NE(program.Log().find("Publishing not started"), std::string::npos) << program.Log();
     }
 }
 

@@ -23,7 +23,12 @@ constexpr int kSystemBrokerPort = 1883;
 std::string ConfigurationFor(const std::filesystem::path &folder, const BrokerOptions &options,
                              int port) {
     std::string text = "listener " + std::to_string(port) + " 127.0.0.1\n";
-    text += "persistence false\n";
+    if (options.keepSessions) {
+        text += "persistence true\npersistence_location " + folder.string() +
+                "/\nautosave_interval 1\n";
+    } else {
+        text += "persistence false\n";
+    }
     text += "log_dest stderr\nlog_type error\nlog_type warning\nlog_type notice\n"
             "log_type information\nconnection_messages true\n";
     // Run as root, mosquitto would become user "mosquitto", who may not read the test's folder.

@@ -1,6 +1,7 @@
 // The real mosquitto broker as the tests and benchmarks run it: on a free loopback port, with a
 // configuration of its own in a folder of the test's, anonymous or with a password file, plain
-// or TLS, nothing kept on disk. It can be killed and started again on the same port.
+// or TLS, nothing kept on disk unless asked. It can be killed and started again on the same
+// port.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +27,10 @@ struct BrokerOptions {
     std::map<std::string, std::string> users{};
     // A TLS listener in place of the plain one.
     std::optional<BrokerTls> tls{};
+    // Sessions (a subscriber's subscriptions and the messages queued for it) kept on disk, saved
+    // every second, so that they outlive Kill and Restart as they would a crash of a broker
+    // that keeps them.
+    bool keepSessions = false;
 };
 
 class MosquittoBroker {
@@ -40,6 +45,8 @@ public:
     bool Restart();
 
     int Port() const { return port_; }
+    // Its process id while it runs, else 0.
+    int Pid() const { return broker_ ? broker_->Pid() : 0; }
     // "mqtt://127.0.0.1:PORT", or for TLS "mqtts://localhost:PORT" (the name its certificate
     // holds).
     std::string Url() const;

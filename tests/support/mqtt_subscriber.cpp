@@ -1,6 +1,7 @@
 #include "tests/support/mqtt_subscriber.h"
 
 #include <mosquitto.h>
+#include <time.h>
 
 namespace testsupport {
 
@@ -15,6 +16,10 @@ const char *PathOrNull(const std::filesystem::path &path) {
 MqttSubscriber::MqttSubscriber() {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(nullptr, true, this);
+    SetCallbacks();
+}
+
+void MqttSubscriber::SetCallbacks() {
     if (mosq_ == nullptr) return;
     mosquitto_connect_callback_set(mosq_, OnConnect);
     mosquitto_subscribe_callback_set(mosq_, OnSubscribe);
@@ -35,6 +40,14 @@ bool MqttSubscriber::Subscribe(int port, const std::string &filter,
         return false;
     }
     filter_ = filter;
+    if (!options.clientId.empty()) {
+        if (mosquitto_reinitialise(mosq_, options.clientId.c_str(), !options.keepSession, this) !=
+            MOSQ_ERR_SUCCESS) {
+            problem_ = "no MQTT client with that id";
+            return false;
+        }
+        SetCallbacks();
+    }
     if (!options.user.empty()) {
         mosquitto_username_pw_set(mosq_, options.user.c_str(), options.password.c_str());
     }
@@ -88,10 +101,13 @@ void MqttSubscriber::OnSubscribe(mosquitto *, void *self, int, int, const int *)
 void MqttSubscriber::OnMessage(mosquitto *, void *self, const mosquitto_message *message) {
     auto &subscriber = *static_cast<MqttSubscriber *>(self);
     const std::lock_guard lock(subscriber.mutex_);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     subscriber.messages_.push_back({message->topic,
                                     std::string(static_cast<const char *>(message->payload),
                                                 static_cast<std::size_t>(message->payloadlen)),
-                                    message->retain});
+                                    message->retain,
+                                    static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9});
     subscriber.changed_.notify_all();
 }
 

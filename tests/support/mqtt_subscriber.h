@@ -21,6 +21,7 @@ struct ReceivedMessage {
     std::string topic;
     std::string payload;
     bool retained = false;
+    double arrivedAt = 0.0;  // wall-clock seconds since 1970 (UTC) when it came
 };
 
 struct SubscriberOptions {
@@ -28,6 +29,10 @@ struct SubscriberOptions {
     std::string user{}, password{};
     std::filesystem::path caFile{};  // TLS when set
     CertificateFiles client{};       // TLS: a certificate of its own when the broker wants one
+    // A client id, and a session the broker keeps for it (what is published while it is away
+    // waits for it, as far as the broker keeps sessions); empty: a clean session.
+    std::string clientId{};
+    bool keepSession = false;
 };
 
 class MqttSubscriber {
@@ -47,6 +52,7 @@ public:
     const std::string &Problem() const { return problem_; }
 
 private:
+    void SetCallbacks();
     static void OnConnect(mosquitto *, void *self, int result);
     static void OnSubscribe(mosquitto *, void *self, int, int, const int *);
     static void OnMessage(mosquitto *, void *self, const mosquitto_message *message);
