@@ -163,8 +163,9 @@ void StartWhenSerialKnown(Publishing &state) {
     state.coordinator = CoordinatorSerialNumber;
     std::string why;
     if (MqttStart(ClientSettings(state), &why) != MQTT_OK) {
-        // The settings were checked at the start: what is left is the system's.
-        Fun_LogEvent("publishing not started: %s", why.c_str());
+        // The settings were checked at the start: what is left is the system's. Said once; it
+        // is tried again with the next record or tick.
+        if (why != state.lostReason) Fun_LogEvent("publishing not started: %s", why.c_str());
         state.lostReason = why;
         return;
     }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,6 +91,7 @@ protected:
 
     std::vector<std::string> PublishingArguments(int port) const {
         return {"--headless",
+                "port:3",
                 "--record",
                 "--mqtt",
                 "mqtts://localhost:" + std::to_string(port),
@@ -113,23 +115,25 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
     testsupport::MosquittoBroker broker;
     ASSERT_TRUE(broker.Start(Scratch("broker"), BrokerWithTlsAndPassword())) << broker.Problem();
     // A subscriber with a session the broker keeps: what is published while it is away (the
-    // broker restarting) waits for it.
-    testsupport::MqttSubscriber collector;
-    ASSERT_TRUE(collector.Subscribe(broker.Port(), "gkm72/#",
+    // broker restarting, before it is back) waits for it. It connects anew after the restart.
+    const auto subscribe = [&](testsupport::MqttSubscriber &subscriber) {
+        return subscriber.Subscribe(broker.Port(), "gkm72/#",
                                     {.host = "localhost",
                                      .user = "reader",
                                      .password = "reader-pw",
                                      .caFile = certificates_.authority.certificate,
                                      .clientId = "collector",
-                                     .keepSession = true}))
-        << collector.Problem();
+                                     .keepSession = true});
+    };
+    auto collector = std::make_unique<testsupport::MqttSubscriber>();
+    ASSERT_TRUE(subscribe(*collector)) << collector->Problem();
 
     SimulatorProcess simulator;
     ASSERT_TRUE(StartSimulator(simulator, {"--meters", "3", "--rate", "2", "--seed", "7"}));
     ProgramUnderTest station(Folder());
     ASSERT_TRUE(StartStation(station, broker.Port()));
     ASSERT_TRUE(WaitForEvent("publishing: connected", kPatience)) << EventLog();
-    ASSERT_GE(collector.WaitFor(12).size(), 12u);
+    ASSERT_GE(collector->WaitFor(12).size(), 12u);
 
     // The broker goes away for half a minute; records wait in the station's spool. Meanwhile the
     // station itself is killed, and started again.
@@ -142,7 +146,11 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
     ASSERT_TRUE(WaitForEvent("records of an earlier run wait in the spool", kPatience))
         << EventLog();
     std::this_thread::sleep_for(kBrokerAway / 2);
+    std::vector<testsupport::ReceivedMessage> before = collector->WaitFor(0, 0ms);
+    collector.reset();
     ASSERT_TRUE(broker.Restart()) << broker.Problem();
+    collector = std::make_unique<testsupport::MqttSubscriber>();
+    ASSERT_TRUE(subscribe(*collector)) << collector->Problem();
     ASSERT_TRUE(WaitForEvent("publishing: broker reached again", kPatience)) << EventLog();
 
     // Records flow a little longer, then everything the files hold must have arrived.
@@ -159,10 +167,14 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
     std::map<std::string, int> statuses;
     // Everything the files hold must arrive; the wait ends when it has, or at the patience.
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    std::vector<testsupport::ReceivedMessage> messages;
+    std::vector<testsupport::ReceivedMessage> messages = before;
     std::size_t missing = filed.size();
     while (missing > 0 && std::chrono::steady_clock::now() < deadline) {
-        messages = collector.WaitFor(messages.size() + 1, 2s);
+        // Sleeps until one more message comes (or 2 s): the wait never spins.
+        const std::vector<testsupport::ReceivedMessage> after =
+            collector->WaitFor(messages.size() - before.size() + 1, 2s);
+        messages = before;
+        messages.insert(messages.end(), after.begin(), after.end());
         for (const auto &message : messages) {
             if (message.topic.size() > 7 &&
                 message.topic.compare(message.topic.size() - 7, 7, "/record") == 0) {
@@ -175,7 +187,11 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
             std::count_if(filed.begin(), filed.end(),
                           [&](const std::string &r) { return arrived.count(r) == 0; }));
     }
-    ASSERT_EQ(missing, 0u) << "missing at the subscriber";
+    ASSERT_EQ(missing, 0u) << "of " << filed.size() << " filed records; " << messages.size()
+                           << " messages came, " << arrived.size() << " records among them; "
+                           << "first filed " << filed.front() << "; first arrived "
+                           << (arrived.empty() ? std::string("none") : *arrived.begin()) << "\n"
+                           << EventLog() << "missing at the subscriber";
 
     // The backlog came in order: each meter's records are first seen in the order of their
     // time codes (a record sent again after a lost connection comes later, as a repeat).
