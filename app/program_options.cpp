@@ -48,7 +48,14 @@ gkmcli::ProgramText ProgramText() {
             "or SIGINT end the run within a second, also in the middle of a poll. After the\n"
             "start a lost line (device unplugged, relay restarted, coordinator silent) is\n"
             "reopened by itself, after 1 s and then up to every 5 s; the status line and\n"
-            "the event log say so.",
+            "the event log say so.\n"
+            "\n"
+            "Publishing (--mqtt URL, or \"# MqttUrl\" in the station settings): every record\n"
+            "taken from the coordinator is published as JSON to an MQTT broker, QoS 1, on\n"
+            "gkm72/<coordinator serial>/<meter short serial>/record, through a spool beside\n"
+            "the configuration that keeps what the broker has not acknowledged (across an\n"
+            "outage and a restart); delivery is at least once. The password is read from a\n"
+            "file only its owner may read (--mqtt-password-file).",
         .environment = std::move(environment),
         .epilogue = "Files:\n"
                     "  Windows paths, on the drives under $KVNET_DRIVES, for Windows 6.1:\n"
