@@ -57,6 +57,11 @@ double IsoSeconds(const std::string &text) {
     return static_cast<double>(timegm(&parts)) + millis / 1000.0;
 }
 
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 double Percentile(std::vector<double> values, double share) {
     if (values.empty()) return std::nan("");
     std::sort(values.begin(), values.end());
@@ -69,7 +74,10 @@ void RunStations(int stations, ScaleRun &run) {
     run.stations = stations;
     testsupport::ScratchFolder scratch("gkm72-publish-bench");
     testsupport::MosquittoBroker broker;
-    if (!broker.Start(scratch.Path("broker"))) {
+    // A subscriber that takes everything is the measuring instrument here: the broker queues for
+    // it without a bound, so that what it counts is what the stations delivered.
+    if (!broker.Start(scratch.Path("broker"),
+                      {.moreConfiguration = "max_queued_messages 0\nmax_inflight_messages 0\n"})) {
         run.failure = "the broker did not start: " + broker.Problem();
         return;
     }
@@ -80,7 +88,7 @@ void RunStations(int stations, ScaleRun &run) {
     }
     const double brokerCpuBefore = testsupport::ScheduledCpuSeconds(broker.Pid());
     std::vector<std::unique_ptr<testsupport::ChildProcess>> children;
-    const double start = bench::Now();
+    const double start = WallSeconds();
     for (int s = 0; s < stations; ++s) {
         auto child = std::make_unique<testsupport::ChildProcess>();
         const std::string name = "BENCH" + std::to_string(1000 + s);
@@ -100,6 +108,16 @@ void RunStations(int stations, ScaleRun &run) {
         }
         run.stationCpuSeconds += cpu;
     }
+    // What a station costs that takes no record (its start, connection and end), so that the
+    // figure a message is the messages' own.
+    testsupport::ChildProcess idle;
+    double idleCpu = 0.0;
+    if (idle.Start(testsupport::BinDir() + "/publish-station",
+                   {std::to_string(broker.Port()), "IDLE", "0", "1",
+                    scratch.Path("spool-idle").string()})) {
+        idle.WaitForExit(std::chrono::seconds(60), &idleCpu);
+    }
+    run.stationCpuSeconds = std::max(0.0, run.stationCpuSeconds - idleCpu * stations);
     run.expected = static_cast<long>(stations) * kRecordsPerStation;
     const std::vector<testsupport::ReceivedMessage> messages =
         collector.WaitFor(static_cast<std::size_t>(run.expected), std::chrono::seconds(30));
@@ -163,8 +181,8 @@ void Report() {
             {"8", what,
              bench::Text("%.0f messages/s; latency median %.1f ms, 99th percentile %.1f ms",
                          run.delivered / run.seconds, run.medianMs, run.p99Ms),
-             bench::Text("%ld of %ld records delivered; CPU a message: stations %.1f us, "
-                         "broker %.1f us",
+             bench::Text("%ld of %ld records delivered; CPU a message: stations %.1f us "
+                         "(less a station's own start and end), broker %.1f us",
                          run.delivered, run.expected, run.stationCpuSeconds * perMessageUs,
                          run.brokerCpuSeconds * perMessageUs),
              "every record delivered", bench::VerdictOf(run.delivered == run.expected)});

@@ -40,6 +40,7 @@ std::string ConfigurationFor(const std::filesystem::path &folder, const BrokerOp
     } else {
         text += "allow_anonymous false\npassword_file " + (folder / "passwords").string() + "\n";
     }
+    text += options.moreConfiguration;
     if (options.tls) {
         text += "cafile " + options.tls->caFile.string() + "\n";
         text += "certfile " + options.tls->server.certificate.string() + "\n";

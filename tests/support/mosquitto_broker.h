@@ -31,6 +31,8 @@ struct BrokerOptions {
     // every second, so that they outlive Kill and Restart as they would a crash of a broker
     // that keeps them.
     bool keepSessions = false;
+    // More configuration lines, as mosquitto.conf takes them.
+    std::string moreConfiguration{};
 };
 
 class MosquittoBroker {
