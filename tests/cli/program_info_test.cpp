@@ -84,11 +84,12 @@ TEST_P(ProgramInfo, HelpShowsTheUsageTheOptionsAndTheEnvironment) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramInfo,
     ::testing::Values(
-        ProgramCase{"gkm72",
-                    {"Usage: gkm72 [--headless] [port:N | --port DEVICE] [--record]\n",
-                     "  or:  gkm72 associate\n", "--record", "  or:  gkm72 --list-ports\n",
-                     "\nEnvironment:\n", "KVNET_DRIVES", "KVNET_COM<n>", "KVNET_DEVICE_DIR",
-                     "KVNET_WINVER", "GKM72_TEST_REPORT"}},
+        ProgramCase{
+            "gkm72",
+            {"Usage: gkm72 [--headless] [port:N | --port DEVICE] [--record] [--mqtt URL ...]\n",
+             "--mqtt-password-file", "  or:  gkm72 associate\n", "--record",
+             "  or:  gkm72 --list-ports\n", "\nEnvironment:\n", "KVNET_DRIVES", "KVNET_COM<n>",
+             "KVNET_DEVICE_DIR", "KVNET_WINVER", "GKM72_TEST_REPORT"}},
         ProgramCase{"kvnet-service",
                     {"\nEnvironment:\n", "KVNET_DRIVES", "KVNET_COM<n>", "KVNET_SERVICE_TOUR"}},
         ProgramCase{"gkm724-sim",
