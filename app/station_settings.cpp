@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr std::string_view kStationFileName = "GKM72 station.kfg";
 constexpr std::string_view kKeySerialDevice = "SerialDevice";
 constexpr std::string_view kKeyResumeRecording = "ResumeRecording";
 constexpr std::string_view kKeyRecordingOn = "RecordingOn";
+constexpr std::string_view kKeyRelayTlsCaFile = "RelayTlsCaFile";
+constexpr std::string_view kKeyRelayTlsCertFile = "RelayTlsCertFile";
+constexpr std::string_view kKeyRelayTlsKeyFile = "RelayTlsKeyFile";
 
 // "1" or "0"; a value that is neither leaves the setting as it was.
 void TakeSwitch(std::string_view value, bool *setting) {
@@ -51,6 +55,16 @@ std::string StationText() {
     text += "# ";
     text += kKeyRecordingOn;
     text += Station.RecordingOn ? " 1\n" : " 0\n";
+    text += "\n";
+    text += "TLS to the relay server: the CA file that signed the relay's certificate, and this\n";
+    text += "station's certificate and key (PEM files). Empty CA file: the plain relay protocol.\n";
+    for (const auto &[key, value] : {std::pair{kKeyRelayTlsCaFile, &Station.RelayTlsCaFile},
+                                     std::pair{kKeyRelayTlsCertFile, &Station.RelayTlsCertFile},
+                                     std::pair{kKeyRelayTlsKeyFile, &Station.RelayTlsKeyFile}}) {
+        text += "# ";
+        text += key;
+        text += " \"" + *value + "\"\n";
+    }
     return text;
 }
 
@@ -77,6 +91,12 @@ void Fun_ReadStationSettings(void) {
             TakeSwitch(value, &Station.ResumeRecording);
         } else if (Fun_SameKey(key, kKeyRecordingOn)) {
             TakeSwitch(value, &Station.RecordingOn);
+        } else if (Fun_SameKey(key, kKeyRelayTlsCaFile) && Fun_QuotedText(value, &text)) {
+            Station.RelayTlsCaFile = std::string(text);
+        } else if (Fun_SameKey(key, kKeyRelayTlsCertFile) && Fun_QuotedText(value, &text)) {
+            Station.RelayTlsCertFile = std::string(text);
+        } else if (Fun_SameKey(key, kKeyRelayTlsKeyFile) && Fun_QuotedText(value, &text)) {
+            Station.RelayTlsKeyFile = std::string(text);
         }
     });
 }
