@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,43 @@ TEST(RelayReadOnly, RefusesThePowerCommandAndLetsRecordsThrough) {
     const std::string log = line.Stop();
     EXPECT_TRUE(Has(log, "command 83")) << log;
     EXPECT_TRUE(Has(log, "not a command frame")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Eight clients at once, one sending without pause frames that each hold the line for the whole
+// reply time-out: the other seven still get every reply, each within about one of its turns,
+// not after the flood.
+TEST(RelayTurns, AFloodingClientGetsItsTurnAndNoMore) {
+    PtyPeer instrument(PtyPeer::PerFrame([](const std::string &frame) {
+        return frame == "flood" ? std::string() : Framed("R" + frame);
+    }));
+    RelayProcess relay;
+    const int port = relay.StartRelay(instrument.Path(), {.arguments = {"--timeout", "100"}});
+    ASSERT_NE(port, 0) << relay.Stderr();
+
+    RawRelayClient flooder(port);
+    std::vector<std::unique_ptr<RawRelayClient>> others;
+    for (int i = 0; i < 7; ++i)
+        others.push_back(std::make_unique<RawRelayClient>(port));
+    // Fifty frames of 100 ms each: five seconds of line for whoever is served in one go.
+    std::string flood;
+    for (int i = 0; i < 50; ++i)
+        flood += Packet("flood");
+    flooder.Send(flood);
+    for (int round = 0; round < 5; ++round) {
+        for (std::size_t i = 0; i < others.size(); ++i)
+            others[i]->Send(Packet("F" + std::to_string(round) + std::to_string(i)));
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            EXPECT_EQ(others[i]->Reply(std::chrono::milliseconds(1500)),
+                      Packet("RF" + std::to_string(round) + std::to_string(i)))
+                << "round " << round << ", client " << i;
+        }
+    }
+    // The flooder is served too, in its turns.
+    EXPECT_EQ(flooder.Reply(std::chrono::milliseconds(1500)), "c00040003");
 }
 
 }  // namespace
