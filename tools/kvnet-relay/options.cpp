@@ -73,8 +73,8 @@ gkmcli::ProgramText ProgramText() {
             "  refusal is logged, time-stamped, on stderr or in the --log file.\n"
             "\n"
             "Exit status:\n"
-            "  0 after SIGINT or SIGTERM, 1 when the line or the socket cannot be opened,\n"
-            "  2 for a bad command line.",
+            "  0 after SIGINT or SIGTERM, 1 when the line, the socket, the log or the TLS\n"
+            "  files cannot be opened, 2 for a bad command line.",
     };
 }
 
