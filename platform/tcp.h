@@ -38,7 +38,9 @@ struct TcpTlsSettings {
 int ConnectToTCPServerTls(unsigned *handle, int port, const char *host, const TcpTlsSettings *tls,
                           TcpCallback callback, void *callbackData, int timeoutMs);
 // Why the last ConnectToTCPServer failed, in words ("Connection refused", "the name cannot be
-// resolved: ..."); "" after a success.
+// resolved: ..."); "" after a success. A TLS connection that fails later, on a read or a write
+// (the server's refusal of this client's certificate may come only then), leaves its reason
+// here too.
 const char *GetTCPSystemErrorString();
 // Reads up to `count` bytes, waiting at most `timeoutMs` for the first; returns the number
 // read or a TcpError.

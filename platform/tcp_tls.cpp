@@ -14,22 +14,11 @@ namespace platform::detail {
 
 class TlsSession {
 public:
-    ~TlsSession() {
-        if (ssl != nullptr) {
-            if (SSL_is_init_finished(ssl)) SSL_shutdown(ssl);  // a close notice, not awaited
-            SSL_free(ssl);
-        }
-        SSL_CTX_free(context);
-        ERR_clear_error();
-    }
+    ~TlsSession();
     SSL_CTX *context = nullptr;
     SSL *ssl = nullptr;
     std::string failure;
 };
-
-void TlsSessionDeleter::operator()(TlsSession *session) const {
-    delete session;
-}
 
 namespace {
 
@@ -58,6 +47,45 @@ bool Given(const char *text) {
 }
 
 }  // namespace
+
+// OpenSSL writes with write(), which raises SIGPIPE on a connection the server has closed (plain
+// sends say MSG_NOSIGNAL), in a handshake, a read or a close notice as well as in a write. Here
+// the signal is held back and taken off again, so that a relay that goes away ends the call with
+// an error, not the program.
+template <typename Write>
+void WithoutSigpipe(Write write) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t before;
+    sigset_t pendingBefore;
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    sigpending(&pendingBefore);
+    errno = 0;
+    write();
+    const int writeErrno = errno;
+    if (writeErrno == EPIPE && sigismember(&pendingBefore, SIGPIPE) == 0) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = writeErrno;
+}
+
+TlsSession::~TlsSession() {
+    if (ssl != nullptr) {
+        if (SSL_is_init_finished(ssl)) {
+            WithoutSigpipe([this] { SSL_shutdown(ssl); });  // a close notice, not awaited
+        }
+        SSL_free(ssl);
+    }
+    SSL_CTX_free(context);
+    ERR_clear_error();
+}
+
+void TlsSessionDeleter::operator()(TlsSession *session) const {
+    delete session;
+}
 
 TlsSessionPtr NewTlsSession(int fd, const std::string &host, const TcpTlsSettings &settings,
                             std::string &why) {
@@ -154,8 +182,8 @@ TlsStep StepOutcome(TlsSession &session, int result) {
 }  // namespace
 
 TlsStep TlsHandshake(TlsSession &session) {
-    errno = 0;
-    const int result = SSL_do_handshake(session.ssl);
+    int result = 0;
+    WithoutSigpipe([&] { result = SSL_do_handshake(session.ssl); });
     return result == 1 ? TlsStep::Done : StepOutcome(session, result);
 }
 
@@ -164,40 +192,24 @@ bool TlsServerVerdictFollows(const TlsSession &session) {
 }
 
 TlsStep TlsRead(TlsSession &session, void *buffer, std::size_t count, std::size_t &got) {
-    errno = 0;
     got = 0;
-    return SSL_read_ex(session.ssl, buffer, count, &got) == 1 ? TlsStep::Done
-                                                              : StepOutcome(session, 0);
+    int result = 0;
+    // A read may write too (an answer the protocol owes the server).
+    WithoutSigpipe([&] { result = SSL_read_ex(session.ssl, buffer, count, &got); });
+    return result == 1 ? TlsStep::Done : StepOutcome(session, 0);
 }
 
 TlsStep TlsPeek(TlsSession &session, void *buffer, std::size_t count, std::size_t &got) {
-    errno = 0;
     got = 0;
-    return SSL_peek_ex(session.ssl, buffer, count, &got) == 1 ? TlsStep::Done
-                                                              : StepOutcome(session, 0);
+    int result = 0;
+    WithoutSigpipe([&] { result = SSL_peek_ex(session.ssl, buffer, count, &got); });
+    return result == 1 ? TlsStep::Done : StepOutcome(session, 0);
 }
 
 TlsStep TlsWrite(TlsSession &session, const void *buffer, std::size_t count, std::size_t &sent) {
-    // OpenSSL writes with write(), which raises SIGPIPE on a connection the server has closed;
-    // plain sends say MSG_NOSIGNAL. Here the signal is held back and taken off again, so that a
-    // relay that goes away ends the write with an error, not the program.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t before;
-    sigset_t pendingBefore;
-    pthread_sigmask(SIG_BLOCK, &pipe, &before);
-    sigpending(&pendingBefore);
-    errno = 0;
     sent = 0;
-    const int result = SSL_write_ex(session.ssl, buffer, count, &sent);
-    const int writeErrno = errno;
-    if (result != 1 && writeErrno == EPIPE && sigismember(&pendingBefore, SIGPIPE) == 0) {
-        const timespec now{0, 0};
-        sigtimedwait(&pipe, nullptr, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    errno = writeErrno;
+    int result = 0;
+    WithoutSigpipe([&] { result = SSL_write_ex(session.ssl, buffer, count, &sent); });
     return result == 1 ? TlsStep::Done : StepOutcome(session, 0);
 }
 

@@ -52,6 +52,8 @@ bool TlsServerContext::Load(const std::string &certificate, const std::string &k
     if (names == nullptr) return fail("no CA certificate in " + clientCa);
     SSL_CTX_set_client_CA_list(context, names);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    // A client cannot make the relay redo handshakes (costly) inside an open session.
+    SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
     // Sessions are not resumed: every connection shows its certificate again.
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
     SSL_CTX_set_num_tickets(context, 0);
