@@ -122,6 +122,13 @@ signed char KVNet20_PrzywrocCzasOczekiwania(void);
 // connection or no whole reply in time, else the relay server's own error code. Returns 0, or
 // -1 when no relay connection is open (nothing is sent).
 int KVNet20_TCP_Client_WyslijDane(void);
+// TLS around the relay connection, for every connection opened from now on: PEM files of the
+// CA that signed the relay's certificate, and of this station's certificate and its key. The
+// relay's certificate must name the server of the link configuration. A null or empty `caFile`
+// goes back to the plain protocol. Certificate and key go together: with only one of them the
+// connection is still TLS, checked against the CA but showing no certificate, and 1 is
+// returned; otherwise 0.
+int KVNet20_SetRelayTls(const char *caFile, const char *certificateFile, const char *keyFile);
 // The relay connection's callback (TcpCallback): on a data-ready event takes one relay reply
 // into TCP_BuforOdb; other events change nothing. Returns 1.
 int KVNet20_TCP_Client_Message(unsigned int conversationHandle, int event, int errorCode,

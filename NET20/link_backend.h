@@ -3,6 +3,8 @@
 // for the results and for BladLacza.
 #pragma once
 
+struct TcpTlsSettings;
+
 namespace kvnet20 {
 
 struct LinkBackend {
@@ -30,6 +32,9 @@ extern const LinkBackend kUnconnectedBackend;  // a link type this library does 
 // What the relay client saw of its connection: closed by the relay, reset, or refusing a write.
 bool RelayConnectionLost();
 void ForgetRelayConnectionLoss();
+
+// The TLS setting of the relay connection (KVNet20_SetRelayTls), or null for plain TCP.
+const TcpTlsSettings *RelayTls();
 
 // The backend that serves the given link type.
 const LinkBackend &BackendFor(unsigned char linkType);

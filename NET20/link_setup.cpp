@@ -1,5 +1,7 @@
 // Setting the link up and taking it down: the configuration with the user's choice of link
 // type, then opening or closing what the link type needs.
+#include <string>
+
 #include "NET20/KVNet20.h"
 #include "NET20/config_words.h"
 #include "NET20/link_backend.h"
@@ -52,9 +54,18 @@ int OpenRelayLink(bool tellUser) {
     link.TCP_Polaczony = 0;
     link.TCP_IleNad = 5;  // an empty relay message: its header alone
     unsigned handle = 0;
-    if (ConnectToTCPServer(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP,
-                           KVNet20_TCP_Client_Message, nullptr, kRelayConnectTimeOutMs) != TCP_OK) {
-        if (tellUser) MessagePopup("Wystapił błąd.", "Brak połączenia ze serverem KVNet20.");
+    const TcpTlsSettings *tls = kvnet20::RelayTls();
+    if (ConnectToTCPServerTls(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP, tls,
+                              KVNet20_TCP_Client_Message, nullptr,
+                              kRelayConnectTimeOutMs) != TCP_OK) {
+        if (tellUser) {
+            // Over TLS the reason (a certificate refused, and why) is the user's to fix.
+            const std::string message =
+                tls == nullptr ? std::string("Brak połączenia ze serverem KVNet20.")
+                               : std::string("Brak połączenia ze serverem KVNet20.\n") +
+                                     GetTCPSystemErrorString();
+            MessagePopup("Wystapił błąd.", message.c_str());
+        }
         return -1;
     }
     link.TCP_Uchwyt = handle;

@@ -66,6 +66,11 @@ struct StationSettings {
     bool ResumeRecording = false;  // a start resumes recording when it was on at the last end
     bool RecordingOn = false;      // recording was on when the last run ended (kept at once)
     PublishingSettings Publishing;
+    // TLS around the relay connection: the CA that signed the relay's certificate, and this
+    // station's certificate and key (PEM files). No CA file: the plain relay protocol.
+    std::string RelayTlsCaFile;
+    std::string RelayTlsCertFile;
+    std::string RelayTlsKeyFile;
 };
 extern StationSettings Station;
 void Fun_ReadStationSettings(void);

@@ -52,6 +52,13 @@ int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions 
     deviceToKeep.clear();
     portMadeForDevice = false;
     KVNet20_OdczytajZbiorKonfig();
+    // The relay connection in TLS when the station says so; the link configuration stays as it
+    // is either way.
+    if (KVNet20_SetRelayTls(Station.RelayTlsCaFile.c_str(), Station.RelayTlsCertFile.c_str(),
+                            Station.RelayTlsKeyFile.c_str()) != 0) {
+        Fun_LogEvent("the relay TLS settings name only one of the station's certificate "
+                     "and key: the relay connection shows no certificate");
+    }
     link.TypLacza = PolaczenieBezposrednieRS;
     link.CzasOczekiwaniaRS = kDirectLinkTimeOut;
     link.NrIdProg = kProgramLinkId;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,9 @@ constexpr std::string_view kStationFileName = "GKM72 station.kfg";
 constexpr std::string_view kKeySerialDevice = "SerialDevice";
 constexpr std::string_view kKeyResumeRecording = "ResumeRecording";
 constexpr std::string_view kKeyRecordingOn = "RecordingOn";
+constexpr std::string_view kKeyRelayTlsCaFile = "RelayTlsCaFile";
+constexpr std::string_view kKeyRelayTlsCertFile = "RelayTlsCertFile";
+constexpr std::string_view kKeyRelayTlsKeyFile = "RelayTlsKeyFile";
 
 // The publishing settings: a key and the setting it holds, each a quoted text but the spool's
 // bound (a number).
@@ -92,6 +96,16 @@ std::string StationText() {
     text += kKeyRecordingOn;
     text += Station.RecordingOn ? " 1\n" : " 0\n";
     text += "\n";
+    text += "TLS to the relay server: the CA file that signed the relay's certificate, and this\n";
+    text += "station's certificate and key (PEM files). Empty CA file: the plain relay protocol.\n";
+    for (const auto &[key, value] : {std::pair{kKeyRelayTlsCaFile, &Station.RelayTlsCaFile},
+                                     std::pair{kKeyRelayTlsCertFile, &Station.RelayTlsCertFile},
+                                     std::pair{kKeyRelayTlsKeyFile, &Station.RelayTlsKeyFile}}) {
+        text += "# ";
+        text += key;
+        text += " \"" + *value + "\"\n";
+    }
+    text += "\n";
     text += "Publishing every record to an MQTT broker (each can be given for one run on the\n";
     text += "command line instead: gkm72 --help).\n";
     for (const PublishingKey &setting : kPublishingKeys) {
@@ -127,6 +141,12 @@ void Fun_ReadStationSettings(void) {
             TakeSwitch(value, &Station.ResumeRecording);
         } else if (Fun_SameKey(key, kKeyRecordingOn)) {
             TakeSwitch(value, &Station.RecordingOn);
+        } else if (Fun_SameKey(key, kKeyRelayTlsCaFile) && Fun_QuotedText(value, &text)) {
+            Station.RelayTlsCaFile = std::string(text);
+        } else if (Fun_SameKey(key, kKeyRelayTlsCertFile) && Fun_QuotedText(value, &text)) {
+            Station.RelayTlsCertFile = std::string(text);
+        } else if (Fun_SameKey(key, kKeyRelayTlsKeyFile) && Fun_QuotedText(value, &text)) {
+            Station.RelayTlsKeyFile = std::string(text);
         } else if (Fun_SameKey(key, kKeySpoolMax)) {
             TakeMiB(value, &Station.Publishing.SpoolMaxMiB);
         } else {

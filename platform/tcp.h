@@ -23,8 +23,24 @@ using TcpCallback = int (*)(unsigned handle, int event, int errorCode, void *cal
 // Connects; `timeoutMs` 0 means the default of 5000 ms. 0 and the handle, or a TcpError.
 int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback callback,
                        void *callbackData, int timeoutMs);
+// TLS around a connection: PEM files of the CA that signed the server's certificate and of the
+// client's own certificate and its key (both, or neither when the server asks for none).
+struct TcpTlsSettings {
+    const char *caFile = nullptr;
+    const char *certificateFile = nullptr;
+    const char *keyFile = nullptr;
+};
+// As ConnectToTCPServer, with the connection in TLS (1.2 or newer) when `tls` is not null: the
+// server's certificate must be signed by the CA, be in date and name `host`. A refusal either
+// way (a server certificate expired, unknown or for another name; the server refusing this
+// client's certificate) fails the connection with TCP_CONNECT_FAILED, and the reason is in
+// GetTCPSystemErrorString. Reads and writes on the handle then go through TLS unseen.
+int ConnectToTCPServerTls(unsigned *handle, int port, const char *host, const TcpTlsSettings *tls,
+                          TcpCallback callback, void *callbackData, int timeoutMs);
 // Why the last ConnectToTCPServer failed, in words ("Connection refused", "the name cannot be
-// resolved: ..."); "" after a success.
+// resolved: ..."); "" after a success. A TLS connection that fails later, on a read or a write
+// (the server's refusal of this client's certificate may come only then), leaves its reason
+// here too.
 const char *GetTCPSystemErrorString();
 // Reads up to `count` bytes, waiting at most `timeoutMs` for the first; returns the number
 // read or a TcpError.

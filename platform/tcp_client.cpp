@@ -182,10 +182,147 @@ int SocketOf(unsigned handle) {
     return connection == nullptr ? -1 : connection->socket.get();
 }
 
+// How long a TLS 1.3 connection waits after its handshake for the server's verdict on the
+// client's certificate, which comes only then: a refusal shows here with its reason rather than
+// as a failed first read. Silence within the time means acceptance (the server says nothing
+// until asked).
+constexpr int kServerVerdictWaitMs = 300;
+
+// Moves `step` on until done or the deadline: TCP_OK, or the failure with its reason kept.
+template <typename Step>
+int DriveTls(int fd, const Deadline &deadline, platform::detail::TlsSession &session, Step step) {
+    using platform::detail::TlsStep;
+    for (;;) {
+        const TlsStep outcome = step();
+        if (outcome == TlsStep::Done) {
+            return TCP_OK;
+        }
+        if (outcome == TlsStep::Closed || outcome == TlsStep::Failed) {
+            lastConnectError = platform::detail::TlsFailure(session);
+            if (lastConnectError.empty()) {
+                lastConnectError = "the server closed the connection during the TLS handshake";
+            }
+            return TCP_CONNECT_FAILED;
+        }
+        switch (WaitFor(fd, outcome == TlsStep::WantWrite ? POLLOUT : POLLIN, deadline)) {
+        case Wait::Ready: break;
+        case Wait::TimedOut: lastConnectError = "no TLS handshake in time"; return TCP_TIMEOUT;
+        case Wait::Failed: return ConnectFailed(errno);
+        }
+    }
+}
+
+// The TLS handshake on a connected socket, within the connection's deadline.
+int SecureConnection(int fd, const char *host, const TcpTlsSettings &settings,
+                     const Deadline &deadline, platform::detail::TlsSessionPtr &session) {
+    std::string why;
+    platform::detail::TlsSessionPtr made = platform::detail::NewTlsSession(fd, host, settings, why);
+    if (!made) {
+        lastConnectError = why;
+        return TCP_CONNECT_FAILED;
+    }
+    platform::detail::TlsSession &tls = *made;
+    int result = DriveTls(fd, deadline, tls, [&] { return platform::detail::TlsHandshake(tls); });
+    if (result != TCP_OK) {
+        return result;
+    }
+    if (platform::detail::TlsServerVerdictFollows(tls)) {
+        const Deadline verdict = Deadline::AfterMilliseconds(
+            std::min(kServerVerdictWaitMs, std::max(deadline.PollMilliseconds(), 0)));
+        if (WaitFor(fd, POLLIN, verdict) == Wait::Ready) {
+            // A peek: bytes that came (none are expected) stay for the program.
+            char first = 0;
+            std::size_t got = 0;
+            result = DriveTls(fd, verdict, tls, [&] {
+                const platform::detail::TlsStep step =
+                    platform::detail::TlsPeek(tls, &first, 1, got);
+                return step == platform::detail::TlsStep::WantRead && verdict.Passed()
+                           ? platform::detail::TlsStep::Done
+                           : step;
+            });
+            if (result == TCP_TIMEOUT) {
+                result = TCP_OK;  // nothing more than the session's own messages came
+                lastConnectError.clear();
+            }
+            if (result != TCP_OK) {
+                return result;
+            }
+        }
+    }
+    session = std::move(made);
+    return TCP_OK;
+}
+
+// ClientTCPRead's and ClientTCPWrite's work on a TLS connection: the same results, with a
+// session that fails counted as a connection over. Its reason goes where
+// GetTCPSystemErrorString finds it.
+int ReadTls(int fd, platform::detail::TlsSession &tls, void *buffer, int count,
+            const Deadline &deadline) {
+    using platform::detail::TlsStep;
+    for (;;) {
+        std::size_t got = 0;
+        const TlsStep step =
+            platform::detail::TlsRead(tls, buffer, static_cast<std::size_t>(count), got);
+        switch (step) {
+        case TlsStep::Done: return static_cast<int>(got);
+        case TlsStep::Closed: return TCP_CONNECTION_CLOSED;
+        case TlsStep::Failed:
+            lastConnectError = platform::detail::TlsFailure(tls);
+            return TCP_CONNECTION_CLOSED;
+        case TlsStep::WantRead:
+        case TlsStep::WantWrite: break;
+        }
+        if (deadline.Passed()) {
+            return TCP_TIMEOUT;
+        }
+        switch (WaitFor(fd, step == TlsStep::WantWrite ? POLLOUT : POLLIN, deadline)) {
+        case Wait::Ready: break;
+        case Wait::TimedOut: return TCP_TIMEOUT;
+        case Wait::Failed: return TCP_SYSTEM_ERROR;
+        }
+    }
+}
+
+int WriteTls(int fd, platform::detail::TlsSession &tls, const void *buffer, int count,
+             const Deadline &deadline) {
+    using platform::detail::TlsStep;
+    const auto *bytes = static_cast<const char *>(buffer);
+    int sent = 0;
+    while (sent < count) {
+        std::size_t written = 0;
+        const TlsStep step = platform::detail::TlsWrite(
+            tls, bytes + sent, static_cast<std::size_t>(count - sent), written);
+        switch (step) {
+        case TlsStep::Done: sent += static_cast<int>(written); continue;
+        case TlsStep::Closed: return TCP_CONNECTION_CLOSED;
+        case TlsStep::Failed:
+            lastConnectError = platform::detail::TlsFailure(tls);
+            return TCP_CONNECTION_CLOSED;
+        case TlsStep::WantRead:
+        case TlsStep::WantWrite: break;
+        }
+        const int timedOut = sent > 0 ? sent : TCP_TIMEOUT;
+        if (deadline.Passed()) {
+            return timedOut;
+        }
+        switch (WaitFor(fd, step == TlsStep::WantWrite ? POLLOUT : POLLIN, deadline)) {
+        case Wait::Ready: break;
+        case Wait::TimedOut: return timedOut;
+        case Wait::Failed: return TCP_SYSTEM_ERROR;
+        }
+    }
+    return sent;
+}
+
 }  // namespace
 
 int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback callback,
                        void *callbackData, int timeoutMs) {
+    return ConnectToTCPServerTls(handle, port, host, nullptr, callback, callbackData, timeoutMs);
+}
+
+int ConnectToTCPServerTls(unsigned *handle, int port, const char *host, const TcpTlsSettings *tls,
+                          TcpCallback callback, void *callbackData, int timeoutMs) {
     lastConnectError.clear();
     if (handle == nullptr || host == nullptr || *host == '\0' || port < 1 || port > 65535) {
         lastConnectError = "no host name, or a port outside 1..65535";
@@ -211,7 +348,15 @@ int ConnectToTCPServer(unsigned *handle, int port, const char *host, TcpCallback
     if (result != TCP_OK) {
         return result;
     }
-    *handle = platform::detail::AddTcpConnection(std::move(socket), callback, callbackData);
+    platform::detail::TlsSessionPtr session;
+    if (tls != nullptr) {
+        result = SecureConnection(socket.get(), host, *tls, deadline, session);
+        if (result != TCP_OK) {
+            return result;
+        }
+    }
+    *handle = platform::detail::AddTcpConnection(std::move(socket), callback, callbackData,
+                                                 std::move(session));
     return TCP_OK;
 }
 
@@ -231,6 +376,9 @@ int ClientTCPRead(unsigned handle, void *buffer, int count, int timeoutMs) {
         return 0;
     }
     const Deadline deadline = Deadline::AfterMilliseconds(timeoutMs);
+    if (platform::detail::TlsSession *tls = FindTcpConnection(handle)->tls.get()) {
+        return ReadTls(fd, *tls, buffer, count, deadline);
+    }
     for (;;) {
         const ssize_t got = ::recv(fd, buffer, static_cast<std::size_t>(count), MSG_DONTWAIT);
         if (got > 0) {
@@ -265,6 +413,9 @@ int ClientTCPWrite(unsigned handle, const void *buffer, int count, int timeoutMs
         return TCP_SYSTEM_ERROR;
     }
     const Deadline deadline = Deadline::AfterMilliseconds(timeoutMs);
+    if (platform::detail::TlsSession *tls = FindTcpConnection(handle)->tls.get()) {
+        return WriteTls(fd, *tls, buffer, count, deadline);
+    }
     const auto *bytes = static_cast<const char *>(buffer);
     int sent = 0;
     while (sent < count) {

@@ -38,10 +38,12 @@ TcpConnection *FindWatchedTcpSocket(int fd) {
     return nullptr;
 }
 
-unsigned AddTcpConnection(UniqueFd socket, TcpCallback callback, void *callbackData) {
+unsigned AddTcpConnection(UniqueFd socket, TcpCallback callback, void *callbackData,
+                          TlsSessionPtr tls) {
     auto connection = std::make_unique<TcpConnection>();
     connection->handle = nextHandle++;
     connection->socket = std::move(socket);
+    connection->tls = std::move(tls);
     connection->callback = callback;
     connection->callbackData = callbackData;
     // Without a callback there is nobody to tell about data or a disconnect, and a socket left

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/tcp.h"
+#include "platform/tcp_tls.h"
 #include "platform/unique_fd.h"
 
 namespace platform::detail {
@@ -14,6 +15,8 @@ namespace platform::detail {
 struct TcpConnection {
     unsigned handle = 0;
     UniqueFd socket;
+    // The TLS session on the socket, when the connection is secure; it goes before the socket.
+    TlsSessionPtr tls;
     TcpCallback callback = nullptr;
     void *callbackData = nullptr;
     // Its events are looked for: from the connect (when it has a callback) until the disconnect
@@ -30,7 +33,8 @@ TcpConnection *FindTcpConnection(unsigned handle);
 TcpConnection *FindWatchedTcpSocket(int fd);
 // Keeps a connected socket; its new handle. A connection with a callback is watched from now on
 // and announced to the socket hook.
-unsigned AddTcpConnection(UniqueFd socket, TcpCallback callback, void *callbackData);
+unsigned AddTcpConnection(UniqueFd socket, TcpCallback callback, void *callbackData,
+                          TlsSessionPtr tls = nullptr);
 // Stops watching the connection and tells the socket hook; the socket stays open.
 void UnwatchTcpConnection(TcpConnection &connection);
 // Unwatches, closes and forgets the connection.

@@ -75,7 +75,10 @@ void Dispatch(unsigned handle, int fd, short revents) {
         connection->socket.get() != fd) {
         return;
     }
-    const PendingEvent pending = EventOf(fd, revents);
+    // Bytes TLS has already taken off the socket are data ready, whatever the socket says.
+    const bool decrypted = connection->tls && platform::detail::TlsPending(*connection->tls);
+    const PendingEvent pending =
+        decrypted ? PendingEvent{TCP_DATAREADY, TCP_OK} : EventOf(fd, revents);
     if (pending.event == 0) {
         return;
     }
@@ -100,19 +103,23 @@ int ProcessTCPEvents(int waitMs) {
     const auto sockets = platform::detail::DispatchableTcpSockets();
     std::vector<pollfd> watches;
     watches.reserve(sockets.size());
+    bool decrypted = false;
     for (const auto &[handle, fd] : sockets) {
         watches.push_back({fd, POLLIN, 0});
+        const TcpConnection *connection = FindTcpConnection(handle);
+        decrypted = decrypted || (connection != nullptr && connection->tls &&
+                                  platform::detail::TlsPending(*connection->tls));
     }
     // With nothing to watch this still sleeps, so that a caller waiting for a reply in a loop
     // does not spin. The run's interrupt ends the sleep: a program asked to end waits no longer.
-    if (platform::detail::InterruptRaised()) {
+    if (platform::detail::InterruptRaised() || decrypted) {
         waitMs = 0;
     }
     watches.push_back({platform::detail::InterruptFd(), POLLIN, 0});
     const int ready = ::poll(watches.data(), watches.size(), waitMs > 0 ? waitMs : 0);
-    if (ready > 0) {
+    if (ready > 0 || decrypted) {
         for (std::size_t i = 0; i < sockets.size(); ++i) {
-            if (watches[i].revents != 0) {
+            if (watches[i].revents != 0 || decrypted) {
                 Dispatch(sockets[i].first, sockets[i].second, watches[i].revents);
             }
         }

@@ -5,6 +5,7 @@
 #include "app_test_support.h"
 #include "meter_test_support.h"
 #include "tests/support/relay_process.h"
+#include "tests/support/test_certificates.h"
 
 #include <chrono>
 #include <csignal>
@@ -161,6 +162,47 @@ TEST_F(RelayProcess, RestartedRelayIsReconnectedAndSigtermEndsASilentPollAtOnce)
         for (std::size_t r = 1; r < records.size(); ++r) {
             EXPECT_LT(key(records[r - 1]), key(records[r])) << entry.path() << " record " << r;
         }
+    }
+}
+
+// The relay in TLS with client certificates, read-only: the station's settings name its CA,
+// certificate and key, the link configuration stays the plain one that names the relay, and the
+// program polls and records as before, since polling only reads. The settings survive the program's own rewrite of its station file.
+TEST_F(RelayProcess, MetersAreRecordedThroughATlsRelayWithTheStationsCertificate) {
+    testsupport::TestCertificates certificates;
+    ASSERT_TRUE(certificates.Make(Scratch("certificates"))) << certificates.Problem();
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "2", "--rate", "2", "--seed", "5"}));
+    testsupport::RelayProcess relay;
+    const int relayPort = relay.StartRelay(
+        simulator.Line(),
+        {.arguments = {"--tls-cert", certificates.server.certificate.string(), "--tls-key",
+                       certificates.server.key.string(), "--tls-client-ca",
+                       certificates.authority.certificate.string(), "--read-only"},
+         .log = Scratch("relay.log").string()});
+    ASSERT_GT(relayPort, 0) << ReadBytes(Scratch("relay.log"));
+    const std::filesystem::path station = DataFolder() / "GKM72 station.kfg";
+    const std::string tlsLines =
+        "# RelayTlsCaFile \"" + certificates.authority.certificate.string() + "\"\n" +
+        "# RelayTlsCertFile \"" + certificates.client.certificate.string() + "\"\n" +
+        "# RelayTlsKeyFile \"" + certificates.client.key.string() + "\"\n";
+    WriteBytes(station, tlsLines);
+
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartProgram(program, relayPort));
+    const std::vector<std::filesystem::path> files = WaitForRecords(program, 2, 2);
+    EXPECT_EQ(files.size(), 2u) << ReadBytes(Scratch("gkm72.log")) << ReadBytes(Report());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << ReadBytes(Scratch("gkm72.log"));
+
+    const std::string relayLog = ReadBytes(Scratch("relay.log"));
+    EXPECT_NE(relayLog.find("CN=gkm72 station"), std::string::npos) << relayLog;
+    EXPECT_EQ(relayLog.find("frame refused"), std::string::npos) << relayLog;
+    // Recording on is kept in the station file, which the program wrote whole again.
+    const std::string written = ReadBytes(station);
+    EXPECT_NE(written.find("# RecordingOn 1"), std::string::npos) << written;
+    for (const std::string &line : SplitLines(tlsLines)) {
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
     }
 }
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/relay_process.h"
 #include "tests/support/simulator_process.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -49,6 +51,11 @@ std::map<std::string, std::string> ReadReport(const fs::path &file) {
         report[key] = rest;
     }
     return report;
+}
+
+std::string ReadAll(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool IsPicture(const fs::path &file) {
@@ -87,11 +94,12 @@ protected:
         std::ofstream(scratch_ / "drives" / "c" / "KVNet20.Kfg", std::ios::binary) << content;
     }
 
-    // Runs the tour over `dialogs`; its exit code.
-    int RunTour(const std::string &dialogs) {
+    // Runs the tour over `dialogs`, with the program's `arguments`; its exit code.
+    int RunTour(const std::string &dialogs, const std::vector<std::string> &arguments = {}) {
         setenv("KVNET_SERVICE_TOUR_DIALOGS", dialogs.c_str(), 1);
         testsupport::ToolProcess service;
-        if (!StartProgram(service, "kvnet-service", {}, scratch_ / "kvnet-service.err")) return -2;
+        if (!StartProgram(service, "kvnet-service", arguments, scratch_ / "kvnet-service.err"))
+            return -2;
         return service.WaitForExit(kTourWait);
     }
 
@@ -164,6 +172,57 @@ TEST_F(ServiceTour, LinkThatDoesNotOpenIsReportedAndThePortCanBeChosen) {
     EXPECT_EQ(report.at("link"), "bezpośrednie RS, COM1 (nie otwarte)");
     EXPECT_EQ(report.at("popup"), "Wystąpił błąd.\tNie można otworzyć złącza COM1.");
     EXPECT_TRUE(IsPicture(Pictures() / "port.png"));
+}
+
+// A relay in TLS with client certificates: kvnet-service reaches it with the files on its
+// command line, the link configuration being the plain relay one. With an expired certificate
+// the link stays closed and the popup says why.
+TEST_F(ServiceTour, RelayLinkInTlsWithTheStationsCertificate) {
+    testsupport::TestCertificates certificates;
+    ASSERT_TRUE(certificates.Make(Scratch() / "certificates")) << certificates.Problem();
+    testsupport::SimulatorProcess simulator;
+    ASSERT_TRUE(simulator.StartSimulator({.arguments = {"--quiet"}}));
+    testsupport::RelayProcess relay;
+    const int port = relay.StartRelay(
+        simulator.Line(),
+        {.arguments = {"--tls-cert", certificates.server.certificate.string(), "--tls-key",
+                       certificates.server.key.string(), "--tls-client-ca",
+                       certificates.authority.certificate.string()}});
+    ASSERT_NE(port, 0) << relay.Stderr();
+    WriteLinkConfig("#TypLacza PolaczeniePrzezKVNetTCP\n#NazwaServeraKVNetTCP 127.0.0.1\n"
+                    "#NrPortuTCP " +
+                    std::to_string(port) + "\n#CzyPytacOPolaczenie NIE\n");
+    const std::string server = "serwer KVNet20 127.0.0.1:" + std::to_string(port);
+    const auto tlsOptions = [&](const testsupport::CertificateFiles &own) {
+        return std::vector<std::string>{
+            "--relay-tls-ca",   certificates.authority.certificate.string(),
+            "--relay-tls-cert", own.certificate.string(),
+            "--relay-tls-key",  own.key.string()};
+    };
+
+    EXPECT_EQ(RunTour("port", tlsOptions(certificates.client)), 0);
+    EXPECT_EQ(Report().at("link"), server) << ReadAll(Scratch() / "kvnet-service.err");
+
+    EXPECT_EQ(RunTour("port", tlsOptions(certificates.expiredClient)), 0);
+    const auto report = Report();
+    EXPECT_EQ(report.at("link"), server + " (nie otwarte)");
+    // The reason follows the popup's first line.
+    const std::string tour = ReadAll(Pictures() / "tour.txt");
+    EXPECT_NE(report.at("popup").find("Brak połączenia ze serverem KVNet20."), std::string::npos)
+        << tour;
+    EXPECT_NE(tour.find("certificate expired"), std::string::npos) << tour;
+}
+
+TEST(ServiceCommandLine, RelayTlsCertificateAndKeyGoWithTheCa) {
+    for (const auto &arguments : std::vector<std::vector<std::string>>{
+             {"--relay-tls-cert", "a.crt", "--relay-tls-key", "a.key"},
+             {"--relay-tls-ca", "ca.crt", "--relay-tls-cert", "a.crt"},
+             {"--relay-tls-ca", "ca.crt", "--relay-tls-key", "a.key"},
+         }) {
+        testsupport::ToolProcess service;
+        ASSERT_TRUE(service.StartTool("kvnet-service", arguments));
+        EXPECT_EQ(service.WaitForExit(kStartWait), 2) << ::testing::PrintToString(arguments);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 
 #include "tests/support/loopback.h"
@@ -33,7 +34,9 @@ bool RawRelayClient::ClosedByRelay(std::chrono::milliseconds timeout) const {
     pollfd readable{connection_.get(), POLLIN, 0};
     if (::poll(&readable, 1, static_cast<int>(timeout.count())) != 1) return false;
     char byte = 0;
-    return ::recv(connection_.get(), &byte, 1, 0) == 0;
+    // A relay that closes with unread bytes of ours resets the connection instead.
+    const ssize_t got = ::recv(connection_.get(), &byte, 1, 0);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
 }
 
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "audit_log.h"
+#include "client_stream.h"
 #include "common/stop_signals.h"
 #include "options.h"
 #include "relay_server.h"
@@ -23,11 +25,30 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kvnet-relay: %s\n", error.c_str());
         return 1;
     }
-    RelayServer server(options, line);
+    AuditLog audit;
+    if (!audit.Open(options.logPath, error)) {
+        std::fprintf(stderr, "kvnet-relay: %s\n", error.c_str());
+        return 1;
+    }
+    TlsServerContext tls;
+    if (options.Tls() &&
+        !tls.Load(options.tlsCertificate, options.tlsKey, options.tlsClientCa, error)) {
+        std::fprintf(stderr, "kvnet-relay: %s\n", error.c_str());
+        return 1;
+    }
+    RelayServer server(options, line, audit, options.Tls() ? &tls : nullptr);
     std::string address;
     if (!server.Listen(address, error)) {
         std::fprintf(stderr, "kvnet-relay: %s\n", error.c_str());
         return 1;
+    }
+    if (!server.LoopbackOnly() && options.allowed.empty() && !options.Tls()) {
+        std::fprintf(stderr,
+                     "kvnet-relay: warning: listening on %s beyond the loopback interface with "
+                     "neither --allow nor TLS: any host that reaches this port can send frames "
+                     "to the instruments (switch meters off, write service frames, load "
+                     "firmware) and nobody is asked who it is\n",
+                     address.c_str());
     }
     // The first line on stdout tells a script that the relay listens, and where.
     std::printf("LISTEN %s\n", address.c_str());

@@ -54,13 +54,27 @@ gkmcli::ProgramText ProgramText() {
             "  0003  no reply: no start byte within the time-out\n"
             "  0004  reply incomplete: no end byte within the time-out\n"
             "  0005  reply too long: more than 1024 bytes between start and end byte\n"
+            "  0006  refused: the relay is read-only and the frame is not one that reads\n"
             "  A client that sends anything else (another letter, bad length digits, a\n"
             "  length over 1018) is disconnected; other clients are not affected. Up to 8\n"
-            "  clients may be connected; their exchanges take turns on the line.\n"
+            "  clients may be connected; their exchanges take turns on the line, one\n"
+            "  exchange per client in each turn, so a client that floods the relay waits\n"
+            "  its turn like the others.\n"
+            "\n"
+            "Security:\n"
+            "  Nothing in the relay messages says who sends them. A relay that listens\n"
+            "  beyond the loopback interface should let in only known networks (--allow)\n"
+            "  and known stations (--tls-cert, --tls-key, --tls-client-ca: TLS 1.2 or\n"
+            "  newer, and only clients whose certificate the CA signed); inside TLS the\n"
+            "  messages are the same. --read-only lets through identification, queue\n"
+            "  reads, record fetches and other reads, and answers everything else (the\n"
+            "  power command, writes, service frames, the upgrade loader) with 0006.\n"
+            "  Every connection (address, certificate subject, start and end) and every\n"
+            "  refusal is logged, time-stamped, on stderr or in the --log file.\n"
             "\n"
             "Exit status:\n"
-            "  0 after SIGINT or SIGTERM, 1 when the line or the socket cannot be opened,\n"
-            "  2 for a bad command line.",
+            "  0 after SIGINT or SIGTERM, 1 when the line, the socket, the log or the TLS\n"
+            "  files cannot be opened, 2 for a bad command line.",
     };
 }
 
@@ -91,6 +105,50 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
         "time for the instrument's reply after the request has "
         "been written, 1..60000 ms (default 1000; the client waits "
         "2 s)");
+    gkmcli::AddValueOption(
+        app, "--allow", "CIDR", "an IPv4 or IPv6 network such as 192.168.1.0/24 or fd00::/8",
+        [&options](const std::string &value) {
+            kvnetrelay::Network network;
+            if (!kvnetrelay::ParseNetwork(value, network)) return false;
+            options.allowed.push_back(network);
+            return true;
+        },
+        "let in clients from this network only (repeatable; an address alone is one host); "
+        "others are disconnected at once and logged");
+    gkmcli::AddValueOption(
+        app, "--log", "FILE", "a file name",
+        [&options](const std::string &value) {
+            options.logPath = value;
+            return !value.empty();
+        },
+        "append the audit lines (connections, refusals) to FILE instead of stderr");
+    app.add_flag("--read-only", options.readOnly,
+                 "let only frames that read through (identify, queue reads, records); refuse "
+                 "everything that changes an instrument with error 0006");
+    CLI::Option *certificate = gkmcli::AddValueOption(
+        app, "--tls-cert", "FILE", "a PEM file",
+        [&options](const std::string &value) {
+            options.tlsCertificate = value;
+            return !value.empty();
+        },
+        "speak TLS with this certificate (PEM, chain allowed)");
+    CLI::Option *key = gkmcli::AddValueOption(
+        app, "--tls-key", "FILE", "a PEM file",
+        [&options](const std::string &value) {
+            options.tlsKey = value;
+            return !value.empty();
+        },
+        "the private key of --tls-cert (PEM)");
+    CLI::Option *clientCa = gkmcli::AddValueOption(
+        app, "--tls-client-ca", "FILE", "a PEM file",
+        [&options](const std::string &value) {
+            options.tlsClientCa = value;
+            return !value.empty();
+        },
+        "let in only TLS clients whose certificate this CA signed");
+    certificate->needs(key)->needs(clientCa);
+    key->needs(certificate);
+    clientCa->needs(certificate);
     app.add_flag("--verbose", options.verbose, "one line on stderr per exchange, and per client");
     gkmcli::DescribeProgram(app, ProgramText());
     return gkmcli::ParseCommandLine(app, argc, argv, 2);

@@ -2,6 +2,9 @@
 // Command line of kvnet-relay.
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "client_networks.h"
 
 struct Options {
     std::string listenHost = "127.0.0.1";  // loopback unless asked otherwise
@@ -9,6 +12,14 @@ struct Options {
     std::string devicePath;                // the serial line to the instruments
     int timeoutMs = 1000;                  // for the reply, from the end of the request
     bool verbose = false;
+    std::vector<kvnetrelay::Network> allowed;  // --allow; empty: any address
+    std::string logPath;                       // the audit trail's file; empty: stderr
+    bool readOnly = false;                     // only frames that read reach the line
+    std::string tlsCertificate;                // all three or none: TLS with client certificates
+    std::string tlsKey;
+    std::string tlsClientCa;
+
+    bool Tls() const { return !tlsCertificate.empty(); }
 };
 
 // Fills `options` from the command line. Nothing when the relay is to run; otherwise the exit

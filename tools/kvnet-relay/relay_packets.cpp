@@ -30,6 +30,7 @@ const char *Describe(RelayError error) {
     case RelayError::NoReply: return "no reply";
     case RelayError::IncompleteReply: return "reply incomplete";
     case RelayError::ReplyTooLong: return "reply too long";
+    case RelayError::Refused: return "refused";
     }
     return "error";
 }

@@ -25,6 +25,7 @@ enum class RelayError : unsigned {
     NoReply = wire::kRelayNoReply,
     IncompleteReply = wire::kRelayIncompleteReply,
     ReplyTooLong = wire::kRelayReplyTooLong,
+    Refused = wire::kRelayRefused,
 };
 
 // A short name of the error for the log.

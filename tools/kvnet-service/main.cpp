@@ -16,8 +16,12 @@
 #include "tour.h"
 
 int main(int argc, char *argv[]) {
-    if (const std::optional<int> exitCode = kvnetservice::ParseOptions(argc, argv))
+    kvnetservice::RelayTlsFiles relayTls;
+    if (const std::optional<int> exitCode = kvnetservice::ParseOptions(argc, argv, relayTls))
         return *exitCode;
+    // The link configuration file stays as it is: TLS is this run's choice.
+    KVNet20_SetRelayTls(relayTls.caFile.c_str(), relayTls.certificateFile.c_str(),
+                        relayTls.keyFile.c_str());
     if (InitUserInterface(argc, argv) != 0) {
         std::fprintf(stderr, "kvnet-service: the user interface cannot start\n");
         return 1;

@@ -36,9 +36,27 @@ gkmcli::ProgramText ProgramText() {
 
 }  // namespace
 
-std::optional<int> ParseOptions(int argc, char *argv[]) {
+std::optional<int> ParseOptions(int argc, char *argv[], RelayTlsFiles &relayTls) {
     CLI::App app;
     app.allow_extras();
+    const auto fileOption = [&app](const char *name, std::string &into, const char *help) {
+        return gkmcli::AddValueOption(
+            app, name, "FILE", "a file name",
+            [&into](const std::string &value) {
+                into = value;
+                return !value.empty();
+            },
+            help);
+    };
+    CLI::Option *ca = fileOption("--relay-tls-ca", relayTls.caFile,
+                                 "speak TLS to the relay server and trust its certificate only "
+                                 "when this CA (PEM) signed it and it names the configured server");
+    CLI::Option *certificate = fileOption("--relay-tls-cert", relayTls.certificateFile,
+                                          "this station's certificate for the relay (PEM)");
+    CLI::Option *key =
+        fileOption("--relay-tls-key", relayTls.keyFile, "the key of --relay-tls-cert (PEM)");
+    certificate->needs(ca)->needs(key);
+    key->needs(certificate);
     gkmcli::DescribeProgram(app, ProgramText());
     return gkmcli::ParseCommandLine(app, argc, argv, 2);
 }

@@ -1,0 +1,202 @@
+// The real kvnet-relay guarding its line: the networks it lets in, the warning of a relay open
+// to the network, the audit trail, and what a read-only relay lets through.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_peer.h"
+#include "tests/support/relay_client.h"
+#include "tests/support/relay_peer.h"
+#include "tests/support/relay_process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text_files.h"
+
+namespace {
+
+using testsupport::PtyPeer;
+using testsupport::RawRelayClient;
+using testsupport::RelayProcess;
+
+constexpr std::chrono::milliseconds kWait{10000};
+
+std::string Framed(const std::string &content) {
+    return std::string("\xFF\xFF\x00", 3) + content + "\x01";
+}
+
+std::string Packet(const std::string &content) {
+    return testsupport::RelayPacket('b', content);
+}
+
+// An instrument that answers "R" and the frame.
+struct EchoingLine {
+    explicit EchoingLine(const std::vector<std::string> &arguments,
+                         const std::string &listen = "127.0.0.1:0")
+        : instrument(
+              PtyPeer::PerFrame([](const std::string &frame) { return Framed("R" + frame); })),
+          port(relay.StartRelay(instrument.Path(), {.arguments = arguments, .listen = listen})) {}
+
+    // Stops the relay and returns what it wrote on stderr.
+    std::string Stop() {
+        relay.Signal(SIGTERM);
+        EXPECT_EQ(relay.WaitForExit(kWait), 0);
+        return relay.Stderr();
+    }
+
+    PtyPeer instrument;
+    RelayProcess relay;
+    int port;
+};
+
+// A command frame's content: four two-digit fields, data and the XOR checksum.
+std::string CommandFrame(int command, const std::string &data) {
+    char fields[9];
+    std::snprintf(fields, sizeof fields, "%02X%02X%02X%02X", 0x28, 0x71, 0x35, command);
+    std::string text = fields + data;
+    unsigned checksum = 0;
+    for (const char c : text)
+        checksum ^= static_cast<unsigned char>(c);
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", checksum);
+    return text + digits;
+}
+
+bool Has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(RelayAllow, ClientOutsideTheNetworksIsClosedAtOnceAndLogged) {
+    EchoingLine line({"--allow", "10.0.0.0/8", "--allow", "fd00::/8"});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
+    ASSERT_TRUE(client.Connected());
+    client.Send(Packet("F1"));
+    EXPECT_TRUE(client.ClosedByRelay());
+    const std::string log = line.Stop();
+    EXPECT_TRUE(Has(log, "refused 127.0.0.1:")) << log;
+    EXPECT_TRUE(line.instrument.Received().empty());
+}
+
+TEST(RelayAllow, ClientInsideANetworkIsServed) {
+    EchoingLine line({"--allow", "10.0.0.0/8", "--allow", "127.0.0.0/8"});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
+    EXPECT_EQ(client.Exchange(Packet("F1")), Packet("RF1"));
+}
+
+TEST(RelayAllow, BadNetworkIsABadCommandLine) {
+    testsupport::ToolProcess relay;
+    ASSERT_TRUE(
+        relay.StartTool("kvnet-relay", {"--device", "/dev/null", "--allow", "10.0.0.0/40"}));
+    EXPECT_EQ(relay.WaitForExit(kWait), 2);
+}
+
+// Beyond loopback with nothing in front, the relay says what it exposes; --allow (or TLS)
+// silences it, and so does loopback.
+TEST(RelayAllow, OpenRelayIsWarnedAbout) {
+    struct Case {
+        std::string listen;
+        std::vector<std::string> arguments;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"0.0.0.0:0", {}, true},
+        {"0.0.0.0:0", {"--allow", "192.168.0.0/16"}, false},
+        {"127.0.0.1:0", {}, false},
+    };
+    for (const Case &c : cases) {
+        EchoingLine line(c.arguments, c.listen);
+        ASSERT_NE(line.port, 0) << line.relay.Stderr();
+        const std::string log = line.Stop();
+        EXPECT_EQ(Has(log, "warning:") && Has(log, "switch meters off"), c.warned)
+            << c.listen << "\n"
+            << log;
+    }
+}
+
+TEST(RelayAudit, ConnectionsAndRefusalsAreAppendedToTheLog) {
+    testsupport::ScratchFolder folder("gkm72-relay-audit");
+    const auto log = folder.Path("audit.log");
+    testsupport::WriteBytes(log, "an earlier run\n");
+    EchoingLine line({"--log", log.string(), "--read-only"});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    {
+        RawRelayClient client(line.port);
+        EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x83, "0100"))), "c00040006");
+    }
+    const std::string stderrText = line.Stop();
+    const std::vector<std::string> lines = testsupport::SplitLines(testsupport::ReadBytes(log));
+    ASSERT_EQ(lines.size(), 4u) << testsupport::ReadBytes(log);
+    EXPECT_EQ(lines[0], "an earlier run");
+    // Time-stamped: "2026-12-16T08:39:15.123Z kvnet-relay: ..."
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].size() > 25 ? lines[i].substr(23, 15) : "", "Z kvnet-relay: ")
+            << lines[i];
+    }
+    EXPECT_TRUE(Has(lines[1], "client 1 connected from 127.0.0.1:")) << lines[1];
+    EXPECT_TRUE(Has(lines[2], "frame refused (read-only, command 83")) << lines[2];
+    EXPECT_TRUE(Has(lines[2], "127.0.0.1:")) << lines[2];
+    EXPECT_TRUE(Has(lines[3], "left") && Has(lines[3], "connected 20") && Has(lines[3], " to 20"))
+        << lines[3];
+    EXPECT_FALSE(Has(stderrText, "connected from")) << stderrText;
+}
+
+TEST(RelayReadOnly, RefusesThePowerCommandAndLetsRecordsThrough) {
+    EchoingLine line({"--read-only"});
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    RawRelayClient client(line.port);
+    const std::string record = CommandFrame(0x82, "");
+    const std::string queue = CommandFrame(0x81, "");
+    EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x83, "0100"))), "c00040006");
+    EXPECT_EQ(client.Exchange(Packet(std::string("\x31G0000FF\x88", 9))), "c00040006");
+    EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x0C, ""))), "c00040006");  // upgrade loader
+    EXPECT_EQ(client.Exchange(Packet(record)), Packet("R" + record));
+    EXPECT_EQ(client.Exchange(Packet(queue)), Packet("R" + queue));
+    // Only what passed reached the line.
+    EXPECT_EQ(line.instrument.Received(), Framed(record) + Framed(queue));
+    const std::string log = line.Stop();
+    EXPECT_TRUE(Has(log, "command 83")) << log;
+    EXPECT_TRUE(Has(log, "not a command frame")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Eight clients at once, one sending without pause frames that each hold the line for the whole
+// reply time-out: the other seven still get every reply, each within about one of its turns,
+// not after the flood.
+TEST(RelayTurns, AFloodingClientGetsItsTurnAndNoMore) {
+    PtyPeer instrument(PtyPeer::PerFrame([](const std::string &frame) {
+        return frame == "flood" ? std::string() : Framed("R" + frame);
+    }));
+    RelayProcess relay;
+    const int port = relay.StartRelay(instrument.Path(), {.arguments = {"--timeout", "100"}});
+    ASSERT_NE(port, 0) << relay.Stderr();
+
+    RawRelayClient flooder(port);
+    std::vector<std::unique_ptr<RawRelayClient>> others;
+    for (int i = 0; i < 7; ++i)
+        others.push_back(std::make_unique<RawRelayClient>(port));
+    // Fifty frames of 100 ms each: five seconds of line for whoever is served in one go.
+    std::string flood;
+    for (int i = 0; i < 50; ++i)
+        flood += Packet("flood");
+    flooder.Send(flood);
+    for (int round = 0; round < 5; ++round) {
+        for (std::size_t i = 0; i < others.size(); ++i)
+            others[i]->Send(Packet("F" + std::to_string(round) + std::to_string(i)));
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            EXPECT_EQ(others[i]->Reply(std::chrono::milliseconds(1500)),
+                      Packet("RF" + std::to_string(round) + std::to_string(i)))
+                << "round " << round << ", client " << i;
+        }
+    }
+    // The flooder is served too, in its turns.
+    EXPECT_EQ(flooder.Reply(std::chrono::milliseconds(1500)), "c00040003");
+}
+
+}  // namespace
