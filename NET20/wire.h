@@ -88,6 +88,6 @@ inline constexpr int kRelayWriteFailed = 0x0002;      // the frame could not be 
 inline constexpr int kRelayNoReply = 0x0003;          // no start byte came back in time
 inline constexpr int kRelayIncompleteReply = 0x0004;  // a start byte, but no end byte in time
 inline constexpr int kRelayReplyTooLong = 0x0005;     // over kRelayLongestReply bytes of reply
-inline constexpr int kRelayRefused = 0x0006;  // a read-only relay does not pass this frame
+inline constexpr int kRelayRefused = 0x0006;          // a read-only relay does not pass this frame
 
 }  // namespace kvnet20::wire
