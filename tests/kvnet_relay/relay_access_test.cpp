@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "relay_test_frames.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/relay_client.h"
 #include "tests/support/relay_peer.h"
@@ -17,19 +18,15 @@
 
 namespace {
 
+using relaytest::CommandFrame;
+using relaytest::Framed;
+using relaytest::Has;
+using relaytest::kWait;
+using relaytest::Packet;
+
 using testsupport::PtyPeer;
 using testsupport::RawRelayClient;
 using testsupport::RelayProcess;
-
-constexpr std::chrono::milliseconds kWait{10000};
-
-std::string Framed(const std::string &content) {
-    return std::string("\xFF\xFF\x00", 3) + content + "\x01";
-}
-
-std::string Packet(const std::string &content) {
-    return testsupport::RelayPacket('b', content);
-}
 
 // An instrument that answers "R" and the frame.
 struct EchoingLine {
@@ -50,23 +47,6 @@ struct EchoingLine {
     RelayProcess relay;
     int port;
 };
-
-// A command frame's content: four two-digit fields, data and the XOR checksum.
-std::string CommandFrame(int command, const std::string &data) {
-    char fields[9];
-    std::snprintf(fields, sizeof fields, "%02X%02X%02X%02X", 0x28, 0x71, 0x35, command);
-    std::string text = fields + data;
-    unsigned checksum = 0;
-    for (const char c : text)
-        checksum ^= static_cast<unsigned char>(c);
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", checksum);
-    return text + digits;
-}
-
-bool Has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST(RelayAllow, ClientOutsideTheNetworksIsClosedAtOnceAndLogged) {
     EchoingLine line({"--allow", "10.0.0.0/8", "--allow", "fd00::/8"});

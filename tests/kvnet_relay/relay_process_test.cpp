@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "relay_test_frames.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/relay_client.h"
 #include "tests/support/relay_peer.h"
@@ -15,20 +16,17 @@
 
 namespace {
 
+using relaytest::Framed;
+using relaytest::kWait;
+using relaytest::Packet;
+
 using testsupport::PtyPeer;
 using testsupport::RawRelayClient;
 using testsupport::RelayProcess;
 using testsupport::ToolProcess;
 
-// Generous: it bounds a hang, it does not measure speed.
-constexpr std::chrono::milliseconds kWait{10000};
-
 const std::string kRequest = "2871350309";
 const std::string kReply = "71283500017905";
-
-std::string Framed(const std::string &content) {
-    return std::string("\xFF\xFF\x00", 3) + content + "\x01";
-}
 
 // Answers the worked example's request with its reply, anything else with "R" and the frame.
 std::string Answer(const std::string &frame) {
@@ -47,11 +45,6 @@ struct RelayOnALine {
     RelayProcess relay;
     int port;  // the relay's; 0 when it did not come up
 };
-
-// "b", four hexadecimal length digits and `content`.
-std::string Packet(const std::string &content) {
-    return testsupport::RelayPacket('b', content);
-}
 
 TEST(RelayProcess, CarriesAFrameToTheLineAndItsReplyBack) {
     RelayOnALine line;

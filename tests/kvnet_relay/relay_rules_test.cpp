@@ -7,8 +7,11 @@
 
 #include "client_networks.h"
 #include "read_only_frames.h"
+#include "relay_test_frames.h"
 
 namespace {
+
+using relaytest::CommandFrame;
 
 using kvnetrelay::AddressBytes;
 using kvnetrelay::Network;
@@ -64,20 +67,6 @@ TEST(AllowedNetworks, NoListLetsEveryoneInAnyListedNetworkSuffices) {
     ASSERT_TRUE(kvnetrelay::ParseNetwork("192.168.5.0/24", near));
     EXPECT_FALSE(kvnetrelay::Allowed({far}, address));
     EXPECT_TRUE(kvnetrelay::Allowed({far, near}, address));
-}
-
-// A command frame's content as the library writes it: destination, source, tag and command as
-// two hexadecimal digits each, the data, and the XOR of all that as two digits.
-std::string CommandFrame(int command, const std::string &data = "") {
-    char fields[9];
-    std::snprintf(fields, sizeof fields, "%02X%02X%02X%02X", 0x28, 0x71, 0x35, command);
-    std::string text = fields + data;
-    unsigned checksum = 0;
-    for (const char c : text)
-        checksum ^= static_cast<unsigned char>(c);
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", checksum);
-    return text + digits;
 }
 
 TEST(ReadOnlyFrames, OnlyCommandsThatReadPass) {

@@ -18,6 +18,7 @@
 #include "NET20/KVNet20.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
+#include "relay_test_frames.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/relay_client.h"
 #include "tests/support/relay_peer.h"
@@ -29,24 +30,15 @@
 
 namespace {
 
+using relaytest::Framed;
+using relaytest::Has;
+using relaytest::kWait;
+using relaytest::Packet;
+
 using testsupport::CertificateFiles;
 using testsupport::PtyPeer;
 using testsupport::RawRelayClient;
 using testsupport::RelayProcess;
-
-constexpr std::chrono::milliseconds kWait{10000};
-
-std::string Framed(const std::string &content) {
-    return std::string("\xFF\xFF\x00", 3) + content + "\x01";
-}
-
-std::string Packet(const std::string &content) {
-    return testsupport::RelayPacket('b', content);
-}
-
-bool Has(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 class TlsRelay : public ::testing::Test {
 protected:
