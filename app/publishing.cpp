@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "publish/publish.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,30 +42,14 @@ struct Publishing {
     std::string lineState;
     double statusAt = -1.0;
     double serialAskedAt = -1.0;
+    // Each meter's label as the device list shows it, looked up once: a listed meter keeps its
+    // label for the run, and the list is not searched again for every record.
+    std::array<std::string, kDeviceListSize> labels;
 };
 
 Publishing &State() {
     static Publishing state;
     return state;
-}
-
-// "localhost", "127.0.0.1" and "::1" are this machine: a plain connection to them crosses no
-// network.
-bool OnThisMachine(const std::string &url) {
-    const std::size_t begin = url.find("://");
-    if (begin == std::string::npos) return false;
-    std::string host = url.substr(begin + 3);
-    host = host.substr(0, host.find('/'));
-    if (!host.empty() && host.front() == '[') {
-        host = host.substr(1, host.find(']') - 1);
-    } else {
-        host = host.substr(0, host.find(':'));
-    }
-    return host == "localhost" || host == "127.0.0.1" || host == "::1";
-}
-
-bool PlainText(const std::string &url) {
-    return url.rfind("mqtt://", 0) == 0;
 }
 
 // The password from its file: the first line, without its line end. False with the reason when
@@ -162,7 +147,8 @@ void StartWhenSerialKnown(Publishing &state) {
     }
     state.coordinator = CoordinatorSerialNumber;
     std::string why;
-    if (MqttStart(ClientSettings(state), &why) != MQTT_OK) {
+    const MqttSettings client = ClientSettings(state);
+    if (MqttStart(client, &why) != MQTT_OK) {
         // The settings were checked at the start: what is left is the system's. Said once; it
         // is tried again with the next record or tick.
         if (why != state.lostReason) Fun_LogEvent("publishing not started: %s", why.c_str());
@@ -170,8 +156,7 @@ void StartWhenSerialKnown(Publishing &state) {
         return;
     }
     state.started = true;
-    Fun_LogEvent("publishing to %s as %s", state.settings.Url.c_str(),
-                 ClientSettings(state).clientId.c_str());
+    Fun_LogEvent("publishing to %s as %s", state.settings.Url.c_str(), client.clientId.c_str());
 }
 
 void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
@@ -225,7 +210,7 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
     state = Publishing{};
     state.settings = Fun_PublishingSettingsInForce(options);
     if (state.settings.Url.empty()) return 0;
-    MqttSettings client = ClientSettings(state);
+    const MqttSettings client = ClientSettings(state);
     if (MqttCheckSettings(client, why) != MQTT_OK) return -1;
     if (!state.settings.PasswordFile.empty() &&
         !ReadPassword(state.settings.PasswordFile, &state.password, why)) {
@@ -235,7 +220,7 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
         *why = "a password file is given without a user name";
         return -1;
     }
-    if (PlainText(state.settings.Url) && !OnThisMachine(state.settings.Url)) {
+    if (MqttSendsInClear(client)) {
         *warning = "publishing to " + state.settings.Url + " without TLS: the records" +
                    (state.settings.User.empty() ? std::string() : " and the password") +
                    " cross the network readable by anyone on the way; use mqtts://";
@@ -282,7 +267,9 @@ void Fun_PublishRecord(int index, const MeterRecordFields &fields) {
     std::snprintf(serial, sizeof serial, "%016llX", fields.SerialNumber);
     facts.meterSerial = serial;
     facts.meterShortSerial = entry.ShortSerialNumber;
-    facts.label = Fun_ListedLabel(index);
+    std::string &label = state.labels[static_cast<std::size_t>(index)];
+    if (label.empty()) label = Fun_ListedLabel(index);
+    facts.label = label;
     facts.address = fields.ShortAddress;
     facts.gas = meter_status::GasText(fields.StatusFlags);
     facts.level = meter_status::ShownLevel(fields.Level);

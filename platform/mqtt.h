@@ -48,6 +48,9 @@ int MqttStart(const MqttSettings &settings, std::string *why);
 // The same checks alone, without starting anything: a program says what is wrong at its start,
 // before it is ready to connect.
 int MqttCheckSettings(const MqttSettings &settings, std::string *why);
+// Whether what the connection carries would cross a network readable: a plain mqtt:// URL whose
+// host is not this machine ("localhost", "127.0.0.1", "::1"). False for settings that do not pass.
+bool MqttSendsInClear(const MqttSettings &settings);
 void MqttStop();  // disconnects cleanly (no will) and ends the thread; waits at most ~1 s
 
 enum class MqttEventKind {

@@ -401,6 +401,14 @@ int MqttCheckSettings(const MqttSettings &settings, std::string *why) {
     return result;
 }
 
+bool MqttSendsInClear(const MqttSettings &settings) {
+    std::string reason;
+    MqttEndpoint endpoint;
+    if (platform::detail::CheckMqttSettings(settings, &endpoint, &reason) != MQTT_OK) return false;
+    return !endpoint.tls && endpoint.host != "localhost" && endpoint.host != "127.0.0.1" &&
+           endpoint.host != "::1";
+}
+
 void MqttStop() {
     EndCurrent(true);
 }
