@@ -82,7 +82,9 @@ constexpr int kKVNarzedOneDecimalTextSize = 400;
 // files' samples, the configuration's settings, the published records), whatever the locale:
 // a value exactly halfway between two tenths (-2.25 is one: such values are exact in binary)
 // goes away from zero, -2.3, rather than to the even digit the C library would give; every
-// other value to the nearer tenth. Infinities and NaN give "0.0". Returns the text's length.
+// other value to the nearer tenth. Infinities and NaN are written as the C library prints them,
+// "inf", "-inf", "nan", "-nan" (a NaN whose sign bit is set), never as a value. Returns the
+// text's length.
 int KVNarzed_OneDecimalText(double value, char *text);
 
 // =============================================================================================
