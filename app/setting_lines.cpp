@@ -1,10 +1,13 @@
 // Reading and replacing the program's own settings files (setting_lines.h).
 #include "app/setting_lines.h"
 
+#include "app/app.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
 
 #include <array>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -79,11 +82,20 @@ bool Fun_QuotedText(std::string_view value, std::string_view *text) {
     return true;
 }
 
+void Fun_SayIgnoredSettingsFile(const char *path) {
+    static std::set<std::string> said;
+    const std::string problem = SettingsFileProblem(path);
+    if (!problem.empty() && said.insert(MapPath(path)).second) {
+        Fun_LogEvent("%s is ignored: %s", MapPath(path).c_str(), problem.c_str());
+    }
+}
+
 int Fun_ReadSettingLines(
     const char *path,
     const std::function<void(std::string_view key, std::string_view value)> &take) {
-    TextFile file(path, FILE_READ, FILE_OPEN_AS_IS);
+    TextFile file(OpenSettingsFile(path));
     if (!file.IsOpen()) {
+        Fun_SayIgnoredSettingsFile(path);
         return -1;
     }
     std::array<char, kMaxLineLength + 1> line{};
