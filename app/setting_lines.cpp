@@ -90,22 +90,34 @@ void Fun_SayIgnoredSettingsFile(const char *path) {
     }
 }
 
-int Fun_ReadSettingLines(
-    const char *path,
-    const std::function<void(std::string_view key, std::string_view value)> &take) {
+int Fun_ReadSettingLines(const char *path, const SettingTaker &take) {
     TextFile file(OpenSettingsFile(path));
     if (!file.IsOpen()) {
         Fun_SayIgnoredSettingsFile(path);
         return -1;
     }
+    const std::string shownPath = MapPath(path);
     std::array<char, kMaxLineLength + 1> line{};
+    int lineNumber = 0;
+    int settings = 0;
     for (int length = 0; (length = ReadLine(file.Handle(), line.data(), kMaxLineLength)) >= 0;) {
+        ++lineNumber;
         std::string_view key;
         std::string_view value;
-        if (Fun_SplitSettingLine(std::string_view(line.data(), static_cast<std::size_t>(length)),
-                                 &key, &value)) {
-            take(key, value);
+        if (!Fun_SplitSettingLine(std::string_view(line.data(), static_cast<std::size_t>(length)),
+                                  &key, &value)) {
+            continue;
         }
+        ++settings;
+        // Only a key of the reader's own is judged, so the key shown is one of ours, in the
+        // letter case the file gave it.
+        if (const char *why = take(key, value)) {
+            Fun_LogEvent("%s line %d: %.*s ignored: %s", shownPath.c_str(), lineNumber,
+                         static_cast<int>(key.size()), key.data(), why);
+        }
+    }
+    if (settings == 0) {
+        Fun_LogEvent("%s holds no setting: the defaults are used", shownPath.c_str());
     }
     return 0;
 }
