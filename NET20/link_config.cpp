@@ -143,7 +143,8 @@ void SetLinkDefaults() {
 
 int KVNet20_OdczytajZbiorKonfig(void) {
     kvnet20::SetLinkDefaults();
-    const int file = CVI_OpenFile(kvnet20::kConfigFilePath, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII);
+    // Only a regular file of a few kB: a FIFO or a device in its place must not hold the start.
+    const int file = OpenSettingsFile(kvnet20::kConfigFilePath);
     if (file < 0) return -1;
     std::array<char, kvnet20::kLongestLine + 1> line{};
     for (;;) {

@@ -294,11 +294,11 @@ int ClbkFun_TimeSource(int panel, int control, int event, void *callbackData, in
 // that the oldest is given up, and that is said.
 constexpr std::size_t kRecordingBacklogRecords = 16384;
 bool Fun_RecordingIsOn(void);
-// Opens the file of every listed meter, the data folder made first. With `allOrNothing` (the
-// user's start) a file or, with no meter listed, a folder that cannot be written starts nothing:
-// -1 and the fault in `problem`, no file left open. Otherwise every fault is said and retried,
-// and recording is on: 0.
-int Fun_BeginRecording(bool allOrNothing, std::string *problem);
+// Opens the file of every listed meter, the data folder made first, and recording is on. A
+// meter whose file cannot be opened (or, with no meter listed, a folder that cannot be written)
+// stops nobody else: it is said and retried with its records kept. Returns those faults, one
+// sentence each ("meter 2D1C0F8A: cannot open <path>: <reason>"), for the user who pressed start.
+std::vector<std::string> Fun_BeginRecording(void);
 // A meter first listed while recording is on: its file is opened at once.
 void Fun_OpenNewMeterDataFile(int index);
 // The lines of a new record of meter `index`, written to its file (with whatever waited for it),

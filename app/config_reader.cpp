@@ -37,51 +37,62 @@ std::optional<double> LeadingReal(std::string_view text) {
     return value;
 }
 
-void TakePollingInterval(std::string_view value) {
+const char *TakePollingInterval(std::string_view value) {
     const std::optional<double> seconds = LeadingReal(value);
-    if (seconds && *seconds >= kMinPollingInterval && *seconds <= kMaxPollingInterval) {
-        PollingInterval = *seconds;
+    if (!seconds || *seconds < kMinPollingInterval || *seconds > kMaxPollingInterval) {
+        return "not a number from 0.2 to 50";
     }
+    PollingInterval = *seconds;
+    return nullptr;
 }
 
 // The name stands between the first two double quotes, blanks and all. A line whose closing
 // quote is missing gives the rest of the line.
-void TakeOutputDataFileLastName(std::string_view value) {
+const char *TakeOutputDataFileLastName(std::string_view value) {
     std::string_view name;
     if (!Fun_QuotedText(value, &name)) {
-        return;
+        return "no name between double quotes";
     }
     name = name.substr(0, name.find('\0'));
     name = name.substr(0, kFileNameLength);
     std::memcpy(OutputDataFileLastName, name.data(), name.size());
     OutputDataFileLastName[name.size()] = '\0';
+    return nullptr;
 }
 
-void TakeDisplayRangeUpper(std::string_view value) {
+const char *TakeDisplayRangeUpper(std::string_view value) {
     const std::optional<double> upper = LeadingReal(value);
-    if (upper && *upper >= 0.0) {
-        DisplayRange_UpperValue = *upper;
+    if (!upper || *upper < 0.0) {
+        return "not a number of 0 or more";
     }
+    DisplayRange_UpperValue = *upper;
+    return nullptr;
 }
 
-void TakeDisplayRangeLower(std::string_view value) {
-    if (const std::optional<double> lower = LeadingReal(value)) {
-        DisplayRange_LowerValue = *lower;
+const char *TakeDisplayRangeLower(std::string_view value) {
+    const std::optional<double> lower = LeadingReal(value);
+    if (!lower) {
+        return "not a number";
     }
+    DisplayRange_LowerValue = *lower;
+    return nullptr;
 }
 
-void TakeTimeSource(std::string_view value) {
+const char *TakeTimeSource(std::string_view value) {
     const std::string_view word = Fun_FirstWord(value);
     for (int source = TIME_SOURCE_PC; source <= TIME_SOURCE_MODULE; ++source) {
         if (Fun_SameKey(word, kTimeSourceWords[source])) {
             TimeSource = source;
+            return nullptr;
         }
     }
+    return "neither PC nor module";
 }
 
+// A setting's key and its reader: null when the value was taken, else why not.
 struct Setting {
     std::string_view key;
-    void (*take)(std::string_view value);
+    const char *(*take)(std::string_view value);
 };
 
 constexpr std::array<Setting, 5> kSettings = {{
@@ -92,13 +103,14 @@ constexpr std::array<Setting, 5> kSettings = {{
     {kKeyTimeSource, TakeTimeSource},
 }};
 
-void TakeSetting(std::string_view key, std::string_view value) {
+// Keys of no setting ("# Date", "# Time" and any other) are no fault: the file is for people too.
+const char *TakeSetting(std::string_view key, std::string_view value) {
     for (const Setting &setting : kSettings) {
         if (Fun_SameKey(key, setting.key)) {
-            setting.take(value);
-            return;
+            return setting.take(value);
         }
     }
+    return nullptr;
 }
 
 }  // namespace

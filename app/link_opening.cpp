@@ -28,9 +28,11 @@ bool IsDirectLink() {
 void SettleSerialDevice() {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
     const std::string &kept = Station.SerialDevice;
-    if (!kept.empty()) {
+    // Asked before a port number is made for it: the number taken is the lowest free one, which
+    // may be the configured port, and a missing device must not stand in for that port's line.
+    if (!kept.empty() && SerialDeviceExists(kept.c_str())) {
         const int port = MapDeviceToComPort(kept.c_str());
-        if (port != 0 && ComPortDeviceExists(port)) {
+        if (port != 0) {
             link.NrZlaczaRS = port;
             portMadeForDevice = true;
             return;

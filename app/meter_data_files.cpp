@@ -8,11 +8,13 @@
 #include "app/app_state.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,12 @@ void ShowFaults() {
         first += " (and " + std::to_string(more) + (more == 1 ? " more file)" : " more files)");
     }
     Fun_SetRecordingStatus(first.c_str());
+}
+
+// A fault's status text as a sentence says it: without "Recording: " and ", retrying".
+std::string_view Said(std::string_view fault) {
+    fault.remove_prefix(std::min(fault.size(), std::string_view("Recording: ").size()));
+    return fault.substr(0, fault.rfind(", retrying"));
 }
 
 // The system's reason in a fault's text: what stands between its last ": " and ", retrying".
@@ -189,19 +197,18 @@ bool Fun_RecordingIsOn(void) {
     return recordingOn;
 }
 
-int Fun_BeginRecording(bool allOrNothing, std::string *problem) {
-    problem->clear();
+std::vector<std::string> Fun_BeginRecording(void) {
+    std::vector<std::string> faults;
     bool anyMeter = false;
     for (int index = 0; index < kDeviceListSize; ++index) {
         DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
         if (entry.Used == 0 || entry.DataFile != -1) continue;
         anyMeter = true;
+        // One file that does not open stops only its meter: the others are recorded.
         if (const std::string fault = OpenMeterFile(index); !fault.empty()) {
-            if (allOrNothing) {
-                *problem = fault;
-                break;
-            }
             NoteFault(index, fault);
+            faults.push_back(std::string("meter ") + entry.ShortSerialNumber + ": " +
+                             std::string(Said(fault)));
         }
     }
     // With no meter listed yet, the folder is what can be tried: the first record must find it.
@@ -214,22 +221,16 @@ int Fun_BeginRecording(bool allOrNothing, std::string *problem) {
             const char *reason = GetLastFileErrorText();
             const std::string fault = std::string("Recording: cannot write in ") + MapPath(folder) +
                                       ": " + reason + ", retrying";
-            if (allOrNothing) {
-                *problem = fault;
-            } else if (fault != folderFault) {
+            if (fault != folderFault) {
                 folderFault = fault;
                 Fun_LogEvent("%s", fault.substr(std::string_view("Recording: ").size()).c_str());
                 ShowFaults();
             }
+            faults.emplace_back(Said(fault));
         }
     }
-    if (!problem->empty()) {
-        for (DeviceListItem &entry : DeviceList)
-            CloseMeterFile(entry);
-        return -1;
-    }
     recordingOn = true;
-    return 0;
+    return faults;
 }
 
 void Fun_OpenNewMeterDataFile(int index) {

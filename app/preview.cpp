@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -41,12 +42,13 @@ constexpr double kGapAfterSeconds = 15.0;
 constexpr double kGapAfterPolls = 3.0;
 constexpr double kGapAfterMeterIntervals = 3.0;
 
-// The numbers and texts of a preview; -1 (NaN for the average) when not known.
+// The numbers and texts of a preview; -1 (no average) when not known. An average that is known
+// may be NaN: a sample that was no number made it none, and the preview then shows it empty.
 struct PreviewValues {
     int address = -1;
     int level = -1;
     int gas = -1;
-    double average = std::nan("");
+    std::optional<double> average;
 };
 
 // What a preview shows now, and what waits for its widgets.
@@ -84,8 +86,11 @@ void SetDimmed(const DeviceListItem &entry, ShownOnPreview &shown, int dimmed) {
     shown.dimmed = dimmed;
 }
 
-bool SameAverage(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || a == b;
+bool SameAverage(const std::optional<double> &a, const std::optional<double> &b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return (std::isnan(*a) && std::isnan(*b)) || *a == *b;
 }
 
 bool ValuesWait(const ShownOnPreview &shown) {
@@ -103,8 +108,8 @@ void WriteWidgets(int panel, ShownOnPreview &shown) {
     if (latest.gas != onScreen.gas && latest.gas >= 0) {
         SetCtrlVal(panel, PREVSCR_GAS, kGasTexts[static_cast<std::size_t>(latest.gas)]);
     }
-    if (!SameAverage(latest.average, onScreen.average) && !std::isnan(latest.average)) {
-        SetCtrlVal(panel, PREVSCR_AVERAGE, latest.average);
+    if (!SameAverage(latest.average, onScreen.average) && latest.average) {
+        SetCtrlVal(panel, PREVSCR_AVERAGE, *latest.average);  // NaN empties it
     }
     if (latest.level != onScreen.level && latest.level >= 0) {
         SetCtrlVal(panel, PREVSCR_LEVEL, static_cast<double>(latest.level));

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/preview_placement.h"
+#include "app/setting_lines.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -92,6 +93,7 @@ void Fun_PlacePreview(int index) {
         SetCtrlVal(preview, PREVSCR_AVERAGE, average);
         return;
     }
+    Fun_SayIgnoredSettingsFile(file.c_str());  // a file in its place that cannot be one
     Cascade(preview, index);
 }
 

@@ -3,10 +3,11 @@
 // (app/meter_data_files.cpp); stop closes them all. Files are opened for appending, so stopping
 // and starting again, or a restart that resumes recording, continues the same files.
 //
-// What "on" means: the start button shows recording only when every listed meter's file is
-// open, or, with no meter yet, when the data folder exists and may be written. A start that
-// cannot do that starts nothing and says why; a fault that comes later is retried with each
-// record, the records kept, and the status line says so until it ends.
+// A start records every meter whose file opens. A file that does not open (or, with no meter
+// yet, a data folder that cannot be written) stops only its meter: the popup names each one,
+// and each is retried with its records kept, as a fault that comes later is; the status line
+// and the event log say so until it ends. Only a name no file name can be made from starts
+// nothing.
 #include "app/app.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,10 @@ constexpr const char *kPatternTooShort =
 constexpr const char *kNameTooLong =
     "The data file names made from this file name would be longer than 260 characters. "
     "Choose a shorter one with the Browse button.";
+constexpr const char *kFaultsTitle = "Data files not open";
+constexpr const char *kStartedWithFaults =
+    "Recording is on: every other meter is recorded. What cannot be written now is kept and "
+    "written as soon as it can be; the status line shows the fault until then.";
 
 // The name field is dimmed with the browse button: a name typed while recording could not
 // count before the next start.
@@ -54,22 +60,15 @@ void KeepRecordingState(bool on) {
     }
 }
 
-// "cannot open /x/y.Txt: Permission denied" from the status text of a fault, for a start that
-// tries nothing again.
-std::string FaultOfStart(const std::string &fault) {
-    std::string_view text = fault;
-    text.remove_prefix(std::min(text.size(), std::string_view("Recording: ").size()));
-    if (const std::size_t retrying = text.rfind(", retrying"); retrying != std::string_view::npos) {
-        text = text.substr(0, retrying);
+// The popup for the user who pressed start and whose files did not all open: each fault, and
+// that recording is on all the same.
+std::string FaultsText(const std::vector<std::string> &faults) {
+    std::string text;
+    for (std::string fault : faults) {
+        fault[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fault[0])));
+        text += fault + ".\n";
     }
-    return std::string(text);
-}
-
-// The popup for the user who pressed start: the file and the reason, and that nothing started.
-std::string RefusedText(const std::string &fault) {
-    std::string said = FaultOfStart(fault);
-    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
-    return said + ". Nothing is recorded until this is mended and Start is pressed again.";
+    return text + "\n" + kStartedWithFaults;
 }
 
 // The message for a pattern no data file name can be made from, or none.
@@ -119,14 +118,12 @@ int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*cal
         MessagePopup(kRefusedTitle, problem);
         return 0;
     }
-    std::string fault;
-    if (Fun_BeginRecording(true, &fault) != 0) {
-        Fun_LogEvent("recording not started: %s", FaultOfStart(fault).c_str());
-        MessagePopup(kRefusedTitle, RefusedText(fault).c_str());
-        return 0;
-    }
+    const std::vector<std::string> faults = Fun_BeginRecording();
     ShowRecordingButtons(panel, true);
     KeepRecordingState(true);
+    if (!faults.empty()) {
+        MessagePopup(kFaultsTitle, FaultsText(faults).c_str());
+    }
     return 0;
 }
 
@@ -149,8 +146,7 @@ void Fun_StartRecordingUnattended(void) {
         Fun_LogEvent("recording not started: %s", problem);
         return;
     }
-    std::string unused;
-    Fun_BeginRecording(false, &unused);
+    Fun_BeginRecording();  // each fault is in the event log already
     Fun_LogEvent("recording started to %s", MapPath(OutputDataFileLastName).c_str());
     if (PanelEkrGl > 0) {
         ShowRecordingButtons(PanelEkrGl, true);

@@ -1,10 +1,13 @@
 // Reading and replacing the program's own settings files (setting_lines.h).
 #include "app/setting_lines.h"
 
+#include "app/app.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
 
 #include <array>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -79,21 +82,42 @@ bool Fun_QuotedText(std::string_view value, std::string_view *text) {
     return true;
 }
 
-int Fun_ReadSettingLines(
-    const char *path,
-    const std::function<void(std::string_view key, std::string_view value)> &take) {
-    TextFile file(path, FILE_READ, FILE_OPEN_AS_IS);
+void Fun_SayIgnoredSettingsFile(const char *path) {
+    static std::set<std::string> said;
+    const std::string problem = SettingsFileProblem(path);
+    if (!problem.empty() && said.insert(MapPath(path)).second) {
+        Fun_LogEvent("%s is ignored: %s", MapPath(path).c_str(), problem.c_str());
+    }
+}
+
+int Fun_ReadSettingLines(const char *path, const SettingTaker &take) {
+    TextFile file(OpenSettingsFile(path));
     if (!file.IsOpen()) {
+        Fun_SayIgnoredSettingsFile(path);
         return -1;
     }
+    const std::string shownPath = MapPath(path);
     std::array<char, kMaxLineLength + 1> line{};
+    int lineNumber = 0;
+    int settings = 0;
     for (int length = 0; (length = ReadLine(file.Handle(), line.data(), kMaxLineLength)) >= 0;) {
+        ++lineNumber;
         std::string_view key;
         std::string_view value;
-        if (Fun_SplitSettingLine(std::string_view(line.data(), static_cast<std::size_t>(length)),
-                                 &key, &value)) {
-            take(key, value);
+        if (!Fun_SplitSettingLine(std::string_view(line.data(), static_cast<std::size_t>(length)),
+                                  &key, &value)) {
+            continue;
         }
+        ++settings;
+        // Only a key of the reader's own is judged, so the key shown is one of ours, in the
+        // letter case the file gave it.
+        if (const char *why = take(key, value)) {
+            Fun_LogEvent("%s line %d: %.*s ignored: %s", shownPath.c_str(), lineNumber,
+                         static_cast<int>(key.size()), key.data(), why);
+        }
+    }
+    if (settings == 0) {
+        Fun_LogEvent("%s holds no setting: the defaults are used", shownPath.c_str());
     }
     return 0;
 }

@@ -19,11 +19,20 @@ std::string_view Fun_FirstWord(std::string_view text);
 // when the second is missing; "" and false without a first one).
 bool Fun_QuotedText(std::string_view value, std::string_view *text);
 
+// What the reader of one settings file does with a setting line: null when it took the value or
+// the key is none of its own, else why it did not take it ("not a number from 0.2 to 50").
+using SettingTaker = std::function<const char *(std::string_view key, std::string_view value)>;
 // Reads the settings file at `path` line by line, at most 600 characters a line, handing each
-// setting line to `take`. 0, or -1 when the file cannot be opened.
-int Fun_ReadSettingLines(
-    const char *path,
-    const std::function<void(std::string_view key, std::string_view value)> &take);
+// setting line to `take`. 0, or -1 when the file cannot be opened. Only a regular file of a few
+// kB is read (the run-time's OpenSettingsFile): anything else at `path` is named in the event
+// log and ignored. A file that is damaged does not pass for one that is whole: each value not
+// taken is named in the event log with its line and the reason, and so is a file that holds no
+// setting at all. Their settings keep what they had, the defaults at a start.
+int Fun_ReadSettingLines(const char *path, const SettingTaker &take);
+// Says in the event log, once a run, that the settings-like file at `path` is ignored and why,
+// when something stands there that is no such file (a FIFO, a device, a file far too large);
+// nothing when it may be read or is missing.
+void Fun_SayIgnoredSettingsFile(const char *path);
 // Replaces the file at `path` by `text` whole: written beside it as "<path>.new" and renamed
 // over it, so that a run that dies meanwhile leaves the old file. A file that exists but may not
 // be written (made read-only by its owner) is left as it is. 0, or -1 with the reason in

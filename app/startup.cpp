@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/run_observer.h"
+#include "app/setting_lines.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
@@ -73,12 +74,15 @@ int Gkm72Main(int argc, char *argv[]) {
     if (KVNarzed_ZbierzInfoOSystemie(kProgramName) != 0) {
         return 1;
     }
-    KVNarzed_ReadSerialAssociatesFile();
+    const int associations = KVNarzed_ReadSerialAssociatesFile();
     if (words.associate != 0) {
         return Fun_WriteAssociation();
     }
 
     Fun_OpenEventLog();
+    if (associations != 0 && SciezkaSerialAssociates[0] != '\0') {
+        Fun_SayIgnoredSettingsFile(SciezkaSerialAssociates);
+    }
     OdczytanieZbioruKonfiguracyjnego(SciezkaZbioruKonfig);
     Fun_ReadStationSettings();
     InicjujZmienne();

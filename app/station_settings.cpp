@@ -51,22 +51,36 @@ constexpr PublishingKey kPublishingKeys[] = {
 constexpr std::string_view kKeySpoolMax = "MqttSpoolMaxMiB";
 constexpr const char *kOptionSpoolMax = "--mqtt-spool-max";
 
-// A whole number of MiB, 1 or more; anything else leaves the setting as it was.
-void TakeMiB(std::string_view value, long *setting) {
+// A whole number of MiB, 1 or more; anything else leaves the setting as it was, and says why.
+const char *TakeMiB(std::string_view value, long *setting) {
     const std::string word(Fun_FirstWord(value));
     char *end = nullptr;
     const long number = std::strtol(word.c_str(), &end, 10);
-    if (!word.empty() && end != nullptr && *end == '\0' && number >= 1 && number <= (1L << 20)) {
-        *setting = number;
+    if (word.empty() || end == nullptr || *end != '\0' || number < 1 || number > (1L << 20)) {
+        return "not a whole number from 1 to 1048576";
     }
+    *setting = number;
+    return nullptr;
 }
 
-// "1" or "0"; a value that is neither leaves the setting as it was.
-void TakeSwitch(std::string_view value, bool *setting) {
+// "1" or "0"; a value that is neither leaves the setting as it was, and says why.
+const char *TakeSwitch(std::string_view value, bool *setting) {
     const std::string_view word = Fun_FirstWord(value);
-    if (word == "1" || word == "0") {
-        *setting = word == "1";
+    if (word != "1" && word != "0") {
+        return "neither 1 nor 0";
     }
+    *setting = word == "1";
+    return nullptr;
+}
+
+// A quoted text; a line without one leaves the setting as it was, and says why.
+const char *TakeText(std::string_view value, std::string *setting) {
+    std::string_view text;
+    if (!Fun_QuotedText(value, &text)) {
+        return "no text between double quotes";
+    }
+    *setting = std::string(text);
+    return nullptr;
 }
 
 std::string StationFilePath() {
@@ -133,30 +147,36 @@ std::string Fun_BesideConfiguration(std::string_view fileName) {
 void Fun_ReadStationSettings(void) {
     Station = StationSettings{};
     const std::string path = StationFilePath();
-    Fun_ReadSettingLines(path.c_str(), [](std::string_view key, std::string_view value) {
-        std::string_view text;
-        if (Fun_SameKey(key, kKeySerialDevice) && Fun_QuotedText(value, &text)) {
-            Station.SerialDevice = std::string(text);
-        } else if (Fun_SameKey(key, kKeyResumeRecording)) {
-            TakeSwitch(value, &Station.ResumeRecording);
-        } else if (Fun_SameKey(key, kKeyRecordingOn)) {
-            TakeSwitch(value, &Station.RecordingOn);
-        } else if (Fun_SameKey(key, kKeyRelayTlsCaFile) && Fun_QuotedText(value, &text)) {
-            Station.RelayTlsCaFile = std::string(text);
-        } else if (Fun_SameKey(key, kKeyRelayTlsCertFile) && Fun_QuotedText(value, &text)) {
-            Station.RelayTlsCertFile = std::string(text);
-        } else if (Fun_SameKey(key, kKeyRelayTlsKeyFile) && Fun_QuotedText(value, &text)) {
-            Station.RelayTlsKeyFile = std::string(text);
-        } else if (Fun_SameKey(key, kKeySpoolMax)) {
-            TakeMiB(value, &Station.Publishing.SpoolMaxMiB);
-        } else {
-            for (const PublishingKey &setting : kPublishingKeys) {
-                if (Fun_SameKey(key, setting.key) && Fun_QuotedText(value, &text)) {
-                    Station.Publishing.*setting.text = std::string(text);
-                }
-            }
-        }
-    });
+    Fun_ReadSettingLines(path.c_str(),
+                         [](std::string_view key, std::string_view value) -> const char * {
+                             if (Fun_SameKey(key, kKeySerialDevice)) {
+                                 return TakeText(value, &Station.SerialDevice);
+                             }
+                             if (Fun_SameKey(key, kKeyResumeRecording)) {
+                                 return TakeSwitch(value, &Station.ResumeRecording);
+                             }
+                             if (Fun_SameKey(key, kKeyRecordingOn)) {
+                                 return TakeSwitch(value, &Station.RecordingOn);
+                             }
+                             if (Fun_SameKey(key, kKeyRelayTlsCaFile)) {
+                                 return TakeText(value, &Station.RelayTlsCaFile);
+                             }
+                             if (Fun_SameKey(key, kKeyRelayTlsCertFile)) {
+                                 return TakeText(value, &Station.RelayTlsCertFile);
+                             }
+                             if (Fun_SameKey(key, kKeyRelayTlsKeyFile)) {
+                                 return TakeText(value, &Station.RelayTlsKeyFile);
+                             }
+                             if (Fun_SameKey(key, kKeySpoolMax)) {
+                                 return TakeMiB(value, &Station.Publishing.SpoolMaxMiB);
+                             }
+                             for (const PublishingKey &setting : kPublishingKeys) {
+                                 if (Fun_SameKey(key, setting.key)) {
+                                     return TakeText(value, &(Station.Publishing.*setting.text));
+                                 }
+                             }
+                             return nullptr;  // a key of a later version: not this one's to judge
+                         });
 }
 
 int Fun_WriteStationSettings(void) {

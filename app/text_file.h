@@ -7,6 +7,8 @@ class TextFile {
 public:
     TextFile(const char *path, int access, int action)
         : handle_(CVI_OpenFile(path, access, action, FILE_ASCII)) {}
+    // Takes over a handle opened otherwise (OpenSettingsFile); a negative one is not open.
+    explicit TextFile(int handle) : handle_(handle) {}
     ~TextFile() { Close(); }
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;

@@ -82,7 +82,9 @@ constexpr int kKVNarzedOneDecimalTextSize = 400;
 // files' samples, the configuration's settings, the published records), whatever the locale:
 // a value exactly halfway between two tenths (-2.25 is one: such values are exact in binary)
 // goes away from zero, -2.3, rather than to the even digit the C library would give; every
-// other value to the nearer tenth. Infinities and NaN give "0.0". Returns the text's length.
+// other value to the nearer tenth. Infinities and NaN are written as the C library prints them,
+// "inf", "-inf", "nan", "-nan" (a NaN whose sign bit is set), never as a value. Returns the
+// text's length.
 int KVNarzed_OneDecimalText(double value, char *text);
 
 // =============================================================================================
@@ -147,8 +149,10 @@ int KVNarzed_OdczytNominalChkeCzujZeZbioru(int sensorType);
 //   "<time text> \t<value> \t<sample byte> \t"
 // where the time text is the PC's "DD-MM-YYYY<tab>HH:MM:SS" or the module's
 // "D-MM-YYYY<three blanks>HH:MM:SS" (its day, any number of digits, counted from the first of
-// the month, so day 0 is the month's eve). The file begins with an empty line; empty lines are
-// no samples and no faults. A line of another shape is counted and skipped.
+// the month, so day 0 is the month's eve). The PC's date is a date of the calendar: a day its
+// month does not have (31-02-2026, 29-02-2025, 00-03-2025) makes a line of another shape. The
+// file begins with an empty line; empty lines are no samples and no faults. A line of another
+// shape, a sample that is no number ("nan", "inf") among them, is counted and skipped.
 //
 // KVNarzed_ReadRecordedDataFile streams the file in big blocks, with memory that does not grow
 // with the file, and calls `onSample` once per sample in file order.

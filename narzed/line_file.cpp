@@ -7,6 +7,8 @@ namespace narzed {
 LineFile::LineFile(const char *path)
     : handle_(CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII)) {}
 
+LineFile::LineFile(const char *path, Settings) : handle_(OpenSettingsFile(path)) {}
+
 LineFile::~LineFile() {
     if (IsOpen()) CVI_CloseFile(handle_);
 }

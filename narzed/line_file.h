@@ -11,6 +11,12 @@ namespace narzed {
 class LineFile {
 public:
     explicit LineFile(const char *path);
+    // A settings-like file (the associations): read only when it is a regular file of a few kB,
+    // as the run-time's OpenSettingsFile allows.
+    enum class Settings {
+        kOnly
+    };
+    LineFile(const char *path, Settings);
     ~LineFile();
     LineFile(const LineFile &) = delete;
     LineFile &operator=(const LineFile &) = delete;

@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -31,16 +30,16 @@ int KVNarzed_OneDecimalText(double value, char *text) {
     if (text == nullptr) {
         return 0;
     }
-    if (std::isfinite(value)) {
-        const auto [end, error] =
-            std::to_chars(text, text + kKVNarzedOneDecimalTextSize - 1, HalvesAwayFromZero(value),
-                          std::chars_format::fixed, 1);
-        if (error == std::errc()) {
-            *end = '\0';
-            return static_cast<int>(end - text);
-        }
+    // A meter sends its samples as raw bit patterns, and some of them are no number. Such a
+    // sample is written as the C library prints it ("nan", "-nan", "inf", "-inf"), which every
+    // reader of these files knows, and never as a value: "0.0" would pass for a measurement.
+    const double rounded = std::isfinite(value) ? HalvesAwayFromZero(value) : value;
+    const auto [end, error] = std::to_chars(text, text + kKVNarzedOneDecimalTextSize - 1, rounded,
+                                            std::chars_format::fixed, 1);
+    if (error != std::errc()) {
+        text[0] = '\0';  // cannot happen: the buffer holds the widest double
+        return 0;
     }
-    // The files have no word for infinities and NaN; no setting or sample holds one.
-    std::memcpy(text, "0.0", 4);
-    return 3;
+    *end = '\0';
+    return static_cast<int>(end - text);
 }

@@ -100,6 +100,13 @@ std::int64_t DaysToMonth(std::int64_t year, std::int64_t month) {
     return era * 146097 + dayOfEra - 719468;
 }
 
+// The days of `month` (1..12) in `year` of the Gregorian calendar.
+std::int64_t DaysInMonth(std::int64_t year, std::int64_t month) {
+    constexpr std::array<std::int64_t, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
+}
+
 // The line without the blank and tab that end it, nor a carriage return (a file copied through
 // Windows).
 std::size_t TrimmedLength(const char *line, std::size_t length) {
@@ -140,13 +147,21 @@ struct Reading {
         std::int64_t seconds = 0;
         // The module's day is its time code over 86400: at most five digits.
         if (!Digits(at, end, 5, day) || !Expect(at, end, '-') || !FixedDigits(at, end, 2, month) ||
-            !Expect(at, end, '-') || !FixedDigits(at, end, 4, year) || !Blanks(at, end) ||
-            !FixedDigits(at, end, 2, hours) || !Expect(at, end, ':') ||
+            !Expect(at, end, '-') || !FixedDigits(at, end, 4, year)) {
+            return false;
+        }
+        // The PC's date stands before a tab, the module's before blanks.
+        const bool pcDate = at < end && *at == '\t';
+        if (!Blanks(at, end) || !FixedDigits(at, end, 2, hours) || !Expect(at, end, ':') ||
             !FixedDigits(at, end, 2, minutes) || !Expect(at, end, ':') ||
             !FixedDigits(at, end, 2, seconds) || !Blanks(at, end)) {
             return false;
         }
         if (month < 1 || month > 12 || hours > 23 || minutes > 59 || seconds > 59) return false;
+        // The PC's date is one of the calendar: a day its month does not have (31-02-2026) is
+        // no time at all, and taking it as a day of the next month would put the sample where
+        // it never was. The module's day is a count of days, which may run past the month.
+        if (pcDate && (day < 1 || day > DaysInMonth(year, month))) return false;
         double value = 0.0;
         if (!Value(at, end, value)) return false;
         std::int64_t sampleByte = 0;

@@ -87,8 +87,9 @@ int CopyComment(int i, char *text, const char *(*field)(const KVNarzed_SerialAss
 
 int KVNarzed_ReadSerialAssociatesFile(void) {
     // Read only: the programs never write this file, so a read-only copy serves as well and a
-    // missing one is not created.
-    narzed::LineFile file(SciezkaSerialAssociates);
+    // missing one is not created. Only a regular file of a few kB: a FIFO or a device in its
+    // place must not hold the start.
+    narzed::LineFile file(SciezkaSerialAssociates, narzed::LineFile::Settings::kOnly);
     if (!file.IsOpen()) {
         return 2;
     }

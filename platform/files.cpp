@@ -31,7 +31,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 class OpenFile {
 public:
-    explicit OpenFile(int fd) : fd_(fd) {}
+    // `readLimit`: no byte past this offset is read (-1: no limit).
+    explicit OpenFile(int fd, off_t readLimit = -1) : fd_(fd), readLimit_(readLimit) {}
     ~OpenFile() { Close(); }
     OpenFile(const OpenFile &) = delete;
     OpenFile &operator=(const OpenFile &) = delete;
@@ -111,7 +112,11 @@ public:
             position_ += done;
         }
         while (done < count) {
-            const ssize_t got = ::read(fd_, next + done, count - done);
+            const std::size_t allowed = Allowed(count - done);
+            if (allowed == 0) {
+                break;
+            }
+            const ssize_t got = ::read(fd_, next + done, allowed);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -195,8 +200,12 @@ private:
             buffer_.resize(kReadChunk);
         }
         position_ = filled_ = 0;
+        const std::size_t allowed = Allowed(buffer_.size());
+        if (allowed == 0) {
+            return 0;
+        }
         for (;;) {
-            const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+            const ssize_t got = ::read(fd_, buffer_.data(), allowed);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -206,6 +215,18 @@ private:
             filled_ = static_cast<std::size_t>(got);
             return static_cast<long>(got);
         }
+    }
+
+    // Of `wanted` bytes, those the read limit leaves to read from the kernel's position.
+    std::size_t Allowed(std::size_t wanted) const {
+        if (readLimit_ < 0) {
+            return wanted;
+        }
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0 || at >= readLimit_) {
+            return 0;
+        }
+        return std::min(wanted, static_cast<std::size_t>(readLimit_ - at));
     }
 
     // Puts the kernel position back where the caller's reads left it and forgets the buffer.
@@ -218,6 +239,7 @@ private:
     }
 
     int fd_;
+    off_t readLimit_;
     std::vector<char> buffer_;
     std::size_t position_ = 0;  // next unread byte in buffer_
     std::size_t filled_ = 0;    // bytes of buffer_ holding file data
@@ -255,6 +277,37 @@ int OpenFlags(int access, int action) {
     }
 }
 
+// Puts an open file into the first free slot of the table: its handle, or -1.
+int TakeHandle(std::unique_ptr<OpenFile> file) {
+    auto &table = FileTable();
+    std::size_t slot = 0;
+    while (slot < table.size() && table[slot] != nullptr) {
+        ++slot;
+    }
+    if (slot >= static_cast<std::size_t>(INT_MAX)) {
+        NoteFileError(EMFILE);
+        return -1;
+    }
+    if (slot == table.size()) {
+        table.push_back(std::move(file));
+    } else {
+        table[slot] = std::move(file);
+    }
+    return static_cast<int>(slot);
+}
+
+// What keeps a file from being read as a settings-like file, or null.
+static_assert(kSettingsFileMaxBytes == 64 * 1024, "the refusal below names the limit");
+const char *SettingsFileFault(const struct stat &info) {
+    if (!S_ISREG(info.st_mode)) {
+        return "not a regular file";
+    }
+    if (info.st_size > kSettingsFileMaxBytes) {
+        return "larger than 64 KiB";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int CVI_OpenFile(const char *path, int access, int action, int type) {
@@ -286,22 +339,57 @@ int CVI_OpenFile(const char *path, int access, int action, int type) {
         NoteFileError(EISDIR);
         return -1;  // a folder opens read-only on Linux but is no file to read
     }
+    return TakeHandle(std::move(file));
+}
 
-    auto &table = FileTable();
-    std::size_t slot = 0;
-    while (slot < table.size() && table[slot] != nullptr) {
-        ++slot;
+int OpenSettingsFile(const char *path) {
+    if (path == nullptr || path[0] == '\0') {
+        NoteFileError(EINVAL);
+        return -2;
     }
-    if (slot >= static_cast<std::size_t>(INT_MAX)) {
-        NoteFileError(EMFILE);
-        return -1;
+    const std::string mapped = MapPath(path);
+    // Asked before opening, so that nothing but a regular file is ever opened: opening a serial
+    // line or a FIFO has effects of its own. Asked again of what was opened, in case the path
+    // changed in between.
+    struct stat info {};
+    if (::stat(mapped.c_str(), &info) != 0) {
+        const int error = errno;
+        NoteFileError(error);
+        return error == ENOENT || error == ENOTDIR ? -1 : -2;
     }
-    if (slot == table.size()) {
-        table.push_back(std::move(file));
-    } else {
-        table[slot] = std::move(file);
+    if (const char *problem = SettingsFileFault(info)) {
+        NoteFileError(problem);
+        return -2;
     }
-    return static_cast<int>(slot);
+    int fd = -1;
+    do {
+        fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        NoteFileError(error);
+        return error == ENOENT ? -1 : -2;
+    }
+    auto file = std::make_unique<OpenFile>(fd, kSettingsFileMaxBytes);
+    if (::fstat(fd, &info) != 0) {
+        NoteFileError(errno);
+        return -2;
+    }
+    if (const char *problem = SettingsFileFault(info)) {
+        NoteFileError(problem);
+        return -2;
+    }
+    const int handle = TakeHandle(std::move(file));
+    return handle >= 0 ? handle : -2;
+}
+
+std::string SettingsFileProblem(const char *path) {
+    const int handle = OpenSettingsFile(path);
+    if (handle >= 0) {
+        CVI_CloseFile(handle);
+        return {};
+    }
+    return handle == -1 ? std::string() : std::string(GetLastFileErrorText());
 }
 
 int CVI_CloseFile(int handle) {

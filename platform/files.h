@@ -36,6 +36,19 @@ enum FileType {
 // it is missing; FILE_APPEND writes always go to the end. Missing parent folders are not created;
 // a folder is not opened.
 int CVI_OpenFile(const char *path, int access, int action, int type);
+// The most a settings-like file may hold: the programs' settings, the associations, the panel
+// states and the spool's cursor are a few kB each.
+constexpr long kSettingsFileMaxBytes = 64 * 1024;
+// Opens a settings-like file for reading, as CVI_OpenFile(path, FILE_READ, ...) does, but only
+// when it is a regular file of at most kSettingsFileMaxBytes, and reads stop there even if it
+// grows. Anything else is not read: a FIFO would hold the start until a writer came (a FIFO is
+// never opened blocking), a device such as /dev/zero would never end. Returns a handle; -1 when
+// nothing is there; -2 when something is but may not be read, with the reason in
+// GetLastFileErrorText ("not a regular file", "larger than 64 KiB", "Permission denied").
+int OpenSettingsFile(const char *path);
+// Why `path` would not be read as a settings-like file ("" when it would, or when nothing is
+// there): the reason OpenSettingsFile gives, for a caller that must name what it ignored.
+std::string SettingsFileProblem(const char *path);
 // Closes a handle; 0 or -1.
 int CVI_CloseFile(int handle);
 // Reads one line (without its "\n" or "\r\n") into `line`, at most `maxChars` characters plus a

@@ -72,6 +72,8 @@ std::string ComPortDevice(int port);
 // Whether that device is there. Nothing is opened: a line held by another program is not
 // disturbed, and a device that is there may still refuse to open.
 bool ComPortDeviceExists(int port);
+// The same for a device named by its path, before any port stands for it.
+bool SerialDeviceExists(const char *device);
 
 // Makes port `port` stand for `device` in this process, before $KVNET_COM<port>; "" makes it
 // stand for no device (it cannot be opened), null gives it back to $KVNET_COM<port> or its

@@ -126,6 +126,10 @@ bool ComPortDeviceExists(int port) {
     return SerialDevice::Exists(ComPortDevice(port));
 }
 
+bool SerialDeviceExists(const char *device) {
+    return device != nullptr && SerialDevice::Exists(device);
+}
+
 int OpenComConfig(int port, const char *deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize) {
     if (!ValidPort(port)) {

@@ -103,7 +103,8 @@ int QuitUserInterface(int code);
 // Stops delivering timer ticks to callbacks for the rest of the run.
 int SuspendTimerCallbacks();
 
-// Values. Numeric controls and gauges take int or double (kept within their limits), text
+// Values. Numeric controls and gauges take int or double (kept within their limits; NaN
+// empties a real numeric control, which then reads back NaN when it is an indicator), text
 // controls and text boxes texts, switches, check boxes, toggle buttons and LEDs 0/1, list boxes
 // and rings the value of the current item (Set selects the first item of that value), tab
 // controls the active page. GetCtrlVal copies a text with its NUL into a buffer of `size`

@@ -57,8 +57,11 @@ bool IsTopicPrefix(std::string_view prefix);
 //   "time"         text    the record's time, ISO 8601 UTC with milliseconds,
 //                          "2026-12-16T07:50:12.250Z"
 //   "time_code"    number  the record's time code as the coordinator gave it
-//   "samples"      eight numbers, each with one decimal as the data files write it
-//   "average"      number  the average as the program computed it (null if it is no number)
+//   "samples"      eight numbers, each with one decimal as the data files write it; null
+//                          for a sample that is no number (NaN, an infinity)
+//   "average"      number  the average as the program computed it; when a sample that is no
+//                          number made it none, the average of the samples that are numbers
+//                          (null when none is)
 // A consumer drops duplicates by ("meter", "time_code"): delivery is at least once.
 std::string RecordMessage(const RecordFacts &facts);
 // The retained status: {"state":"online"|"offline","line":"<line state>"}.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 
 namespace publish {
 namespace {
@@ -19,12 +20,35 @@ using Json = nlohmann::ordered_json;
 
 // The sample as the data files write it: the float rounded to a tenth by the family's rule,
 // then as the number that text reads as, so the JSON shows "785.1" and not 785.0999755859375.
-double OneDecimalNumber(float sample) {
+// A sample that is no number (NaN, an infinity) is null: JSON has no word for it, and 0.0 would
+// pass for a measurement.
+Json OneDecimalNumber(float sample) {
+    if (!std::isfinite(sample)) {
+        return nullptr;
+    }
     char text[kKVNarzedOneDecimalTextSize];
     const int length = KVNarzed_OneDecimalText(static_cast<double>(sample), text);
     double number = 0.0;
     std::from_chars(text, text + length, number);
     return number;
+}
+
+// The program's average; when a sample that is no number made it none, the average of the
+// samples that are numbers, so that one bad sample does not hide the other seven. Null when no
+// sample is a number.
+Json Average(const RecordFacts &facts) {
+    if (std::isfinite(facts.average)) {
+        return facts.average;
+    }
+    double sum = 0.0;
+    int numbers = 0;
+    for (const float sample : facts.samples) {
+        if (std::isfinite(sample)) {
+            sum += static_cast<double>(sample);
+            ++numbers;
+        }
+    }
+    return numbers > 0 ? Json(sum / numbers) : Json(nullptr);
 }
 
 std::string Dump(const Json &message) {
@@ -52,7 +76,7 @@ std::string RecordMessage(const RecordFacts &facts) {
     message["time"] = IsoUtcText(facts.time);
     message["time_code"] = facts.timeCode;
     message["samples"] = std::move(samples);
-    message["average"] = facts.average;  // NaN or an infinity is dumped as null
+    message["average"] = Average(facts);
     return Dump(message);
 }
 

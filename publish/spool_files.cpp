@@ -134,7 +134,7 @@ bool CutFile(const std::string &path, long keep, std::string *why) {
 
 std::optional<SpoolPosition> ReadCursor(const std::string &folder) {
     const std::string path = CursorPath(folder);
-    Handle file(CVI_OpenFile(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII));
+    Handle file(OpenSettingsFile(path.c_str()));  // a FIFO or a device there holds nothing
     if (file.get() < 0) {
         return std::nullopt;
     }

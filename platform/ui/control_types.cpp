@@ -20,6 +20,7 @@
 #include <QTabWidget>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace platform::ui {
@@ -84,15 +85,23 @@ public:
     }
 };
 
+// NaN has no place among a spin box's values: it empties the box instead, the way to show a
+// value that is no number. An indicator that shows nothing reads back as NaN; a box the user
+// types into keeps its value while it is being edited empty.
 class RealNumericType : public WidgetType<QDoubleSpinBox> {
 public:
     RealNumericType() : WidgetType(Kind::Numeric) {}
     int WriteNumber(QWidget &widget, double value) const override {
-        Of(widget).setValue(value);
+        if (std::isnan(value)) {
+            Of(widget).clear();
+        } else {
+            Of(widget).setValue(value);
+        }
         return UI_OK;
     }
     int ReadNumber(const QWidget &widget, double *value) const override {
-        *value = Of(widget).value();
+        const QDoubleSpinBox &box = Of(widget);
+        *value = box.isReadOnly() && box.cleanText().isEmpty() ? std::nan("") : box.value();
         return UI_OK;
     }
     int Enter(QWidget &widget, const QString &text) const override {

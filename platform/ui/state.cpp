@@ -53,13 +53,32 @@ QString FilePath(const char *file) {
     return QFile::decodeName(QByteArray::fromStdString(MapPath(file)));
 }
 
-// Sections of a file by state number, as raw lines; damaged sections are left out.
-std::optional<std::map<int, QStringList>> ReadSections(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+// The bytes of a state file, read as the run-time reads every settings-like file: only a
+// regular file, and only a few kB of it (a FIFO or a device there must not hang the program or
+// fill its memory).
+std::optional<QByteArray> ReadStateFile(const char *file) {
+    const int handle = OpenSettingsFile(file);
+    if (handle < 0) {
         return std::nullopt;
     }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QByteArray bytes(kSettingsFileMaxBytes, Qt::Uninitialized);
+    const long got = ReadFile(handle, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    CVI_CloseFile(handle);
+    if (got < 0) {
+        return std::nullopt;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+// Sections of a file by state number, as raw lines; damaged sections are left out.
+std::optional<std::map<int, QStringList>> ReadSections(const char *file) {
+    const std::optional<QByteArray> bytes = ReadStateFile(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    // Lines are trimmed below, so a CR of a file that passed through Windows goes with them.
+    const QStringList lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'));
     if (lines.isEmpty() || lines.front().trimmed() != QLatin1String(kHeader)) {
         return std::nullopt;
     }
@@ -242,7 +261,7 @@ int SavePanelState(int panel, const char *file, int stateNumber) {
         return UI_FILE_ERROR;
     }
     const QString path = FilePath(file);
-    std::map<int, QStringList> sections = ReadSections(path).value_or(std::map<int, QStringList>{});
+    std::map<int, QStringList> sections = ReadSections(file).value_or(std::map<int, QStringList>{});
     QStringList ours;
     if (IsWindow(*found)) {
         const QRect inside = platform::ui::InsideOf(*found->widget);
@@ -263,6 +282,12 @@ int SavePanelState(int panel, const char *file, int stateNumber) {
         }
         out += "end\n";
     }
+    // What stands there and is no regular file (a FIFO, a link to a device) was not read, and is
+    // replaced as a whole, as the other settings files are by their rename: the saver would
+    // follow a link and write beside its target.
+    if (GetFileInfo(file, nullptr) != 1) {
+        DeleteFile(file);
+    }
     QSaveFile saver(path);
     if (!saver.open(QIODevice::WriteOnly) || saver.write(out) != out.size() || !saver.commit()) {
         return UI_FILE_ERROR;
@@ -279,7 +304,7 @@ int RecallPanelState(int panel, const char *file, int stateNumber) {
     if (file == nullptr || *file == '\0') {
         return UI_FILE_ERROR;
     }
-    const std::optional<std::map<int, QStringList>> sections = ReadSections(FilePath(file));
+    const std::optional<std::map<int, QStringList>> sections = ReadSections(file);
     if (!sections) {
         return UI_FILE_ERROR;
     }

@@ -7,12 +7,14 @@
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,82 @@ TEST_F(ConfigFile, GarbageGivesTheValuesTheLinesAllowAndNoOverflow) {
     EXPECT_GT(DisplayRange_UpperValue, 7e299);
     EXPECT_DOUBLE_EQ(DisplayRange_LowerValue, 999.0);
     EXPECT_EQ(TimeSource, TIME_SOURCE_PC);
+}
+
+// A damaged settings file does not pass for a whole one: each value not taken is named in the
+// event log with its line and the reason, and so is a file that holds no setting at all (cut to
+// nothing, or overwritten with other bytes). What is whole says nothing.
+struct DamageCase {
+    const char *what;
+    std::string text;
+    std::vector<std::string> said;  // after "gkm72: <path> "
+};
+
+class DamagedSettings : public ConfigFile {
+protected:
+    // What reading `text` at `path` with `read` says on stderr, the path left out.
+    template <class Read>
+    static std::vector<std::string> SaidOn(const std::filesystem::path &path,
+                                           const std::string &text, Read read) {
+        WriteBytes(path, text);
+        testing::internal::CaptureStderr();
+        read();
+        std::vector<std::string> said;
+        for (const std::string &line : SplitLines(testing::internal::GetCapturedStderr())) {
+            const std::string prefix = "gkm72: " + path.string() + " ";
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            said.push_back(line.substr(std::min(prefix.size(), line.size())));
+        }
+        return said;
+    }
+};
+
+TEST_F(DamagedSettings, TheConfigurationNamesEachValueNotTaken) {
+    const DamageCase cases[] = {
+        {"values out of range or of no form",
+         "# PollingInterval 0.1\n# TimeSource moon\nA comment\n"
+         "# DisplayRange_UpperValue -5\n# OutputDataFileLastName none\n"
+         "# DisplayRange_LowerValue low\n# Date 01-02-2024\n# Unknown 7\n",
+         {"line 1: PollingInterval ignored: not a number from 0.2 to 50",
+          "line 2: TimeSource ignored: neither PC nor module",
+          "line 4: DisplayRange_UpperValue ignored: not a number of 0 or more",
+          "line 5: OutputDataFileLastName ignored: no name between double quotes",
+          "line 6: DisplayRange_LowerValue ignored: not a number"}},
+        {"other bytes",
+         "\x7f"
+         "ELF\x02\x01\x01\n\x00\x01\x02 \xff\xfe"s,
+         {"holds no setting: the defaults are used"}},
+        {"cut to nothing", "", {"holds no setting: the defaults are used"}},
+        {"whole", "# PollingInterval 2\n# TimeSource module\n", {}},
+    };
+    for (const DamageCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SaidOn(ConfigPath(), c.text,
+                         [&] { OdczytanieZbioruKonfiguracyjnego(ConfigPath().c_str()); }),
+                  c.said);
+    }
+    // Whatever was not taken keeps its default.
+    apptest::ResetProgramState();
+    SaidOn(ConfigPath(), cases[0].text,
+           [&] { OdczytanieZbioruKonfiguracyjnego(ConfigPath().c_str()); });
+    ExpectSettings(Settings{});
+}
+
+TEST_F(DamagedSettings, TheStationSettingsNameEachValueNotTaken) {
+    const std::filesystem::path station = DataFolder() / "GKM72 station.kfg";
+    std::filesystem::create_directories(DataFolder());
+    EXPECT_EQ(SaidOn(station,
+                     "# SerialDevice /dev/ttyUSB0\n# ResumeRecording yes\n"
+                     "# MqttSpoolMaxMiB 0\n# MqttUrl \"mqtt://broker\"\n# LaterKey 1\n",
+                     [] { Fun_ReadStationSettings(); }),
+              (std::vector<std::string>{
+                  "line 1: SerialDevice ignored: no text between double quotes",
+                  "line 2: ResumeRecording ignored: neither 1 nor 0",
+                  "line 3: MqttSpoolMaxMiB ignored: not a whole number from 1 to 1048576"}));
+    EXPECT_EQ(Station.SerialDevice, "");
+    EXPECT_FALSE(Station.ResumeRecording);
+    EXPECT_EQ(Station.Publishing.SpoolMaxMiB, StationSettings{}.Publishing.SpoolMaxMiB);
+    EXPECT_EQ(Station.Publishing.Url, "mqtt://broker");
 }
 
 // ----------------------------------------------------------------------------- writing

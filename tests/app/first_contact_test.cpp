@@ -325,6 +325,18 @@ TEST_F(PortChoiceAtStart, ACancelledChoiceLeavesTheConfiguredPortAndKeepsNothing
     EXPECT_FALSE(fs::exists(StationFile()));
 }
 
+// A device kept from an earlier start and gone now gets no port number: the number made for it
+// would be the lowest free one, port 1 with the usual settings, which would then open the
+// missing device in place of its own line.
+TEST_F(PortChoiceAtStart, AKeptDeviceThatIsGoneTakesNoPortNumber) {
+    Station.SerialDevice = Scratch("unplugged").string();
+    EXPECT_EQ(Fun_OpenCoordinatorLink({}, {}), -1);
+    EXPECT_EQ(KVNet20_StanLacza.NrZlaczaRS, 7);
+    for (int port = 1; port <= 99; ++port) {
+        EXPECT_NE(ComPortDevice(port), Station.SerialDevice) << "port " << port;
+    }
+}
+
 // With no device present there is nothing to choose from: no dialog.
 TEST_F(PortChoiceAtStart, WithNoDevicePresentNoDialogIsShown) {
     ChooseInTheDialog(0);

@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,20 @@ TEST_F(MeterPreviews, ARepeatedRecordUpdatesTheStateButPlotsNothingAndKeepsTheAv
     EXPECT_EQ(Integer(preview, PREVSCR_ADDRESS), 0x42);
     EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_LEVEL), 30.0);
     EXPECT_EQ(Text(preview, PREVSCR_GAS), "N2O");
+}
+
+// A sample that is no number makes the average none: the preview shows it empty rather than the
+// last average, which would pass for this record's; the next average shows again.
+TEST_F(MeterPreviews, AnAverageThatIsNoNumberIsShownEmpty) {
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 100, kValues));
+    const int preview = Preview(0);
+    ASSERT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
+    std::array<float, 8> withNaN = kValues;
+    withNaN[3] = std::bit_cast<float>(0xFFFFFFFFu);
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 101, withNaN));
+    EXPECT_TRUE(std::isnan(Number(preview, PREVSCR_AVERAGE)));
+    ServeShown(RecordOf(kHallMeter, kMeasuringCO2, 102, kValues));
+    EXPECT_DOUBLE_EQ(Number(preview, PREVSCR_AVERAGE), 435.0);
 }
 
 TEST_F(MeterPreviews, AMeterThatDoesNotMeasureIsDimmedPlotsNothingAndKeepsItsGas) {

@@ -8,6 +8,8 @@
 #include "narzed/KVNarzed.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -43,6 +45,29 @@ TEST(OneDecimal, TheDataFileLineRoundsHalvesAwayFromZero) {
         std::array<char, kDataFileLineSize> line{};
         Fun_FormatDataFileLine("t", static_cast<float>(c.value), 1, line.data());
         EXPECT_EQ(std::string(line.data()), std::string("\nt \t") + c.text + " \t1 \t") << c.value;
+    }
+}
+
+// Meters send their samples as raw bit patterns. One that is no number is written as the C
+// library prints it, never as a value (it used to be "0.0", a measurement of zero).
+TEST(OneDecimal, ASampleThatIsNoNumberIsWrittenAsTheCLibraryPrintsIt) {
+    struct PatternCase {
+        std::uint32_t bits;
+        const char *text;
+    };
+    const PatternCase cases[] = {
+        {0x7FC00000u, "nan"},
+        {0xFFC00000u, "-nan"},
+        {0xFFFFFFFFu, "-nan"},
+        {0x7F800001u, "nan"},  // a signalling NaN
+        {0x7F800000u, "inf"},
+        {0xFF800000u, "-inf"},
+        {0x7F7FFFFFu, "340282346638528859811704183484516925440.0"},  // the largest float
+    };
+    for (const PatternCase &c : cases) {
+        std::array<char, kDataFileLineSize> line{};
+        Fun_FormatDataFileLine("t", std::bit_cast<float>(c.bits), 4, line.data());
+        EXPECT_EQ(std::string(line.data()), std::string("\nt \t") + c.text + " \t4 \t") << c.bits;
     }
 }
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +25,7 @@ using apptest::kSimulatorSerial;
 using apptest::ReadBytes;
 using apptest::SplitLines;
 using apptest::WriteBytes;
+using testsupport::kPatience;
 using testsupport::ProgramUnderTest;
 using testsupport::SilentLine;
 using testsupport::SimulatorProcess;
@@ -182,12 +185,50 @@ TEST_F(Program, OnAFreshMachineTheFirstRunKeepsItsSettings) {
 }
 
 // Settings that cannot be written are not lost without a word: one line names the file as it
-// lies on this machine and the reason.
+// lies on this machine and the reason (after the one that said it could not be read either).
 TEST_F(Program, SettingsThatCannotBeSavedAreNamedWithTheReason) {
     std::filesystem::create_directories(ConfigFile());  // a folder where the file goes
     EXPECT_EQ(RunOnSimulatorThenEnd(), 0) << Log();
-    EXPECT_EQ(ProgramSaid(), std::vector<std::string>{"gkm72: settings not saved: cannot write " +
-                                                      ConfigFile().string() + ": Is a directory"});
+    EXPECT_EQ(ProgramSaid(),
+              (std::vector<std::string>{"gkm72: " + ConfigFile().string() +
+                                            " is ignored: not a regular file",
+                                        "gkm72: settings not saved: cannot write " +
+                                            ConfigFile().string() + ": Is a directory"}));
+}
+
+// Something other than a file where a settings file goes, as a careless user or a hostile one
+// leaves it: a FIFO would hold the start until a writer came, /dev/zero would be read without
+// end. Each is named in the event log and ignored, the run goes on and ends as usual, and the
+// settings written at its end take the place of the FIFOs.
+TEST_F(Program, SettingsPathsThatHoldNoFileAreNamedAndIgnored) {
+    std::filesystem::create_directories(DataFolder());
+    const std::filesystem::path station = DataFolder() / "GKM72 station.kfg";
+    const std::filesystem::path previews = DataFolder() / "GKM72 previews.gkp";
+    const std::filesystem::path associations = DataFolder() / "serial number associates.txt";
+    for (const std::filesystem::path &fifo : {ConfigFile(), station, previews}) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    }
+    std::filesystem::create_symlink("/dev/zero", associations);
+
+    SimulatorProcess simulator;
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(StartSimulator(simulator));
+    ASSERT_TRUE(StartProgram(program, {"port:3"}, 3, Scratch("coordinator").string()));
+    ASSERT_TRUE(program.WaitUntilRunning()) << Log();
+    // The previews' file is read once a meter is listed.
+    EXPECT_TRUE(WaitForEvent(previews.string() + " is ignored", kPatience)) << EventLog();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    const std::vector<std::string> said = ProgramSaid();
+    for (const std::filesystem::path &path : {associations, ConfigFile(), station, previews}) {
+        EXPECT_EQ(std::count(said.begin(), said.end(),
+                             "gkm72: " + path.string() + " is ignored: not a regular file"),
+                  1)
+            << path << "\n"
+            << Log();
+    }
+    EXPECT_EQ(SplitLines(ReadBytes(ConfigFile())).size(), 22u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(previews));
 }
 
 // An associate run whose record does not fit on the disk (a file size limit stands in for a

@@ -85,6 +85,7 @@ TEST_F(RecordedFileReading, TimesAndValuesComeBackAsWritten) {
         {PcLine("12-31-2026", "23:59:59", -3.25f, 255), EpochSeconds(2026, 12, 31, 23, 59, 59),
          -3.3, 255},
         {PcLine("02-29-2028", "00:00:00", 0.0f, 7), EpochSeconds(2028, 2, 29, 0, 0, 0), 0.0, 7},
+        {PcLine("02-29-2000", "00:00:00", 1.5f, 7), EpochSeconds(2000, 2, 29, 0, 0, 0), 1.5, 7},
         {PcLine("01-01-1999", "08:05:09", 49999.9f, 12), EpochSeconds(1999, 1, 1, 8, 5, 9), 49999.9,
          12},
         // The module's form: day and time of day from the code, month and year the PC's.
@@ -119,6 +120,11 @@ TEST_F(RecordedFileReading, LinesOfAnotherShapeAreCountedAndSkipped) {
         "\n10-03-2025\t10:00:00 \t5.5 \t",          // cut before the sample byte
         "\n10-13-2025\t10:00:00 \t5.5 \t1 \t",      // month 13
         "\n10-03-2025\t24:00:00 \t5.5 \t1 \t",      // hour 24
+        "\n31-02-2026\t10:00:00 \t5.5 \t1 \t",      // 31 February
+        "\n29-02-2025\t10:00:00 \t5.5 \t1 \t",      // 29 February of a common year
+        "\n29-02-2100\t10:00:00 \t5.5 \t1 \t",      // ... and of a century's
+        "\n31-04-2025\t10:00:00 \t5.5 \t1 \t",      // 31 April
+        "\n00-03-2025\t10:00:00 \t5.5 \t1 \t",      // day 0 of the PC's calendar
         "\n10-03-2025\t10:00:00 \tabc \t1 \t",      // no number
         "\n10-03-2025\t10:00:00 \tnan \t1 \t",      // not a finite number
         "\n10-03-2025\t10:00:00 \t5.5 \t256 \t",    // no byte

@@ -1,8 +1,8 @@
 // Recording: a fixture of records served in order, with the start and stop buttons pressed
 // between them, gives data files equal byte for byte to the expected ones; patterns no name can
-// be made from, and files or folders that cannot be written, refuse to start; a meter new since
-// the start is recorded at once; records that cannot be written wait and come once, in order;
-// the name field, the browse button and the PC time stamps.
+// be made from refuse to start; files or folders that cannot be written stop only their meters;
+// a meter new since the start is recorded at once; records that cannot be written wait and come
+// once, in order; the name field, the browse button and the PC time stamps.
 #include "meter_test_support.h"
 
 #include "app/app.h"
@@ -167,39 +167,80 @@ TEST_F(Recording, APatternNoNameCanBeMadeFromRefusesToStartAndChangesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 0);
 }
 
-// The user pressed start: a file that cannot be opened, or with no meter yet a folder that
-// cannot be made, starts nothing, and the popup of a refused start says which and why.
-class RefusedStart : public Recording {
+// The user pressed start and a file does not open (or, with no meter yet, the folder cannot be
+// made): recording starts all the same, for every meter whose file opens. The popup, the event
+// log and the status line name each fault, and what waits for it is written once it is mended.
+class StartWithFaults : public Recording {
 protected:
-    void ExpectRefused(const std::string &said) {
+    static constexpr const char *kStartedAllTheSame =
+        "\nRecording is on: every other meter is recorded. What cannot be written now is kept "
+        "and written as soon as it can be; the status line shows the fault until then.";
+    // Presses start: what it said on stderr. The buttons show recording, and one popup.
+    std::string PressStart(const std::string &popupText) {
         ClearPopupLog();
         testing::internal::CaptureStderr();
         Press(EKRGL_WRITEBEGIN);
-        const std::string stderrText = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(PopupLog().size(), 1u);
-        EXPECT_EQ(PopupLog()[0].title, "Recording not started");
-        EXPECT_EQ(PopupLog()[0].text,
-                  said + ". Nothing is recorded until this is mended and Start is pressed again.");
-        std::string lowered = said;
-        lowered[0] = 'c';
-        EXPECT_EQ(stderrText, "gkm72: recording not started: " + lowered + "\n");
-        EXPECT_EQ(Buttons(), kNotRecording);
-        EXPECT_FALSE(Fun_RecordingIsOn());
-        EXPECT_EQ(DeviceList[0].DataFile, -1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Buttons(), kRecording);
+        EXPECT_TRUE(Fun_RecordingIsOn());
+        EXPECT_TRUE(Station.RecordingOn);
+        EXPECT_EQ(PopupLog().size(), 1u);
+        if (!PopupLog().empty()) {
+            EXPECT_EQ(PopupLog()[0].title, "Data files not open");
+            EXPECT_EQ(PopupLog()[0].text, popupText + kStartedAllTheSame);
+        }
+        return said;
     }
 };
 
-TEST_F(RefusedStart, AFileThatCannotBeOpened) {
+TEST_F(StartWithFaults, AFileThatDoesNotOpenStopsOnlyItsMeter) {
+    TimeSource = TIME_SOURCE_MODULE;
     std::filesystem::create_directories(DataFile(kMeterA));  // a folder where A's file goes
     Serve(Record(0x8A0F1C2D00000000ull, 1));
-    ExpectRefused("Cannot open " + DataFile(kMeterA).string() + ": Is a directory");
+    Serve(Record(0x1122334455667788ull, 1));
+    const std::string fault = "cannot open " + DataFile(kMeterA).string() + ": Is a directory";
+    EXPECT_EQ(PressStart("Meter " + kMeterA + ": " + fault + ".\n"),
+              "gkm72: meter " + kMeterA + ": " + fault +
+                  ", retrying; its records are kept until they can be written\n");
+    EXPECT_EQ(Fun_StationStatusText(), "Recording: " + fault + ", retrying");
+    EXPECT_EQ(DeviceList[0].DataFile, -1);
+    EXPECT_NE(DeviceList[1].DataFile, -1);
+
+    Serve(Record(0x8A0F1C2D00000000ull, 2));
+    Serve(Record(0x1122334455667788ull, 2));
+    EXPECT_EQ(apptest::RecordsInDataFile(ReadBytes(DataFile(kMeterB))).size(), 1u);
+    std::filesystem::remove(DataFile(kMeterA));
+    Serve(Record(0x8A0F1C2D00000000ull, 3));
+    EXPECT_EQ(apptest::RecordsInDataFile(ReadBytes(DataFile(kMeterA))).size(), 2u)
+        << "the record kept, and the new one";
+    EXPECT_EQ(Fun_StationStatusText(), "");
 }
 
-TEST_F(RefusedStart, WithNoMeterYetAFolderThatCannotBeMade) {
+TEST_F(StartWithFaults, EveryMeterWhoseFileDoesNotOpenIsNamed) {
+    std::filesystem::create_directories(DataFile(kMeterA));
+    std::filesystem::create_directories(DataFile(kMeterB));
+    Serve(Record(0x8A0F1C2D00000000ull, 1));
+    Serve(Record(0x1122334455667788ull, 1));
+    PressStart("Meter " + kMeterA + ": cannot open " + DataFile(kMeterA).string() +
+               ": Is a directory.\nMeter " + kMeterB + ": cannot open " +
+               DataFile(kMeterB).string() + ": Is a directory.\n");
+    EXPECT_EQ(Fun_StationStatusText(), "Recording: cannot open " + DataFile(kMeterA).string() +
+                                           ": Is a directory, retrying (and 1 more file)");
+}
+
+TEST_F(StartWithFaults, WithNoMeterYetAFolderThatCannotBeMade) {
     apptest::WriteBytes(Scratch("a file"), "x");
-    SetPattern((Scratch("a file") / "below" / kPatternName).string());
-    ExpectRefused("Cannot write in " + (Scratch("a file") / "below").string() +
-                  "/: Not a directory");
+    const std::filesystem::path folder = Scratch("a file") / "below";
+    SetPattern((folder / kPatternName).string());
+    const std::string fault = "cannot write in " + folder.string() + "/: Not a directory";
+    EXPECT_EQ(PressStart("C" + fault.substr(1) + ".\n"), "gkm72: " + fault + ", retrying\n");
+    EXPECT_EQ(Fun_StationStatusText(), "Recording: " + fault + ", retrying");
+
+    std::filesystem::remove(Scratch("a file"));
+    Serve(Record(0x8A0F1C2D00000000ull, 1));
+    EXPECT_EQ(apptest::RecordsInDataFile(ReadBytes(folder / ("run1_" + kMeterA + ".Txt"))).size(),
+              1u);
+    EXPECT_EQ(Fun_StationStatusText(), "");
 }
 
 TEST_F(Recording, AMeterFirstSeenWhileRecordingIsRecordedAtOnce) {

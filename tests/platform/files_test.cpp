@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -448,6 +449,65 @@ TEST_F(FilesTest, GetFileInfoTellsFilesFromMissingAndFolders) {
     }
     EXPECT_EQ(GetFileInfo("C:\\five.dan", nullptr), 1);
     EXPECT_EQ(GetFileInfo(nullptr, nullptr), -1);
+}
+
+// Settings-like files: only a regular file of at most 64 KiB is opened, and a FIFO is refused
+// without waiting for a writer. What is refused says why; a missing file is told apart.
+TEST_F(FilesTest, ASettingsFileIsARegularFileOfAFewKilobytes) {
+    WriteWhole(DriveC() / "small.kfg", "# Key 1\n");
+    WriteWhole(DriveC() / "limit.kfg", std::string(kSettingsFileMaxBytes, '#'));
+    WriteWhole(DriveC() / "over.kfg", std::string(kSettingsFileMaxBytes + 1, '#'));
+    ASSERT_EQ(mkfifo((DriveC() / "fifo.kfg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", DriveC() / "zero.kfg");
+    fs::create_directory(DriveC() / "folder.kfg");
+    const struct {
+        const char *path;
+        int result;  // 0: a handle
+        const char *problem;
+    } cases[] = {
+        {"C:\\small.kfg", 0, ""},
+        {"C:\\limit.kfg", 0, ""},
+        {"C:\\missing.kfg", -1, ""},
+        {"C:\\small.kfg\\below", -1, ""},
+        {"C:\\over.kfg", -2, "larger than 64 KiB"},
+        {"C:\\fifo.kfg", -2, "not a regular file"},
+        {"C:\\zero.kfg", -2, "not a regular file"},
+        {"C:\\folder.kfg", -2, "not a regular file"},
+        {"", -2, "Invalid argument"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const int handle = OpenSettingsFile(c.path);
+        if (c.result == 0) {
+            EXPECT_GE(handle, 0);
+            EXPECT_EQ(CVI_CloseFile(handle), 0);
+        } else {
+            EXPECT_EQ(handle, c.result);
+        }
+        if (c.result == -2) {
+            EXPECT_STREQ(GetLastFileErrorText(), c.problem);
+        }
+        EXPECT_EQ(SettingsFileProblem(c.path), c.problem);
+    }
+}
+
+// A settings file that grows after it was opened is still read no further than the limit.
+TEST_F(FilesTest, ASettingsFileIsReadNoFurtherThanTheLimit) {
+    WriteWhole(DriveC() / "growing.kfg", "# Key 1\n");
+    const int handle = OpenSettingsFile("C:\\growing.kfg");
+    ASSERT_GE(handle, 0);
+    std::ofstream(DriveC() / "growing.kfg", std::ios::app) << std::string(1 << 20, '#');
+    std::vector<char> bytes(2 << 20);
+    EXPECT_EQ(ReadFile(handle, bytes.data(), bytes.size()), kSettingsFileMaxBytes);
+    EXPECT_EQ(ReadFile(handle, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(SetFilePtr(handle, 0, 0), 0);
+    std::array<char, 700> line{};
+    long lines = 0;
+    while (ReadLine(handle, line.data(), 600) >= 0) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << "line reads stop there too: the first line, and the cut second";
+    EXPECT_EQ(CVI_CloseFile(handle), 0);
 }
 
 // The password file check: only the owner's read and write bits make a file private.

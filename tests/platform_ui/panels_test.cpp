@@ -167,6 +167,27 @@ TEST_F(PanelTest, NumericTextAndOnOffValuesRoundTrip) {
     EXPECT_TRUE(Record().calls.empty());
 }
 
+// NaN is no value a spin box can hold: it empties the box, and an indicator that shows nothing
+// reads back NaN. The next number shows again, also the one the box held before.
+TEST_F(PanelTest, NaNEmptiesARealNumericUntilTheNextNumber) {
+    const int panel = Load(1);
+    QDoubleSpinBox *shown = AverageOf(panel);
+    ASSERT_NE(shown, nullptr);
+    double real = 0;
+    EXPECT_EQ(SetCtrlVal(panel, TP_AVERAGE, 12.5), 0);
+    EXPECT_EQ(SetCtrlVal(panel, TP_AVERAGE, std::nan("")), 0);
+    EXPECT_EQ(shown->text().toStdString(), "");
+    EXPECT_EQ(GetCtrlVal(panel, TP_AVERAGE, &real), 0);
+    EXPECT_DOUBLE_EQ(real, 12.5) << "a box the user types into keeps its value";
+    shown->setReadOnly(true);
+    EXPECT_EQ(GetCtrlVal(panel, TP_AVERAGE, &real), 0);
+    EXPECT_TRUE(std::isnan(real)) << real;
+    EXPECT_EQ(SetCtrlVal(panel, TP_AVERAGE, 12.5), 0);
+    EXPECT_EQ(shown->text().toStdString(), "12.50");
+    EXPECT_EQ(GetCtrlVal(panel, TP_AVERAGE, &real), 0);
+    EXPECT_DOUBLE_EQ(real, 12.5);
+}
+
 TEST_F(PanelTest, AttributesDimColourLimitsAndTimers) {
     const int panel = Load(1);
     int value = -1;

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace uitest {
 namespace {
@@ -140,6 +143,40 @@ TEST_F(StateTest, MissingOrDamagedStateLeavesThePanelAsItIs) {
     ASSERT_EQ(SavePanelState(panel, file_.c_str(), 3), 0);
     EXPECT_EQ(RecallPanelState(panel, file_.c_str(), 3), 0);
     EXPECT_EQ(SavePanelState(panel, (dir_ / "no" / "such" / "dir").c_str(), 1), UI_FILE_ERROR);
+}
+
+// A state file is a few kB: what stands at its path and is no such file (a FIFO, a link to
+// one, a file far too large) is not read, and saving replaces it rather than writing into it
+// or through the link.
+TEST_F(StateTest, WhatIsNoStateFileIsNotReadAndSavingReplacesIt) {
+    const int panel = Load(1);
+    Fill(panel);
+    ASSERT_EQ(SavePanelState(panel, file_.c_str(), 1), 0);
+    std::stringstream saved;
+    saved << std::ifstream(file_).rdbuf();
+    const std::string fifo = (dir_ / "elsewhere").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }},
+        {"a link to a FIFO", [&] { fs::create_symlink(fifo, file_); }},
+        {"larger than 64 KiB",
+         [&] { std::ofstream(file_) << saved.str() << std::string(64 * 1024, '\n'); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file_);
+        c.make();
+        EXPECT_EQ(RecallPanelState(Load(1), file_.c_str(), 1), UI_FILE_ERROR);
+        ASSERT_EQ(SavePanelState(panel, file_.c_str(), 2), 0);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file_)));
+        EXPECT_EQ(RecallPanelState(Load(1), file_.c_str(), 2), 0);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "the link's target was left alone";
 }
 
 struct Place {

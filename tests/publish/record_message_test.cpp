@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,14 +96,47 @@ TEST(RecordMessage, SamplesHaveOneDecimalAsTheDataFilesWriteThem) {
     EXPECT_EQ(samples, (std::vector<double>{785.1, 782.3, 2.3, -2.3, 0.1, -0.0, 1000000.3, 0.0}));
 }
 
-TEST(RecordMessage, NumbersThatAreNoNumbersStillGiveJson) {
+// Meters send raw bit patterns: a sample that is no number is null, never a value such as 0.0,
+// and the average is then that of the samples that are numbers.
+TEST(RecordMessage, ASampleThatIsNoNumberIsNullAndTheAverageTakesTheNumbersOnly) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *what;
+        std::array<float, 8> samples;
+        const char *samplesJson;
+        nlohmann::json average;
+    };
+    const Case cases[] = {
+        {"one NaN",
+         {nan, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f},
+         "[null,1.0,2.0,3.0,4.0,5.0,6.0,7.0]",
+         4.0},
+        {"infinities and a negative NaN",
+         {-inf, inf, -nan, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f},
+         "[null,null,null,10.0,20.0,30.0,40.0,50.0]",
+         30.0},
+        {"no number at all",
+         {nan, nan, inf, inf, nan, nan, -inf, nan},
+         "[null,null,null,null,null,null,null,null]",
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        publish::RecordFacts facts = SomeRecord();
+        facts.samples = c.samples;
+        facts.average = std::nan("");  // as the program's sum of the eight makes it
+        const std::string text = publish::RecordMessage(facts);
+        EXPECT_NE(text.find(std::string("\"samples\":") + c.samplesJson), std::string::npos)
+            << text;
+        EXPECT_EQ(nlohmann::json::parse(text).at("average"), c.average) << text;
+    }
+}
+
+TEST(RecordMessage, ATimeThatIsNoNumberStillGivesJson) {
     publish::RecordFacts facts = SomeRecord();
-    facts.samples[0] = std::nanf("");
-    facts.average = std::nan("");
     facts.time = std::nan("");
     const nlohmann::json message = nlohmann::json::parse(publish::RecordMessage(facts));
-    EXPECT_EQ(message.at("samples")[0], 0.0);
-    EXPECT_TRUE(message.at("average").is_null());
     EXPECT_EQ(message.at("time"), "1970-01-01T00:00:00.000Z");
 }
 

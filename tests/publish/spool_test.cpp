@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,6 +235,38 @@ TEST_F(SpoolTest, RefusesMessagesThatWouldBreakItsLines) {
     EXPECT_FALSE(spool->Full());
     AppendRange(*spool, 0, 1);
     EXPECT_EQ(Numbers(ReadAll(*spool)), Span(0, 1));
+}
+
+// A cursor that is no file (a FIFO, a link to a device) says nothing: the spool opens without
+// waiting for a writer or reading without end, gives again what its segments hold (at least
+// once), and the cursor it writes next takes the place of what stood there.
+TEST_F(SpoolTest, ACursorThatIsNoFileIsIgnoredAndReplaced) {
+    {
+        auto spool = OpenSpool();
+        AppendRange(*spool, 0, 30);
+        const std::vector<SpoolEntry> entries = ReadAll(*spool);
+        spool->Acknowledge(entries[11].end);
+    }
+    const fs::path cursor = fs::path(Folder()) / "cursor";
+    const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cursor.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cursor); }},
+    };
+    for (const auto &[what, make] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(cursor);
+        make();
+        auto reopened = OpenSpool();
+        ASSERT_NE(reopened, nullptr);
+        const std::vector<SpoolEntry> entries = ReadAll(*reopened);
+        const std::vector<int> numbers = Numbers(entries);
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_LE(numbers.front(), 12);
+        EXPECT_EQ(numbers.back(), 29);
+        reopened->Acknowledge(entries.front().end);
+        EXPECT_TRUE(reopened->SaveCursor());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cursor)));
+    }
 }
 
 TEST_F(SpoolTest, AFolderThatCannotBeMadeIsRefusedWithTheReason) {
