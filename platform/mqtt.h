@@ -22,8 +22,8 @@ enum MqttError {
     MQTT_NOT_CONNECTED = -2,  // a publish while the connection is down: nothing was sent
     MQTT_NOT_STARTED = -3,
     MQTT_SYSTEM_ERROR = -4,
-    MQTT_BAD_MESSAGE = -5,  // a topic with wildcards or not UTF-8, a QoS other than 0 or 1,
-                            // a payload larger than MQTT carries
+    MQTT_BAD_MESSAGE = -5,  // a topic with wildcards, not UTF-8 or over 65535 bytes, a QoS
+                            // other than 0 or 1, a payload larger than MQTT carries
 };
 
 struct MqttSettings {
@@ -72,7 +72,10 @@ std::vector<MqttEvent> MqttTakeEvents();
 
 // Publishes with QoS 0 or 1; *messageId gets the id its Acknowledged event will carry (QoS 0:
 // the event comes once the message is written to the connection). Only while connected
-// (MQTT_NOT_CONNECTED otherwise: the caller keeps the message for later).
+// (MQTT_NOT_CONNECTED otherwise: the caller keeps the message for later). MQTT_BAD_MESSAGE is the
+// message's own fault, which no retry mends; *why (may be null) then says it in words ("the
+// topic holds a wildcard (+ or #)", "the topic is not valid UTF-8", "the topic is 70000 bytes
+// long, more than MQTT's 65535").
 int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                int *messageId);
+                int *messageId, std::string *why = nullptr);
 bool MqttConnected();

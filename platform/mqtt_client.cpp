@@ -77,6 +77,25 @@ std::string ErrorLineReason(const std::string &line) {
     return AsReason(line);
 }
 
+// Why libmosquitto refused to send a message, in words: always the message's own fault.
+std::string RefusalReason(int result, const std::string &topic, const std::string &payload,
+                          int qos) {
+    constexpr std::size_t kLongestTopic = 65535;  // MQTT's strings carry a 16-bit length
+    if (topic.size() > kLongestTopic) {
+        return "the topic is " + std::to_string(topic.size()) + " bytes long, more than MQTT's " +
+               std::to_string(kLongestTopic);
+    }
+    switch (result) {
+    case MOSQ_ERR_MALFORMED_UTF8: return "the topic is not valid UTF-8";
+    case MOSQ_ERR_PAYLOAD_SIZE:
+    case MOSQ_ERR_OVERSIZE_PACKET:
+        return "the message of " + std::to_string(payload.size()) +
+               " bytes is larger than MQTT or the broker takes";
+    case MOSQ_ERR_QOS_NOT_SUPPORTED: return "the broker does not take QoS " + std::to_string(qos);
+    default: return topic.empty() ? "the topic is empty" : "the topic holds a wildcard (+ or #)";
+    }
+}
+
 class Connection {
 public:
     explicit Connection(const MqttEndpoint &endpoint, int keepAliveSeconds)
@@ -98,7 +117,7 @@ public:
     void End(bool clean);
 
     int Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                int *messageId);
+                int *messageId, std::string *why);
     bool Connected() const { return connected_; }
 
 private:
@@ -280,8 +299,14 @@ void Connection::End(bool clean) {
 }
 
 int Connection::Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                        int *messageId) {
-    if (qos != 0 && qos != 1) return MQTT_BAD_MESSAGE;
+                        int *messageId, std::string *why) {
+    const auto refused = [&](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return MQTT_BAD_MESSAGE;
+    };
+    if (qos != 0 && qos != 1) return refused("QoS " + std::to_string(qos) + " is not 0 or 1");
+    // libmosquitto takes the topic as a C string: a NUL byte would cut it short unseen.
+    if (topic.find('\0') != std::string::npos) return refused("the topic holds a NUL byte");
     if (!connected_) return MQTT_NOT_CONNECTED;
     unsigned connection = 0;
     {
@@ -299,7 +324,7 @@ int Connection::Publish(const std::string &topic, const std::string &payload, in
     case MOSQ_ERR_MALFORMED_UTF8:
     case MOSQ_ERR_PAYLOAD_SIZE:
     case MOSQ_ERR_OVERSIZE_PACKET:
-    case MOSQ_ERR_QOS_NOT_SUPPORTED: return MQTT_BAD_MESSAGE;
+    case MOSQ_ERR_QOS_NOT_SUPPORTED: return refused(RefusalReason(result, topic, payload, qos));
     default: return MQTT_SYSTEM_ERROR;
     }
     const std::lock_guard lock(mutex_);
@@ -423,9 +448,9 @@ std::vector<MqttEvent> MqttTakeEvents() {
 }
 
 int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                int *messageId) {
+                int *messageId, std::string *why) {
     if (!current) return MQTT_NOT_STARTED;
-    return current->Publish(topic, payload, qos, retain, messageId);
+    return current->Publish(topic, payload, qos, retain, messageId, why);
 }
 
 bool MqttConnected() {

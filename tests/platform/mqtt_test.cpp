@@ -170,6 +170,37 @@ TEST_F(MqttTest, ABrokerThatDiesIsReportedAndTheClientReconnectsWhenItIsBack) {
     PublishAndSeeItAcknowledged("gkm72/x");
 }
 
+// A message MQTT cannot carry is the message's fault, told apart from a lost connection: it is
+// refused with its reason in words, and the connection goes on.
+TEST_F(MqttTest, AMessageMqttCannotCarryIsRefusedWithItsReasonAndTheConnectionStays) {
+    StartBroker();
+    StartClient();
+    ASSERT_TRUE(events_.WaitFor(MqttEventKind::Connected));
+    const struct {
+        const char *name;
+        std::string topic;
+        const char *reason;
+    } cases[] = {
+        {"+", "gkm72/+/record", "the topic holds a wildcard (+ or #)"},
+        {"#", "gkm72/#", "the topic holds a wildcard (+ or #)"},
+        {"not UTF-8", "gkm72/\xC3(/record", "the topic is not valid UTF-8"},
+        // Cut short at the NUL, it would go out under another topic.
+        {"NUL", std::string("gkm72/a\0b", 9), "the topic holds a NUL byte"},
+        {"too long", "gkm72/" + std::string(70000, 'x'),
+         "the topic is 70006 bytes long, more than MQTT's 65535"},
+        {"empty", "", "the topic is empty"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int id = 0;
+        std::string why;
+        EXPECT_EQ(MqttPublish(c.topic, "x", 1, false, &id, &why), MQTT_BAD_MESSAGE);
+        EXPECT_EQ(why, c.reason);
+    }
+    EXPECT_TRUE(MqttConnected());
+    PublishAndSeeItAcknowledged("gkm72/after");
+}
+
 // The retained will tells a subscriber that comes later whether the station died or said goodbye.
 TEST_F(MqttTest, TheWillIsPublishedRetainedOnlyWhenTheConnectionDiesWithoutGoodbye) {
     const struct {
