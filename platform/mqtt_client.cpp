@@ -5,6 +5,13 @@
 // stop can wake it. Ours calls mosquitto_loop, and after any loss waits 1 s doubling up to 30 s
 // on a condition that MqttStop wakes, then connects again.
 //
+// libmosquitto looks the broker's name up inside its connect call, where nothing can interrupt
+// it: a resolver that does not answer would hold the thread, and MqttStop with it, for as long
+// as the resolver likes. So each attempt first looks the name up itself (platform/host_lookup.h),
+// waiting only while the client is not being stopped; libmosquitto's own lookup then follows one
+// that has just been answered. And since a broker that takes the connection and never answers
+// would otherwise be given up only after a keep-alive, an attempt without CONNACK ends sooner.
+//
 // libmosquitto's callbacks run on the network thread (on_publish of a QoS 0 message and log lines
 // also on the publishing thread): they only note what happened, under a lock, and queue events
 // for MqttTakeEvents.
@@ -26,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_lookup.h"
 #include "platform/mqtt.h"
 #include "platform/mqtt_settings.h"
 #include "platform/test_seams.h"
@@ -46,6 +54,12 @@ constexpr auto kStopGrace = std::chrono::milliseconds(900);
 // answers while mosquitto_publish is still returning); a few are plenty.
 constexpr std::size_t kEarlyAckLimit = 64;
 constexpr std::size_t kAttemptErrorLimit = 8;
+// How long an attempt waits for the broker's name, and then for its CONNACK (at most a
+// keep-alive, after which libmosquitto gives up by itself).
+constexpr auto kLookupWait = std::chrono::seconds(10);
+constexpr int kConnackWaitSeconds = 10;
+// Serve's result when the CONNACK did not come in time; none of libmosquitto's.
+constexpr int kNoConnack = -1000;
 // Where the system's CAs are, for mqtts:// with no CA file of its own.
 constexpr const char *kSystemCaFolder = "/etc/ssl/certs";
 
@@ -122,7 +136,10 @@ public:
 
 private:
     void Run();
-    // Drives one connection until it fails or the client stops; libmosquitto's result.
+    // One attempt, from the name lookup to the connection's end; why it ended, in words.
+    std::string Attempt(bool &connectCalled);
+    // Drives one connection until it fails or the client stops; libmosquitto's result, or
+    // kNoConnack.
     int Serve();
     // Waits `seconds` or until a stop; false on a stop.
     bool WaitBeforeRetry(int seconds);
@@ -136,6 +153,7 @@ private:
 
     MqttEndpoint endpoint_;
     int keepAliveSeconds_;
+    int connackWaitSeconds_ = std::min(kConnackWaitSeconds, keepAliveSeconds_);
     mosquitto *mosq_ = nullptr;
     std::thread thread_;
     std::atomic<bool> connected_{false};
@@ -206,8 +224,8 @@ int Connection::Configure(const MqttSettings &settings, std::string *why) {
 
 void Connection::Run() {
     int retrySeconds = kFirstRetrySeconds;
-    bool first = true;
-    while (!stopping_) {
+    bool connectCalled = false;
+    for (bool first = true; !stopping_; first = false) {
         if (!first) {
             if (!WaitBeforeRetry(retrySeconds)) break;
             retrySeconds = std::min(retrySeconds * 2, kLastRetrySeconds);
@@ -218,22 +236,35 @@ void Connection::Run() {
             attemptErrors_.clear();
         }
         reachedBroker_ = false;
-        int result = first ? mosquitto_connect_async(mosq_, endpoint_.host.c_str(), endpoint_.port,
-                                                     keepAliveSeconds_)
-                           : mosquitto_reconnect_async(mosq_);
-        int error = errno;
-        first = false;
-        if (result == MOSQ_ERR_SUCCESS) {
-            result = Serve();
-            error = errno;
-        }
+        const std::string reason = Attempt(connectCalled);
         if (stopping_) break;
-        ConnectionDown(ReasonFor(result, error));
+        ConnectionDown(reason);
         if (reachedBroker_) retrySeconds = kFirstRetrySeconds;
     }
 }
 
+std::string Connection::Attempt(bool &connectCalled) {
+    platform::detail::AddressList addresses;
+    std::string why;
+    if (platform::detail::LookUpHost(
+            endpoint_.host, endpoint_.port, Clock::now() + kLookupWait,
+            [this] { return stopping_.load(); }, addresses, why) != 0) {
+        return why;
+    }
+    int result = connectCalled ? mosquitto_reconnect_async(mosq_)
+                               : mosquitto_connect_async(mosq_, endpoint_.host.c_str(),
+                                                         endpoint_.port, keepAliveSeconds_);
+    int error = errno;
+    connectCalled = true;
+    if (result == MOSQ_ERR_SUCCESS) {
+        result = Serve();
+        error = errno;
+    }
+    return ReasonFor(result, error);
+}
+
 int Connection::Serve() {
+    const Clock::time_point connackBy = Clock::now() + std::chrono::seconds(connackWaitSeconds_);
     for (;;) {
         const int result = mosquitto_loop(mosq_, kLoopWakeMs, 1);
         if (abandon_) return result;
@@ -243,6 +274,7 @@ int Connection::Serve() {
             continue;
         }
         if (result != MOSQ_ERR_SUCCESS) return result;
+        if (!reachedBroker_ && Clock::now() >= connackBy) return kNoConnack;
     }
 }
 
@@ -265,6 +297,14 @@ std::string Connection::ReasonFor(int result, int error) {
         }
         if (tls.empty()) return details;
         return "TLS: " + tls + (details.empty() ? "" : " (" + details + ")");
+    }
+    // libmosquitto gives up on a silent broker after a keep-alive, with no words of its own.
+    if (result == kNoConnack) {
+        return "no CONNACK within " + std::to_string(connackWaitSeconds_) + " s";
+    }
+    if (result == MOSQ_ERR_KEEPALIVE) {
+        return reachedBroker_ ? "no ping reply within " + std::to_string(keepAliveSeconds_) + " s"
+                              : "no CONNACK within " + std::to_string(connackWaitSeconds_) + " s";
     }
     if (result == MOSQ_ERR_ERRNO) return AsReason(std::strerror(error));
     return AsReason(mosquitto_strerror(result));
