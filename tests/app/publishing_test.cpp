@@ -1,6 +1,7 @@
 // Publishing inside the program, to a real mosquitto broker, with the coordinator model on a
 // pseudo-terminal: records taken while the coordinator's serial number is not yet known wait, and
-// reach the broker once it is, in order and before the records after them.
+// reach the broker once it is, in order and before the records after them; a record the spool
+// cannot take is said.
 #include "meter_test_support.h"
 
 #include "app/app.h"
@@ -8,9 +9,11 @@
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 #include "sim_core/record.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 
+#include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -49,9 +52,9 @@ protected:
         ProgramTest::TearDown();
     }
 
-    void StartPublishing() {
+    void StartPublishing(const std::string &prefix = "gkm72") {
         ProgramOptions options;
-        options.publishing = {{"--mqtt", broker_.Url()}};
+        options.publishing = {{"--mqtt", broker_.Url()}, {"--mqtt-prefix", prefix}};
         ASSERT_EQ(Fun_StartPublishing(options), 0);
     }
 
@@ -97,6 +100,29 @@ TEST_F(PublishingInProgram, RecordsTakenBeforeTheSerialNumberIsKnownGoOutOnceItI
         EXPECT_EQ(all[k].at("coordinator"), "GK724001");
         EXPECT_EQ(all[k].at("meter_short"), "2D1C0F8A");
     }
+}
+
+// A record the spool cannot take (a full disk) is not published, and that is said, not passed
+// over in silence.
+TEST_F(PublishingInProgram, ARecordTheSpoolCannotTakeIsSaid) {
+    ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(testsupport::QuietCoordinator()));
+    // A long prefix makes the record's line in the spool longer than the limit below, which the
+    // lines said on stderr (captured in a file) stay well under.
+    std::string prefix = "plant";
+    for (int level = 0; level < 60; ++level) {
+        prefix += "/area";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartPublishing(prefix));
+    testing::internal::CaptureStderr();
+    {
+        const testsupport::ScopedFileSizeLimit diskFull(500);
+        Serve(RecordWithTimeCode(100));
+    }
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("a record cannot go into the spool: cannot write to the spool"));
+    Tick();
+    EXPECT_THAT(Text(PanelEkrGl, EKRGL_STATUS),
+                testing::HasSubstr("1 records not published (see the event log)"));
 }
 
 }  // namespace
