@@ -4,6 +4,7 @@
 // without a warning: Qt takes its own from the same command line ("-platform offscreen").
 #include "app/app.h"
 #include "cli/cli.h"
+#include "publish/publish.h"
 
 #include <cstdlib>
 
@@ -108,11 +109,12 @@ std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOption
          "publish every record to the MQTT broker at URL (mqtts: with TLS)"},
         {"--mqtt-ca", "FILE", "a file", "TLS: the CA certificate that signed the broker's"},
         {"--mqtt-cert", "FILE", "a file", "TLS: this station's client certificate"},
-        {"--mqtt-key", "FILE", "a file", "TLS: the key of the client certificate"},
+        {"--mqtt-key", "FILE", "a file",
+         "TLS: the key of the client certificate; it must be readable by its owner only"},
         {"--mqtt-user", "NAME", "a user name", "the user name at the broker"},
         {"--mqtt-password-file", "FILE", "a file",
          "the file whose first line is the password; it must be readable by its owner only"},
-        {"--mqtt-prefix", "PREFIX", "a topic prefix without + or #",
+        {"--mqtt-prefix", "PREFIX", publish::kTopicPrefixRule,
          "topics begin with PREFIX instead of gkm72"},
         {"--mqtt-client-id", "ID", "a client id", "the client id at the broker"},
         {"--mqtt-spool-max", "MIB", "a whole number of MiB, 1 or more",
@@ -127,8 +129,7 @@ std::optional<int> Fun_ParseProgramOptions(int argc, char *argv[], ProgramOption
                     char *end = nullptr;
                     const long mib = std::strtol(value.c_str(), &end, 10);
                     if (value.empty() || *end != '\0' || mib < 1 || mib > (1L << 20)) return false;
-                } else if (name == "--mqtt-prefix" &&
-                           (value.empty() || value.find_first_of("+#") != std::string::npos)) {
+                } else if (name == "--mqtt-prefix" && !publish::IsTopicPrefix(value)) {
                     return false;
                 }
                 options->publishing.emplace_back(name, value);

@@ -6,9 +6,9 @@
 // says online with the line's state; the broker's last will says offline.
 //
 // The connection is made once the coordinator's serial number is known (the topics and the will
-// name it); the client library keeps it up by itself. Faults and recoveries go to the event log
-// and to the publishing part of the status line. The password never goes anywhere but the
-// client.
+// name it); the client library keeps it up by itself. Records taken before then wait here, in
+// order, and go into the spool once it is known. Faults and recoveries go to the event log and
+// to the publishing part of the status line. The password never goes anywhere but the client.
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/meter_status.h"
@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,13 @@ constexpr std::string_view kSpoolFolderName = "GKM72 spool";
 constexpr const char *kNotStartedTitle = "Publishing not started";
 // The line's state is said again on the status topic when it changes, and at most this often.
 constexpr double kStatusEverySeconds = 10.0;
+// How often an unknown coordinator serial number is asked again: a coordinator silent at the
+// start may answer later. Sooner while records wait for it, since they show that it answers.
+constexpr double kSerialAskEverySeconds = 30.0;
+constexpr double kSerialAskWhileRecordsWaitSeconds = 5.0;
+// Records kept while the coordinator's serial number is unknown, as many as a meter's data file
+// keeps while it cannot be written; past that the oldest are given up, and that is said.
+constexpr std::size_t kMostRecordsBeforeSerial = 16384;
 
 struct Publishing {
     PublishingSettings settings;
@@ -39,9 +47,14 @@ struct Publishing {
     double lostSince = -1.0;
     std::string lostReason;
     bool fullSaid = false;
+    std::string spoolErrorSaid;
     std::string lineState;
     double statusAt = -1.0;
     double serialAskedAt = -1.0;
+    // Records taken before the coordinator's serial number was known, oldest first; how many
+    // of them were given up for want of room.
+    std::deque<publish::RecordFacts> beforeSerial;
+    long beforeSerialGivenUp = 0;
     // Each meter's label as the device list shows it, looked up once: a listed meter keeps its
     // label for the run, and the list is not searched again for every record.
     std::array<std::string, kDeviceListSize> labels;
@@ -57,7 +70,7 @@ Publishing &State() {
 bool ReadPassword(const std::string &path, std::string *password, std::string *why) {
     const int open = FileOpenToOthers(path.c_str());
     if (open < 0) {
-        *why = "the password file " + path + " cannot be read";
+        *why = "the password file " + path + " cannot be read: " + GetLastFileErrorText();
         return false;
     }
     if (open > 0) {
@@ -100,8 +113,13 @@ void ShowStatus(Publishing &state) {
         return;
     }
     std::string text;
-    if (!state.started) {
+    if (!state.started && state.coordinator.empty()) {
         text = "Publishing: waiting for the coordinator's serial number";
+        if (!state.beforeSerial.empty()) {
+            text += ", " + std::to_string(state.beforeSerial.size()) + " records kept";
+        }
+    } else if (!state.started) {
+        text = "Publishing: not started (" + state.lostReason + ")";
     } else if (state.sender->Connected()) {
         text = "Publishing: connected";
     } else if (!state.lostReason.empty()) {
@@ -116,6 +134,13 @@ void ShowStatus(Publishing &state) {
     if (state.sender->SpoolFull()) {
         text += ", spool full: " + std::to_string(state.sender->NotSpooled()) +
                 " records not published (the data files have them)";
+    } else if (state.sender->NotSpooled() > 0) {
+        text += ", " + std::to_string(state.sender->NotSpooled()) +
+                " records not published (see the event log)";
+    }
+    if (state.sender->SetAside() > 0) {
+        text += ", " + std::to_string(state.sender->SetAside()) +
+                " set aside (refused by the MQTT client, see the event log)";
     }
     Fun_SetPublishingStatus(text.c_str());
 }
@@ -136,16 +161,72 @@ double RecordUtcSeconds(unsigned int timeDataCode) {
         static_cast<int>(ofDay / 60U % 60U), static_cast<int>(ofDay % 60U));
 }
 
+// The record's message into the spool, under the coordinator's serial number.
+void Spool(Publishing &state, publish::RecordFacts &facts) {
+    facts.coordinatorSerial = state.coordinator;
+    if (state.sender->Take(publish::RecordTopic(state.settings.TopicPrefix, facts),
+                           publish::RecordMessage(facts)) ||
+        state.sender->SpoolFull()) {
+        return;  // a full spool is said with the tick's changes
+    }
+    // A spool that cannot be written (a full disk), or a serial number that makes no topic.
+    const std::string why = state.sender->SpoolError();
+    if (why != state.spoolErrorSaid) {
+        Fun_LogEvent("publishing: a record cannot go into the spool: %s; it is not published "
+                     "(the data files have it)",
+                     why.c_str());
+        state.spoolErrorSaid = why;
+    }
+}
+
+// Keeps a record until the coordinator's serial number is known.
+void Keep(Publishing &state, publish::RecordFacts facts) {
+    if (state.beforeSerial.empty() && state.beforeSerialGivenUp == 0) {
+        Fun_LogEvent("publishing: records wait for the coordinator's serial number, which it "
+                     "has not given yet");
+    }
+    if (state.beforeSerial.size() >= kMostRecordsBeforeSerial) {
+        state.beforeSerial.pop_front();
+        if (state.beforeSerialGivenUp++ == 0) {
+            Fun_LogEvent("publishing: more than %zu records wait for the coordinator's serial "
+                         "number: the oldest are given up (the data files have them)",
+                         kMostRecordsBeforeSerial);
+        }
+    }
+    state.beforeSerial.push_back(std::move(facts));
+}
+
+// The records kept until now into the spool, oldest first, before any that comes after.
+void SpoolKept(Publishing &state) {
+    if (state.beforeSerial.empty()) return;
+    const std::string givenUp =
+        state.beforeSerialGivenUp > 0
+            ? "; " + std::to_string(state.beforeSerialGivenUp) + " older ones were given up"
+            : std::string();
+    Fun_LogEvent("publishing: the coordinator's serial number is %s; the %zu records taken before "
+                 "it go to the spool%s",
+                 state.coordinator.c_str(), state.beforeSerial.size(), givenUp.c_str());
+    for (publish::RecordFacts &facts : state.beforeSerial) {
+        Spool(state, facts);
+    }
+    state.beforeSerial.clear();
+    state.beforeSerialGivenUp = 0;
+}
+
 void StartWhenSerialKnown(Publishing &state) {
     if (state.started) return;
-    if (CoordinatorSerialNumber.empty()) {
-        // Asked again now and then: a coordinator silent at the start may answer later.
-        const double now = Timer();
-        if (state.serialAskedAt >= 0.0 && now - state.serialAskedAt < 30.0) return;
-        state.serialAskedAt = now;
-        if (!Fun_AskCoordinatorSerialNumber()) return;
+    if (state.coordinator.empty()) {
+        if (CoordinatorSerialNumber.empty()) {
+            const double now = Timer();
+            const double every = state.beforeSerial.empty() ? kSerialAskEverySeconds
+                                                            : kSerialAskWhileRecordsWaitSeconds;
+            if (state.serialAskedAt >= 0.0 && now - state.serialAskedAt < every) return;
+            state.serialAskedAt = now;
+            if (!Fun_AskCoordinatorSerialNumber()) return;
+        }
+        state.coordinator = CoordinatorSerialNumber;
+        SpoolKept(state);
     }
-    state.coordinator = CoordinatorSerialNumber;
     std::string why;
     const MqttSettings client = ClientSettings(state);
     if (MqttStart(client, &why) != MQTT_OK) {
@@ -168,6 +249,15 @@ void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
         if (state.lostSince < 0.0) state.lostSince = Timer();
         state.lostReason = changes.reason;
         state.connectedSaid = false;
+    }
+    if (changes.setAside == 1) {
+        Fun_LogEvent("publishing: a message was set aside, refused by the MQTT client: %s; the "
+                     "messages after it go on",
+                     changes.setAsideReason.c_str());
+    } else if (changes.setAside > 1) {
+        Fun_LogEvent("publishing: %ld messages were set aside, refused by the MQTT client (the "
+                     "first: %s); the messages after them go on",
+                     changes.setAside, changes.setAsideReason.c_str());
     }
     if (changes.connected || (state.sender->Connected() && !state.connectedSaid)) {
         if (state.lostSince >= 0.0) {
@@ -210,6 +300,12 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
     state = Publishing{};
     state.settings = Fun_PublishingSettingsInForce(options);
     if (state.settings.Url.empty()) return 0;
+    // Every topic begins with the prefix: with one that makes no topic nothing could be sent.
+    if (!publish::IsTopicPrefix(state.settings.TopicPrefix)) {
+        *why = "the topic prefix \"" + state.settings.TopicPrefix +
+               "\" cannot begin a topic: use " + publish::kTopicPrefixRule;
+        return -1;
+    }
     const MqttSettings client = ClientSettings(state);
     if (MqttCheckSettings(client, why) != MQTT_OK) return -1;
     if (!state.settings.PasswordFile.empty() &&
@@ -248,7 +344,8 @@ int Fun_StartPublishing(const ProgramOptions &options) {
     std::string warning;
     if (CheckPublishing(options, &why, &warning) != 0) {
         Fun_LogEvent("%s: %s", kNotStartedTitle, why.c_str());
-        MessagePopup(kNotStartedTitle, why.c_str());
+        // A headless run's popups only go to the event log, where this already is.
+        if (!IsHeadlessRun()) MessagePopup(kNotStartedTitle, why.c_str());
         return -1;
     }
     if (!warning.empty()) Fun_LogEvent("warning: %s", warning.c_str());
@@ -258,11 +355,8 @@ int Fun_StartPublishing(const ProgramOptions &options) {
 void Fun_PublishRecord(int index, const MeterRecordFields &fields) {
     Publishing &state = State();
     if (!state.sender) return;
-    StartWhenSerialKnown(state);
-    if (state.coordinator.empty()) return;  // no topic without it; the data files have it
     const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
     publish::RecordFacts facts;
-    facts.coordinatorSerial = state.coordinator;
     char serial[32];
     std::snprintf(serial, sizeof serial, "%016llX", fields.SerialNumber);
     facts.meterSerial = serial;
@@ -282,8 +376,12 @@ void Fun_PublishRecord(int index, const MeterRecordFields &fields) {
         sum += fields.SampleValue[k];
     }
     facts.average = sum / 8.0;
-    state.sender->Take(publish::RecordTopic(state.settings.TopicPrefix, facts),
-                       publish::RecordMessage(facts));
+    StartWhenSerialKnown(state);
+    if (state.coordinator.empty()) {
+        Keep(state, std::move(facts));  // its topic and message name the coordinator
+        return;
+    }
+    Spool(state, facts);
 }
 
 void Fun_PublishingTick(void) {
@@ -300,6 +398,11 @@ void Fun_PublishingTick(void) {
 void Fun_StopPublishing(void) {
     Publishing &state = State();
     if (!state.sender) return;
+    if (!state.beforeSerial.empty()) {
+        Fun_LogEvent("publishing: %zu records taken before the coordinator gave its serial number "
+                     "are not published (the data files have them)",
+                     state.beforeSerial.size());
+    }
     if (state.started) {
         state.sender->Pump();  // the last acknowledgements move the cursor
         // A clean end sends no will: the station says itself that it goes offline.

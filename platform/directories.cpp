@@ -107,7 +107,12 @@ int GetFileInfo(const char *path, long *size) {
 
 int FileOpenToOthers(const char *path) {
     struct stat info {};
-    if (path == nullptr || ::stat(MapPath(path).c_str(), &info) != 0) {
+    if (path == nullptr) {
+        platform::detail::NoteFileError(EINVAL);
+        return -1;
+    }
+    if (::stat(MapPath(path).c_str(), &info) != 0) {
+        platform::detail::NoteFileError(errno);
         return -1;
     }
     // Execute bits give nothing away; reading or writing does.

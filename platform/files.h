@@ -72,7 +72,8 @@ long SetFilePtr(int handle, long offset, int origin);
 // on an error.
 int GetFileInfo(const char *path, long *size);
 // 1 when users other than the file's owner may read or write `path` (its group or everyone), 0
-// when only its owner may, -1 when it does not exist or cannot be examined.
+// when only its owner may, -1 when it does not exist or cannot be examined (the reason then in
+// GetLastFileErrorText).
 int FileOpenToOthers(const char *path);
 // First file matching `pattern` (a path whose file part may hold * and ?; "*.*" is every file);
 // 0 and its name (file part only) in `found` (kMaxPathLen), or -1 when there is none. Of several

@@ -22,8 +22,8 @@ enum MqttError {
     MQTT_NOT_CONNECTED = -2,  // a publish while the connection is down: nothing was sent
     MQTT_NOT_STARTED = -3,
     MQTT_SYSTEM_ERROR = -4,
-    MQTT_BAD_MESSAGE = -5,  // a topic with wildcards or not UTF-8, a QoS other than 0 or 1,
-                            // a payload larger than MQTT carries
+    MQTT_BAD_MESSAGE = -5,  // a topic with wildcards, not UTF-8 or over 65535 bytes, a QoS
+                            // other than 0 or 1, a payload larger than MQTT carries
 };
 
 struct MqttSettings {
@@ -38,10 +38,12 @@ struct MqttSettings {
     int keepAliveSeconds = 30;               // 5 to 65535
 };
 
-// Checks the settings (scheme, host, port, that the TLS files exist and can be read) and starts
-// the client: it connects in the background and reconnects by itself after a loss (1 s doubling
-// up to 30 s, back to 1 s once connected), whatever the loss was, a refused or failed TLS
-// handshake included. File paths may be Windows paths on the drive folders (see files.h). A
+// Checks the settings (scheme, host, port, that the TLS files exist and can be read, that the
+// client key is private to its owner) and starts the client: it connects in the background and
+// reconnects by itself after a loss (1 s doubling up to 30 s, back to 1 s once connected),
+// whatever the loss was, a refused or failed TLS handshake included. An attempt gives up on a
+// broker name not resolved within 10 s, and on a broker that sends no CONNACK within 10 s (the
+// keep-alive, when shorter). File paths may be Windows paths on the drive folders (see files.h). A
 // client already running is stopped first, unless the new settings are bad: then it is kept.
 // MQTT_OK, or MQTT_BAD_SETTINGS with the reason in words in *why (may be null).
 int MqttStart(const MqttSettings &settings, std::string *why);
@@ -51,7 +53,9 @@ int MqttCheckSettings(const MqttSettings &settings, std::string *why);
 // Whether what the connection carries would cross a network readable: a plain mqtt:// URL whose
 // host is not this machine ("localhost", "127.0.0.1", "::1"). False for settings that do not pass.
 bool MqttSendsInClear(const MqttSettings &settings);
-void MqttStop();  // disconnects cleanly (no will) and ends the thread; waits at most ~1 s
+// Disconnects cleanly (no will) and ends the thread; waits at most ~1 s, also while the broker's
+// name is still being looked up (the lookup is left to finish by itself).
+void MqttStop();
 
 enum class MqttEventKind {
     Connected,
@@ -63,7 +67,9 @@ struct MqttEvent {
     int messageId = 0;   // Acknowledged: the id MqttPublish gave
     std::string reason;  // Disconnected / refused: in words ("connection refused: not
                          // authorised", "connection refused", "the connection was lost",
-                         // "TLS: certificate verify failed (host name verification failed)")
+                         // "TLS: certificate verify failed (host name verification failed)",
+                         // "no CONNACK within 10 s", "no ping reply within 30 s", "the name
+                         // cannot be resolved: Name or service not known")
 };
 // What happened since the last call, in order. Never blocks. A connection that keeps failing
 // for the same reason gives one Disconnected event, not one per attempt; a new reason gives a
@@ -72,7 +78,10 @@ std::vector<MqttEvent> MqttTakeEvents();
 
 // Publishes with QoS 0 or 1; *messageId gets the id its Acknowledged event will carry (QoS 0:
 // the event comes once the message is written to the connection). Only while connected
-// (MQTT_NOT_CONNECTED otherwise: the caller keeps the message for later).
+// (MQTT_NOT_CONNECTED otherwise: the caller keeps the message for later). MQTT_BAD_MESSAGE is the
+// message's own fault, which no retry mends; *why (may be null) then says it in words ("the
+// topic holds a wildcard (+ or #)", "the topic is not valid UTF-8", "the topic is 70000 bytes
+// long, more than MQTT's 65535").
 int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                int *messageId);
+                int *messageId, std::string *why = nullptr);
 bool MqttConnected();

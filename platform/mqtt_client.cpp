@@ -5,6 +5,13 @@
 // stop can wake it. Ours calls mosquitto_loop, and after any loss waits 1 s doubling up to 30 s
 // on a condition that MqttStop wakes, then connects again.
 //
+// libmosquitto looks the broker's name up inside its connect call, where nothing can interrupt
+// it: a resolver that does not answer would hold the thread, and MqttStop with it, for as long
+// as the resolver likes. So each attempt first looks the name up itself (platform/host_lookup.h),
+// waiting only while the client is not being stopped; libmosquitto's own lookup then follows one
+// that has just been answered. And since a broker that takes the connection and never answers
+// would otherwise be given up only after a keep-alive, an attempt without CONNACK ends sooner.
+//
 // libmosquitto's callbacks run on the network thread (on_publish of a QoS 0 message and log lines
 // also on the publishing thread): they only note what happened, under a lock, and queue events
 // for MqttTakeEvents.
@@ -26,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_lookup.h"
 #include "platform/mqtt.h"
 #include "platform/mqtt_settings.h"
 #include "platform/test_seams.h"
@@ -46,6 +54,12 @@ constexpr auto kStopGrace = std::chrono::milliseconds(900);
 // answers while mosquitto_publish is still returning); a few are plenty.
 constexpr std::size_t kEarlyAckLimit = 64;
 constexpr std::size_t kAttemptErrorLimit = 8;
+// How long an attempt waits for the broker's name, and then for its CONNACK (at most a
+// keep-alive, after which libmosquitto gives up by itself).
+constexpr auto kLookupWait = std::chrono::seconds(10);
+constexpr int kConnackWaitSeconds = 10;
+// Serve's result when the CONNACK did not come in time; none of libmosquitto's.
+constexpr int kNoConnack = -1000;
 // Where the system's CAs are, for mqtts:// with no CA file of its own.
 constexpr const char *kSystemCaFolder = "/etc/ssl/certs";
 
@@ -77,6 +91,25 @@ std::string ErrorLineReason(const std::string &line) {
     return AsReason(line);
 }
 
+// Why libmosquitto refused to send a message, in words: always the message's own fault.
+std::string RefusalReason(int result, const std::string &topic, const std::string &payload,
+                          int qos) {
+    constexpr std::size_t kLongestTopic = 65535;  // MQTT's strings carry a 16-bit length
+    if (topic.size() > kLongestTopic) {
+        return "the topic is " + std::to_string(topic.size()) + " bytes long, more than MQTT's " +
+               std::to_string(kLongestTopic);
+    }
+    switch (result) {
+    case MOSQ_ERR_MALFORMED_UTF8: return "the topic is not valid UTF-8";
+    case MOSQ_ERR_PAYLOAD_SIZE:
+    case MOSQ_ERR_OVERSIZE_PACKET:
+        return "the message of " + std::to_string(payload.size()) +
+               " bytes is larger than MQTT or the broker takes";
+    case MOSQ_ERR_QOS_NOT_SUPPORTED: return "the broker does not take QoS " + std::to_string(qos);
+    default: return topic.empty() ? "the topic is empty" : "the topic holds a wildcard (+ or #)";
+    }
+}
+
 class Connection {
 public:
     explicit Connection(const MqttEndpoint &endpoint, int keepAliveSeconds)
@@ -98,12 +131,15 @@ public:
     void End(bool clean);
 
     int Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                int *messageId);
+                int *messageId, std::string *why);
     bool Connected() const { return connected_; }
 
 private:
     void Run();
-    // Drives one connection until it fails or the client stops; libmosquitto's result.
+    // One attempt, from the name lookup to the connection's end; why it ended, in words.
+    std::string Attempt(bool &connectCalled);
+    // Drives one connection until it fails or the client stops; libmosquitto's result, or
+    // kNoConnack.
     int Serve();
     // Waits `seconds` or until a stop; false on a stop.
     bool WaitBeforeRetry(int seconds);
@@ -117,6 +153,7 @@ private:
 
     MqttEndpoint endpoint_;
     int keepAliveSeconds_;
+    int connackWaitSeconds_ = std::min(kConnackWaitSeconds, keepAliveSeconds_);
     mosquitto *mosq_ = nullptr;
     std::thread thread_;
     std::atomic<bool> connected_{false};
@@ -187,8 +224,8 @@ int Connection::Configure(const MqttSettings &settings, std::string *why) {
 
 void Connection::Run() {
     int retrySeconds = kFirstRetrySeconds;
-    bool first = true;
-    while (!stopping_) {
+    bool connectCalled = false;
+    for (bool first = true; !stopping_; first = false) {
         if (!first) {
             if (!WaitBeforeRetry(retrySeconds)) break;
             retrySeconds = std::min(retrySeconds * 2, kLastRetrySeconds);
@@ -199,22 +236,35 @@ void Connection::Run() {
             attemptErrors_.clear();
         }
         reachedBroker_ = false;
-        int result = first ? mosquitto_connect_async(mosq_, endpoint_.host.c_str(), endpoint_.port,
-                                                     keepAliveSeconds_)
-                           : mosquitto_reconnect_async(mosq_);
-        int error = errno;
-        first = false;
-        if (result == MOSQ_ERR_SUCCESS) {
-            result = Serve();
-            error = errno;
-        }
+        const std::string reason = Attempt(connectCalled);
         if (stopping_) break;
-        ConnectionDown(ReasonFor(result, error));
+        ConnectionDown(reason);
         if (reachedBroker_) retrySeconds = kFirstRetrySeconds;
     }
 }
 
+std::string Connection::Attempt(bool &connectCalled) {
+    platform::detail::AddressList addresses;
+    std::string why;
+    if (platform::detail::LookUpHost(
+            endpoint_.host, endpoint_.port, Clock::now() + kLookupWait,
+            [this] { return stopping_.load(); }, addresses, why) != 0) {
+        return why;
+    }
+    int result = connectCalled ? mosquitto_reconnect_async(mosq_)
+                               : mosquitto_connect_async(mosq_, endpoint_.host.c_str(),
+                                                         endpoint_.port, keepAliveSeconds_);
+    int error = errno;
+    connectCalled = true;
+    if (result == MOSQ_ERR_SUCCESS) {
+        result = Serve();
+        error = errno;
+    }
+    return ReasonFor(result, error);
+}
+
 int Connection::Serve() {
+    const Clock::time_point connackBy = Clock::now() + std::chrono::seconds(connackWaitSeconds_);
     for (;;) {
         const int result = mosquitto_loop(mosq_, kLoopWakeMs, 1);
         if (abandon_) return result;
@@ -224,6 +274,7 @@ int Connection::Serve() {
             continue;
         }
         if (result != MOSQ_ERR_SUCCESS) return result;
+        if (!reachedBroker_ && Clock::now() >= connackBy) return kNoConnack;
     }
 }
 
@@ -246,6 +297,14 @@ std::string Connection::ReasonFor(int result, int error) {
         }
         if (tls.empty()) return details;
         return "TLS: " + tls + (details.empty() ? "" : " (" + details + ")");
+    }
+    // libmosquitto gives up on a silent broker after a keep-alive, with no words of its own.
+    if (result == kNoConnack) {
+        return "no CONNACK within " + std::to_string(connackWaitSeconds_) + " s";
+    }
+    if (result == MOSQ_ERR_KEEPALIVE) {
+        return reachedBroker_ ? "no ping reply within " + std::to_string(keepAliveSeconds_) + " s"
+                              : "no CONNACK within " + std::to_string(connackWaitSeconds_) + " s";
     }
     if (result == MOSQ_ERR_ERRNO) return AsReason(std::strerror(error));
     return AsReason(mosquitto_strerror(result));
@@ -280,8 +339,14 @@ void Connection::End(bool clean) {
 }
 
 int Connection::Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                        int *messageId) {
-    if (qos != 0 && qos != 1) return MQTT_BAD_MESSAGE;
+                        int *messageId, std::string *why) {
+    const auto refused = [&](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return MQTT_BAD_MESSAGE;
+    };
+    if (qos != 0 && qos != 1) return refused("QoS " + std::to_string(qos) + " is not 0 or 1");
+    // libmosquitto takes the topic as a C string: a NUL byte would cut it short unseen.
+    if (topic.find('\0') != std::string::npos) return refused("the topic holds a NUL byte");
     if (!connected_) return MQTT_NOT_CONNECTED;
     unsigned connection = 0;
     {
@@ -299,7 +364,7 @@ int Connection::Publish(const std::string &topic, const std::string &payload, in
     case MOSQ_ERR_MALFORMED_UTF8:
     case MOSQ_ERR_PAYLOAD_SIZE:
     case MOSQ_ERR_OVERSIZE_PACKET:
-    case MOSQ_ERR_QOS_NOT_SUPPORTED: return MQTT_BAD_MESSAGE;
+    case MOSQ_ERR_QOS_NOT_SUPPORTED: return refused(RefusalReason(result, topic, payload, qos));
     default: return MQTT_SYSTEM_ERROR;
     }
     const std::lock_guard lock(mutex_);
@@ -423,9 +488,9 @@ std::vector<MqttEvent> MqttTakeEvents() {
 }
 
 int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,
-                int *messageId) {
+                int *messageId, std::string *why) {
     if (!current) return MQTT_NOT_STARTED;
-    return current->Publish(topic, payload, qos, retain, messageId);
+    return current->Publish(topic, payload, qos, retain, messageId, why);
 }
 
 bool MqttConnected() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/private_file.h"
 
 namespace platform::detail {
 
@@ -118,6 +119,10 @@ int CheckMqttSettings(const MqttSettings &settings, MqttEndpoint *endpoint, std:
     if (!CheckReadable("CA file", settings.caFile, &checked.caFile, why) ||
         !CheckReadable("client certificate", settings.certFile, &checked.certFile, why) ||
         !CheckReadable("client key", settings.keyFile, &checked.keyFile, why)) {
+        return MQTT_BAD_SETTINGS;
+    }
+    // The key is held to the rule the password file is held to: private, or refused.
+    if (!settings.keyFile.empty() && !PrivateToOwner("client key", settings.keyFile, why)) {
         return MQTT_BAD_SETTINGS;
     }
     if (!settings.password.empty() && settings.user.empty()) {

@@ -9,15 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/deadline.h"
+#include "platform/host_lookup.h"
 #include "platform/interrupt.h"
 #include "platform/tcp.h"
 #include "platform/tcp_connections.h"
@@ -34,69 +31,14 @@ constexpr int kDefaultConnectTimeoutMs = 5000;
 // Why the last connection attempt failed, in words.
 std::string lastConnectError;
 
-struct AddressListDeleter {
-    void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+using platform::detail::AddressList;
 
-// A name lookup that runs on a thread of its own, so that a resolver that does not answer (a
-// DNS server gone with the network) cannot hold the program's thread past the connection's
-// deadline. The lookup owns this through a shared pointer: when the caller stops waiting, the
-// thread finishes on its own and frees what it found.
-struct Lookup {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    int status = 0;
-    addrinfo *found = nullptr;
-    ~Lookup() {
-        if (found != nullptr) {
-            ::freeaddrinfo(found);
-        }
-    }
-};
-
-// The addresses of `host`, found before `deadline`. A numeric address is taken at once.
+// The addresses of `host`, found before `deadline`; a program asked to end does not wait for the
+// resolver.
 int Resolve(const char *host, int port, const Deadline &deadline, AddressList &addresses) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
-    const std::string service = std::to_string(port);
-    addrinfo *found = nullptr;
-    if (::getaddrinfo(host, service.c_str(), &hints, &found) == 0) {
-        addresses.reset(found);
-        return 0;
-    }
-    hints.ai_flags = AI_NUMERICSERV;
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, name = std::string(host), service, hints] {
-        addrinfo *list = nullptr;
-        const int status = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &list);
-        const std::lock_guard<std::mutex> lock(lookup->mutex);
-        lookup->status = status;
-        lookup->found = list;
-        lookup->done = true;
-        lookup->finished.notify_one();
-    }).detach();
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    // In slices, so that a program asked to end does not wait for the resolver.
-    const auto slice = std::chrono::milliseconds(100);
-    while (!lookup->done && !deadline.Passed() && !platform::detail::InterruptRaised()) {
-        lookup->finished.wait_until(lock, std::min(deadline.End(), Deadline::Clock::now() + slice),
-                                    [&] { return lookup->done; });
-    }
-    if (!lookup->done) {
-        lastConnectError = "the name cannot be resolved: no answer in time";
-        return EAI_AGAIN;
-    }
-    if (lookup->status != 0) {
-        lastConnectError =
-            std::string("the name cannot be resolved: ") + ::gai_strerror(lookup->status);
-        return lookup->status;
-    }
-    addresses.reset(std::exchange(lookup->found, nullptr));
-    return 0;
+    return platform::detail::LookUpHost(
+        host, port, deadline.End(), [] { return platform::detail::InterruptRaised(); }, addresses,
+        lastConnectError);
 }
 
 enum class Wait {

@@ -1,5 +1,7 @@
 #include "platform/tcp_tls.h"
 
+#include "platform/private_file.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -109,6 +111,10 @@ TlsSessionPtr NewTlsSession(int fd, const std::string &host, const TcpTlsSetting
     if (Given(settings.certificateFile) || Given(settings.keyFile)) {
         if (!Given(settings.certificateFile) || !Given(settings.keyFile)) {
             why = "TLS needs the client certificate and its key together";
+            return nullptr;
+        }
+        // A key others may read is refused, as the MQTT password file and key are.
+        if (!PrivateToOwner("the client key", settings.keyFile, &why)) {
             return nullptr;
         }
         if (SSL_CTX_use_certificate_chain_file(context, settings.certificateFile) != 1) {

@@ -9,6 +9,7 @@
 #include <compare>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ std::string RecordTopic(std::string_view prefix, const RecordFacts &facts);
 std::string StatusTopic(std::string_view prefix, std::string_view coordinatorSerial);
 // A prefix as a setting may hold it: true when topics can be made with it.
 bool IsTopicPrefix(std::string_view prefix);
+// What IsTopicPrefix takes, in words, for a message that refuses a prefix.
+inline constexpr const char *kTopicPrefixRule =
+    "a topic prefix: levels of printable ASCII without blanks, + or #, joined by / (no empty "
+    "level), not beginning with $";
 
 // The record as one line of JSON (UTF-8, no line feed or tab in it), an object with the keys
 //   "coordinator"  text    the coordinator's serial number
@@ -165,6 +170,12 @@ public:
         bool disconnected = false;  // a connection was lost, or refused
         std::string reason;         // why, in words, for a loss or a refusal
         long acknowledged = 0;      // messages acknowledged
+        // Messages the MQTT client refused to send (a topic or a payload that MQTT cannot
+        // carry): each is set aside, that is counted here once, passed over and acknowledged in
+        // the spool, so that the messages after it flow. A refusal is the message's own fault
+        // and would come again at every try, where a lost connection only delays.
+        long setAside = 0;
+        std::string setAsideReason;  // the first one's, in words, with its topic
     };
     // Takes the client's events, and sends the spool's next messages up to the window.
     Changes Pump();
@@ -173,29 +184,43 @@ public:
     long Pending() const;  // taken and not yet acknowledged
     long InFlight() const { return static_cast<long>(inFlight_.size()); }
     long NotSpooled() const { return notSpooled_; }
+    long SetAside() const { return setAside_; }  // messages set aside so far
     bool SpoolFull() const;
     long SpoolBytes() const;
     std::string SpoolError() const;
 
 private:
     struct Sent {
-        int messageId;
+        int messageId;  // kSetAsideId for a message set aside
         SpoolPosition end;
         bool acknowledged;
     };
+    static constexpr int kSetAsideId = -1;
 
     void SendWhatMayGo();
     void SendStatus();
     void Acknowledged(int messageId);
+    void PutAside(const SpoolEntry &entry, const std::string &why);
+    // Moves the spool's cursor over the messages acknowledged in order from the oldest.
+    void MoveCursor();
 
     std::unique_ptr<Spool> spool_;
     std::size_t window_;
     std::deque<Sent> inFlight_;
+    // Read from the spool, and not sent for a passing fault of the client: sent first next time.
+    std::optional<SpoolEntry> held_;
     std::string statusTopic_;
     std::string statusPayload_;
     bool statusSent_ = false;
     bool connected_ = false;
     long notSpooled_ = 0;
+    long setAside_ = 0;
+    // The refusals not yet handed out by Pump (Take sends too).
+    long setAsideUnsaid_ = 0;
+    std::string setAsideReasonUnsaid_;
+    // The end of the last message set aside: one read again after a reconnect (the cursor had
+    // not yet passed it) is passed over again, but neither counted nor said twice.
+    SpoolPosition setAsideThrough_{};
 };
 
 }  // namespace publish

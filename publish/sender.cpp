@@ -10,6 +10,15 @@ namespace publish {
 namespace {
 
 constexpr int kQosAtLeastOnce = 1;
+// A refused message's topic is named in its reason up to this many bytes: it may be the very
+// thing that is too long.
+constexpr std::size_t kTopicShownBytes = 80;
+
+std::string Shown(const std::string &topic) {
+    if (topic.size() <= kTopicShownBytes) return "\"" + topic + "\"";
+    return "\"" + topic.substr(0, kTopicShownBytes) + "...\" (" + std::to_string(topic.size()) +
+           " bytes)";
+}
 
 }  // namespace
 
@@ -47,6 +56,7 @@ Sender::Changes Sender::Pump() {
             // What was in flight on the old connection is sent again from the cursor; the
             // acknowledgements of that connection will not come.
             inFlight_.clear();
+            held_.reset();
             spool_->RewindToAcknowledged();
             statusSent_ = false;
             break;
@@ -65,6 +75,8 @@ Sender::Changes Sender::Pump() {
         SendStatus();
     }
     SendWhatMayGo();
+    changes.setAside = std::exchange(setAsideUnsaid_, 0);
+    changes.setAsideReason = std::exchange(setAsideReasonUnsaid_, {});
     return changes;
 }
 
@@ -85,17 +97,33 @@ std::string Sender::SpoolError() const {
 }
 
 void Sender::SendWhatMayGo() {
-    SpoolEntry entry;
-    while (connected_ && inFlight_.size() < window_ && spool_->Next(&entry)) {
+    // At most a window's worth is looked at in one call, so that a long run of refused messages
+    // does not hold up the program's thread.
+    for (std::size_t looked = 0; connected_ && inFlight_.size() < window_ && looked < window_;
+         ++looked) {
+        SpoolEntry entry;
+        if (held_) {
+            entry = std::move(*held_);
+            held_.reset();
+        } else if (!spool_->Next(&entry)) {
+            return;
+        }
         int messageId = 0;
-        if (MqttPublish(entry.topic, entry.payload, kQosAtLeastOnce, false, &messageId) !=
-            MQTT_OK) {
+        std::string why;
+        switch (MqttPublish(entry.topic, entry.payload, kQosAtLeastOnce, false, &messageId, &why)) {
+        case MQTT_OK: inFlight_.push_back({messageId, entry.end, false}); break;
+        case MQTT_BAD_MESSAGE: PutAside(entry, why); break;
+        case MQTT_NOT_CONNECTED:
+        case MQTT_NOT_STARTED:
             // The connection went meanwhile: its Disconnected event is on its way, and the
             // next connection sends this one again from the cursor.
             connected_ = false;
             return;
+        default:
+            // A fault of the client that may pass (memory): tried again at the next call.
+            held_ = std::move(entry);
+            return;
         }
-        inFlight_.push_back({messageId, entry.end, false});
     }
 }
 
@@ -104,8 +132,24 @@ void Sender::SendStatus() {
         return;
     }
     int messageId = 0;
-    statusSent_ =
-        MqttPublish(statusTopic_, statusPayload_, kQosAtLeastOnce, true, &messageId) == MQTT_OK;
+    const int result =
+        MqttPublish(statusTopic_, statusPayload_, kQosAtLeastOnce, true, &messageId, nullptr);
+    // A refused status would be refused again at every try.
+    statusSent_ = result == MQTT_OK || result == MQTT_BAD_MESSAGE;
+}
+
+void Sender::PutAside(const SpoolEntry &entry, const std::string &why) {
+    if (setAsideThrough_ < entry.end) {
+        setAsideThrough_ = entry.end;
+        ++setAside_;
+        if (setAsideUnsaid_++ == 0) {
+            setAsideReasonUnsaid_ = why + ", topic " + Shown(entry.topic);
+        }
+    }
+    // In its place among the messages in flight, so that the cursor passes it only once those
+    // before it are acknowledged.
+    inFlight_.push_back({kSetAsideId, entry.end, true});
+    MoveCursor();
 }
 
 void Sender::Acknowledged(int messageId) {
@@ -115,6 +159,10 @@ void Sender::Acknowledged(int messageId) {
         return;  // the status message, or one of a connection that is gone
     }
     found->acknowledged = true;
+    MoveCursor();
+}
+
+void Sender::MoveCursor() {
     // The cursor moves over what is acknowledged in order: a later message acknowledged before
     // an earlier one waits for it.
     SpoolPosition through{};

@@ -231,37 +231,80 @@ TEST_F(PublishingProcess, AWrongPasswordIsSaidAndPollingGoesOn) {
     EXPECT_EQ(station.WaitForExit(), 0) << Log();
 }
 
-// Settings that cannot work end the start with status 2 and say why, before anything is polled.
+// Settings that cannot work end the start with status 2 and say why, once, before anything is
+// polled.
 TEST_F(PublishingProcess, BadSettingsStopTheStartWithTheirReason) {
-    WriteBytes(Scratch("open-password"), "pw\n");
-    std::filesystem::permissions(Scratch("open-password"), std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::group_read |
-                                                               std::filesystem::perms::others_read);
+    const auto withMode = [&](const char *name, std::filesystem::perms mode) {
+        WriteBytes(Scratch(name), "secret\n");
+        std::filesystem::permissions(Scratch(name), mode);
+        return Scratch(name).string();
+    };
+    using std::filesystem::perms;
+    const std::string openPassword =
+        withMode("open-password", perms::owner_read | perms::group_read | perms::others_read);
+    const std::string certificate = withMode("client.crt", perms::owner_read | perms::others_read);
+    const std::string openKey = withMode("client.key", perms::owner_read | perms::group_read);
     struct Case {
         const char *what;
         std::vector<std::string> arguments;
-        const char *said;
+        const char *stationSettings;
+        std::string said;
+        bool refusedByTheOptions;  // said as a bad option, not as "Publishing not started"
     };
     const std::vector<Case> cases = {
-        {"unknown scheme", {"--mqtt", "http://localhost:1"}, "unknown scheme"},
+        {"unknown scheme", {"--mqtt", "http://localhost:1"}, "", "unknown scheme", false},
         {"missing CA file",
          {"--mqtt", "mqtts://localhost:1", "--mqtt-ca", Scratch("nowhere.pem").string()},
-         "nowhere.pem"},
+         "",
+         "nowhere.pem",
+         false},
         {"password file open to others",
+         {"--mqtt", "mqtt://localhost:1", "--mqtt-user", "u", "--mqtt-password-file", openPassword},
+         "",
+         "chmod 600",
+         false},
+        {"missing password file",
          {"--mqtt", "mqtt://localhost:1", "--mqtt-user", "u", "--mqtt-password-file",
-          Scratch("open-password").string()},
-         "chmod 600"},
+          Scratch("no-password").string()},
+         "",
+         "no-password cannot be read: No such file or directory",
+         false},
+        {"client key open to others",
+         {"--mqtt", "mqtts://localhost:1", "--mqtt-cert", certificate, "--mqtt-key", openKey},
+         "",
+         "client key \"" + openKey +
+             "\" can be read or written by others than its owner: make it private (chmod 600)",
+         false},
+        {"topic prefix in the station settings",
+         {"--mqtt", "mqtt://localhost:1"},
+         "# MqttTopicPrefix \"plant/\"\n",
+         "the topic prefix \"plant/\" cannot begin a topic",
+         false},
+        {"topic prefix on the command line",
+         {"--mqtt", "mqtt://localhost:1", "--mqtt-prefix", "my plant"},
+         "",
+         "--mqtt-prefix: expected a topic prefix",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        WriteBytes(DataFolder() / "GKM72 station.kfg", c.stationSettings);
         ProgramUnderTest program(Folder());
         std::vector<std::string> arguments = {"--headless", "port:3"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ASSERT_TRUE(program.StartProgram(
-            {.arguments = arguments, .ports = {{3, Scratch("coordinator").string()}}}));
+        // As a station runs, without the test mode's self-answering popups.
+        ASSERT_TRUE(program.StartProgram({.arguments = arguments,
+                                          .ports = {{3, Scratch("coordinator").string()}},
+                                          .environment = {{"GKM72_TEST_REPORT", ""}}}));
         EXPECT_EQ(program.WaitForExit(), 2);
-        EXPECT_NE(program.Log().find(c.said), std::string::npos) << program.Log();
-        EXPECT_NE(program.Log().find("Publishing not started"), std::string::npos) << program.Log();
+        const std::string log = program.Log();
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        std::size_t said = 0;
+        for (std::size_t at = log.find("Publishing not started"); at != std::string::npos;
+             at = log.find("Publishing not started", at + 1)) {
+            ++said;
+        }
+        EXPECT_EQ(said, c.refusedByTheOptions ? 0u : 1u) << log;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "platform/mqtt_settings.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
+#include "slow_name_lookup.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/scratch_folder.h"
@@ -168,6 +171,89 @@ TEST_F(MqttTest, ABrokerThatDiesIsReportedAndTheClientReconnectsWhenItIsBack) {
     ASSERT_TRUE(broker_.Restart()) << broker_.Problem();
     ASSERT_TRUE(events_.WaitFor(MqttEventKind::Connected)) << "no reconnect by itself";
     PublishAndSeeItAcknowledged("gkm72/x");
+}
+
+// An exit does not wait out a resolver that does not answer: the client is stopped at once while
+// it waits for the broker's name.
+TEST_F(MqttTest, StopIsPromptWhileTheBrokersNameIsStillBeingLookedUp) {
+    const int begun = platformtest::SlowLookupsBegun();
+    StartClient({.url = "mqtt://broker.slow-lookup.test"});
+    const auto asked = Clock::now();
+    while (platformtest::SlowLookupsBegun() == begun && Clock::now() - asked < kPatience) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(platformtest::SlowLookupsBegun(), begun);
+    const auto stopping = Clock::now();
+    MqttStop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2))
+        << "MqttStop waited for the resolver, which answers after "
+        << platformtest::kSlowLookup.count() << " s";
+}
+
+// Why a connection fails, in words, and soon: a name that is unknown, a broker that takes the
+// connection and never answers it, one that stops answering once connected.
+TEST_F(MqttTest, AFailedConnectionSaysWhyInWords) {
+    StartBroker();
+    const auto pause = [&](int signal) { ::kill(broker_.Pid(), signal); };
+    const struct {
+        const char *name;
+        std::string url;
+        bool pausedBeforeConnecting;
+        bool pausedOnceConnected;
+        int keepAliveSeconds;
+        const char *reason;
+    } cases[] = {
+        {"unknown name", "mqtt://broker.unknown-name.test", false, false, 30,
+         "the name cannot be resolved: Name or service not known"},
+        // Sooner than the keep-alive, after which libmosquitto would give up by itself.
+        {"no CONNACK", broker_.Url(), true, false, 30, "no CONNACK within 10 s"},
+        {"no ping reply", broker_.Url(), false, true, 5, "no ping reply within 5 s"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pausedBeforeConnecting) pause(SIGSTOP);
+        StartClient({.url = c.url, .keepAliveSeconds = c.keepAliveSeconds});
+        if (c.pausedOnceConnected) {
+            ASSERT_TRUE(events_.WaitFor(MqttEventKind::Connected));
+            pause(SIGSTOP);
+        }
+        const std::optional<MqttEvent> failed = events_.WaitFor(MqttEventKind::Disconnected);
+        pause(SIGCONT);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->reason, c.reason);
+        MqttStop();
+    }
+}
+
+// A message MQTT cannot carry is the message's fault, told apart from a lost connection: it is
+// refused with its reason in words, and the connection goes on.
+TEST_F(MqttTest, AMessageMqttCannotCarryIsRefusedWithItsReasonAndTheConnectionStays) {
+    StartBroker();
+    StartClient();
+    ASSERT_TRUE(events_.WaitFor(MqttEventKind::Connected));
+    const struct {
+        const char *name;
+        std::string topic;
+        const char *reason;
+    } cases[] = {
+        {"+", "gkm72/+/record", "the topic holds a wildcard (+ or #)"},
+        {"#", "gkm72/#", "the topic holds a wildcard (+ or #)"},
+        {"not UTF-8", "gkm72/\xC3(/record", "the topic is not valid UTF-8"},
+        // Cut short at the NUL, it would go out under another topic.
+        {"NUL", std::string("gkm72/a\0b", 9), "the topic holds a NUL byte"},
+        {"too long", "gkm72/" + std::string(70000, 'x'),
+         "the topic is 70006 bytes long, more than MQTT's 65535"},
+        {"empty", "", "the topic is empty"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int id = 0;
+        std::string why;
+        EXPECT_EQ(MqttPublish(c.topic, "x", 1, false, &id, &why), MQTT_BAD_MESSAGE);
+        EXPECT_EQ(why, c.reason);
+    }
+    EXPECT_TRUE(MqttConnected());
+    PublishAndSeeItAcknowledged("gkm72/after");
 }
 
 // The retained will tells a subscriber that comes later whether the station died or said goodbye.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/event_hooks.h"
 #include "platform/platform.h"
 #include "platform/unique_fd.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -291,6 +294,43 @@ TEST(TcpConnect, ServerThatDoesNotAnswerTimesOut) {
               TCP_TIMEOUT);
     EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_LT(SecondsSince(start), 1.5);
+}
+
+// The station's key for a TLS relay is held to the rule the MQTT password file is held to: one
+// that its group or everyone may read is refused with the reason, and never shown to a server.
+TEST(TcpTls, AClientKeyOthersMayReadIsRefusedWithTheReason) {
+    testsupport::ScratchFolder folder("gkm72-tcp-tls");
+    testsupport::TestCertificates certificates;
+    ASSERT_TRUE(certificates.Make(folder.Path("certificates"))) << certificates.Problem();
+    const std::string ca = certificates.authority.certificate.string();
+    const std::string certificate = certificates.client.certificate.string();
+    const std::string key = certificates.client.key.string();
+    using std::filesystem::perms;
+    const struct {
+        perms mode;
+        int result;
+        std::string why;
+    } cases[] = {
+        // A private key goes on to the handshake, which this listener never answers.
+        {perms::owner_read | perms::owner_write, TCP_TIMEOUT, "no TLS handshake in time"},
+        {perms::owner_read | perms::group_read, TCP_CONNECT_FAILED,
+         "the client key \"" + key +
+             "\" can be read or written by others than its owner: make it private (chmod 600)"},
+        {perms::owner_read | perms::others_write, TCP_CONNECT_FAILED, "make it private"},
+    };
+    Listener relay;
+    ASSERT_NE(relay.Port(), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        std::filesystem::permissions(key, c.mode);
+        const TcpTlsSettings settings{ca.c_str(), certificate.c_str(), key.c_str()};
+        unsigned handle = 0;
+        EXPECT_EQ(ConnectToTCPServerTls(&handle, relay.Port(), "127.0.0.1", &settings, nullptr,
+                                        nullptr, 500),
+                  c.result);
+        EXPECT_NE(std::string(GetTCPSystemErrorString()).find(c.why), std::string::npos)
+            << GetTCPSystemErrorString();
+    }
 }
 
 }  // namespace

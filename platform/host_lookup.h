@@ -1,0 +1,30 @@
+// Inside the run-time layer: a host name looked up on a thread of its own, so that a resolver
+// that does not answer (a DNS server gone with the network) holds no caller longer than it
+// chooses to wait. A lookup the caller stops waiting for finishes on its thread by itself and
+// frees what it found; it touches nothing else, so it may even outlive the program's end.
+// The TCP client and the MQTT client both connect through it.
+#pragma once
+
+#include <netdb.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::detail {
+
+struct AddressListDeleter {
+    void operator()(addrinfo *list) const { ::freeaddrinfo(list); }
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
+
+// The TCP addresses of `host` (a name, or a numeric address, which is taken at once) for `port`,
+// in the resolver's order, into `addresses`: 0, or the resolver's EAI_ code with the reason in
+// words in `why` ("the name cannot be resolved: Name or service not known"). EAI_AGAIN with
+// "the name cannot be resolved: no answer in time" when `until` passes first, or when
+// `stopWaiting`, asked at least every 100 ms, says so.
+int LookUpHost(const std::string &host, int port, std::chrono::steady_clock::time_point until,
+               const std::function<bool()> &stopWaiting, AddressList &addresses, std::string &why);
+
+}  // namespace platform::detail
