@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/support/relay_peer.h"
 #include "tests/support/relay_process.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
 #include "tests/support/text_files.h"
 
 namespace {
@@ -124,22 +126,45 @@ TEST(RelayAudit, ConnectionsAndRefusalsAreAppendedToTheLog) {
     EXPECT_FALSE(Has(stderrText, "connected from")) << stderrText;
 }
 
-TEST(RelayReadOnly, RefusesThePowerCommandAndLetsRecordsThrough) {
+TEST(RelayReadOnly, RefusesWhatChangesTheCoordinatorAndLetsReadsThrough) {
     EchoingLine line({"--read-only"});
     ASSERT_NE(line.port, 0) << line.relay.Stderr();
     RawRelayClient client(line.port);
-    const std::string record = CommandFrame(0x82, "");
     const std::string queue = CommandFrame(0x81, "");
+    const std::string identify = CommandFrame(0x03, "");
     EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x83, "0100"))), "c00040006");
+    EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x82, ""))), "c00040006");  // the record fetch
     EXPECT_EQ(client.Exchange(Packet(std::string("\x31G0000FF\x88", 9))), "c00040006");
     EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x0C, ""))), "c00040006");  // upgrade loader
-    EXPECT_EQ(client.Exchange(Packet(record)), Packet("R" + record));
     EXPECT_EQ(client.Exchange(Packet(queue)), Packet("R" + queue));
+    EXPECT_EQ(client.Exchange(Packet(identify)), Packet("R" + identify));
     // Only what passed reached the line.
-    EXPECT_EQ(line.instrument.Received(), Framed(record) + Framed(queue));
+    EXPECT_EQ(line.instrument.Received(), Framed(queue) + Framed(identify));
     const std::string log = line.Stop();
     EXPECT_TRUE(Has(log, "command 83")) << log;
+    EXPECT_TRUE(Has(log, "command 82")) << log;
     EXPECT_TRUE(Has(log, "not a command frame")) << log;
+}
+
+// An observer on a read-only relay sees how many records wait, but cannot take one from the
+// station that records them: the coordinator hands each record out once.
+TEST(RelayReadOnly, TakesNoRecordOffTheCoordinatorsQueue) {
+    testsupport::SimulatorProcess simulator;
+    ASSERT_TRUE(simulator.StartSimulator({.arguments = {"--meters", "2", "--always-full"}}));
+    RelayProcess relay;
+    const int port = relay.StartRelay(simulator.Line(), {.arguments = {"--read-only"}});
+    ASSERT_NE(port, 0) << relay.Stderr();
+    {
+        RawRelayClient client(port);
+        const std::string size = client.Exchange(Packet(CommandFrame(0x81)));
+        EXPECT_EQ(size.substr(0, 1), "b") << size;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x82))), "c00040006") << i;
+    }
+    relay.Stop();
+    const std::optional<testsupport::SimulatorRecords> records = simulator.StopAndReadRecords();
+    ASSERT_TRUE(records.has_value()) << simulator.Stderr();
+    EXPECT_EQ(records->delivered, 0) << simulator.Stderr();
 }
 
 }  // namespace

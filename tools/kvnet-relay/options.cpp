@@ -66,9 +66,12 @@ gkmcli::ProgramText ProgramText() {
             "  beyond the loopback interface should let in only known networks (--allow)\n"
             "  and known stations (--tls-cert, --tls-key, --tls-client-ca: TLS 1.2 or\n"
             "  newer, and only clients whose certificate the CA signed); inside TLS the\n"
-            "  messages are the same. --read-only lets through identification, queue\n"
-            "  reads, record fetches and other reads, and answers everything else (the\n"
-            "  power command, writes, service frames, the upgrade loader) with 0006.\n"
+            "  messages are the same. --read-only lets through identification, the\n"
+            "  queue's size and other reads, and answers everything else with 0006: the\n"
+            "  record fetch (it takes the record off the coordinator's queue, away from\n"
+            "  the station that records it), the power command, writes, service frames,\n"
+            "  the upgrade loader. Observers get the records from the station's MQTT\n"
+            "  broker, not from a second poller.\n"
             "  Every connection (address, certificate subject, start and end) and every\n"
             "  refusal is logged, time-stamped, on stderr or in the --log file.\n"
             "\n"
@@ -123,8 +126,9 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
         },
         "append the audit lines (connections, refusals) to FILE instead of stderr");
     app.add_flag("--read-only", options.readOnly,
-                 "let only frames that read through (identify, queue reads, records); refuse "
-                 "everything that changes an instrument with error 0006");
+                 "let only frames that read through (identify, the queue's size, values); "
+                 "refuse with error 0006 everything that changes an instrument, the record "
+                 "fetch included");
     CLI::Option *certificate = gkmcli::AddValueOption(
         app, "--tls-cert", "FILE", "a PEM file",
         [&options](const std::string &value) {
