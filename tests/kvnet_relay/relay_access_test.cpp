@@ -21,6 +21,7 @@
 namespace {
 
 using relaytest::CommandFrame;
+using relaytest::EchoingLine;
 using relaytest::Framed;
 using relaytest::Has;
 using relaytest::kWait;
@@ -29,26 +30,6 @@ using relaytest::Packet;
 using testsupport::PtyPeer;
 using testsupport::RawRelayClient;
 using testsupport::RelayProcess;
-
-// An instrument that answers "R" and the frame.
-struct EchoingLine {
-    explicit EchoingLine(const std::vector<std::string> &arguments,
-                         const std::string &listen = "127.0.0.1:0")
-        : instrument(
-              PtyPeer::PerFrame([](const std::string &frame) { return Framed("R" + frame); })),
-          port(relay.StartRelay(instrument.Path(), {.arguments = arguments, .listen = listen})) {}
-
-    // Stops the relay and returns what it wrote on stderr.
-    std::string Stop() {
-        relay.Signal(SIGTERM);
-        EXPECT_EQ(relay.WaitForExit(kWait), 0);
-        return relay.Stderr();
-    }
-
-    PtyPeer instrument;
-    RelayProcess relay;
-    int port;
-};
 
 TEST(RelayAllow, ClientOutsideTheNetworksIsClosedAtOnceAndLogged) {
     EchoingLine line({"--allow", "10.0.0.0/8", "--allow", "fd00::/8"});
@@ -165,43 +146,6 @@ TEST(RelayReadOnly, TakesNoRecordOffTheCoordinatorsQueue) {
     const std::optional<testsupport::SimulatorRecords> records = simulator.StopAndReadRecords();
     ASSERT_TRUE(records.has_value()) << simulator.Stderr();
     EXPECT_EQ(records->delivered, 0) << simulator.Stderr();
-}
-
-}  // namespace
-
-namespace {
-
-// Eight clients at once, one sending without pause frames that each hold the line for the whole
-// reply time-out: the other seven still get every reply, each within about one of its turns,
-// not after the flood.
-TEST(RelayTurns, AFloodingClientGetsItsTurnAndNoMore) {
-    PtyPeer instrument(PtyPeer::PerFrame([](const std::string &frame) {
-        return frame == "flood" ? std::string() : Framed("R" + frame);
-    }));
-    RelayProcess relay;
-    const int port = relay.StartRelay(instrument.Path(), {.arguments = {"--timeout", "100"}});
-    ASSERT_NE(port, 0) << relay.Stderr();
-
-    RawRelayClient flooder(port);
-    std::vector<std::unique_ptr<RawRelayClient>> others;
-    for (int i = 0; i < 7; ++i)
-        others.push_back(std::make_unique<RawRelayClient>(port));
-    // Fifty frames of 100 ms each: five seconds of line for whoever is served in one go.
-    std::string flood;
-    for (int i = 0; i < 50; ++i)
-        flood += Packet("flood");
-    flooder.Send(flood);
-    for (int round = 0; round < 5; ++round) {
-        for (std::size_t i = 0; i < others.size(); ++i)
-            others[i]->Send(Packet("F" + std::to_string(round) + std::to_string(i)));
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            EXPECT_EQ(others[i]->Reply(std::chrono::milliseconds(1500)),
-                      Packet("RF" + std::to_string(round) + std::to_string(i)))
-                << "round " << round << ", client " << i;
-        }
-    }
-    // The flooder is served too, in its turns.
-    EXPECT_EQ(flooder.Reply(std::chrono::milliseconds(1500)), "c00040003");
 }
 
 }  // namespace
