@@ -97,6 +97,23 @@ TEST_F(LineShareTest, ALoneClientIsServedWhateverItsAccount) {
     EXPECT_EQ(Next({}, start + 1s), std::nullopt);
 }
 
+// A station asks its next question a moment after its last answer: for that moment the line
+// waits for it, or for another client in good standing, not for one of a lesser standing.
+TEST_F(LineShareTest, TheLineIsKeptAMomentForAStationWhoseFrameWasAnswered) {
+    Answered(3, start - 1s);
+    Answered(1, start);
+    share.Join(2, start);
+    EXPECT_EQ(share.KeptUntil(start + 10ms), start + LineShare::kKeepFor);
+    EXPECT_EQ(Next({{2, start}}, start + 10ms), std::nullopt);
+    EXPECT_EQ(Next({{2, start}, {1, start + 20ms}}, start + 20ms), 1);
+    EXPECT_EQ(Next({{2, start}, {3, start + 20ms}}, start + 20ms), 3);
+    EXPECT_EQ(Next({{2, start}}, start + LineShare::kKeepFor), 2);
+    // Unanswered, it keeps nothing.
+    share.Charge(1, 100ms, Outcome::Unanswered, start + 1s);
+    EXPECT_EQ(share.KeptUntil(start + 1s), std::nullopt);
+    EXPECT_EQ(Next({{2, start}}, start + 1s), 2);
+}
+
 // An exchange gives the line up only to a client of a better standing.
 TEST_F(LineShareTest, AnExchangeYieldsOnlyToABetterStanding) {
     Answered(1, start);  // good

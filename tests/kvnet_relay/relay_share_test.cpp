@@ -104,7 +104,8 @@ TEST(RelayShare, ASilentFrameGivesTheLineUpToAStation) {
     ASSERT_EQ(station.Exchange(Packet("hello")), Packet("Rhello"));
     const auto silent = SilentClients(port, 1, 10);
     for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(50ms);  // the silent frame is on the line when the station asks
+        // The line is kept a moment for the station, then the silent frame takes it.
+        std::this_thread::sleep_for(150ms);
         station.Send(Packet("F" + std::to_string(i)));
         EXPECT_EQ(station.Reply(kStationWait), Packet("RF" + std::to_string(i))) << i;
     }

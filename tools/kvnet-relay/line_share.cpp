@@ -26,6 +26,7 @@ void LineShare::Join(int client, Clock::time_point now) {
 
 void LineShare::Leave(int client) {
     accounts_.erase(client);
+    if (client == keptFor_) keptFor_ = 0;
 }
 
 void LineShare::Charge(int client, Duration held, Outcome outcome, Clock::time_point end) {
@@ -36,6 +37,17 @@ void LineShare::Charge(int client, Duration held, Outcome outcome, Clock::time_p
     account.updated = end;
     if (outcome == Outcome::Answered) account.answered = true;
     if (outcome == Outcome::Unanswered) account.lastUnanswered = end;
+    if (outcome == Outcome::Answered && StandingOf(account, end) == Standing::Good) {
+        keptFor_ = client;
+        keptUntil_ = end + kKeepFor;
+    } else if (client == keptFor_) {
+        keptFor_ = 0;
+    }
+}
+
+std::optional<LineShare::Clock::time_point> LineShare::KeptUntil(Clock::time_point now) const {
+    if (keptFor_ == 0 || now >= keptUntil_) return std::nullopt;
+    return keptUntil_;
 }
 
 LineShare::Standing LineShare::StandingOf(int client, Clock::time_point now) const {
@@ -45,6 +57,7 @@ LineShare::Standing LineShare::StandingOf(int client, Clock::time_point now) con
 
 std::optional<int> LineShare::Next(const std::vector<Waiting> &waiting,
                                    Clock::time_point now) const {
+    const bool kept = KeptUntil(now).has_value();
     std::optional<int> chosen;
     // Compared as a tuple: the standing, then the account, then the longer wait.
     std::tuple<Standing, Duration, Clock::duration> best{};
@@ -52,8 +65,10 @@ std::optional<int> LineShare::Next(const std::vector<Waiting> &waiting,
         const Account fresh{kFullAccount, now, false, std::nullopt};
         const Account *found = Find(candidate.client);
         const Account &account = found != nullptr ? *found : fresh;
-        const std::tuple<Standing, Duration, Clock::duration> key{
-            StandingOf(account, now), BalanceAt(account, now), now - candidate.since};
+        const Standing standing = StandingOf(account, now);
+        if (kept && standing != Standing::Good) continue;
+        const std::tuple<Standing, Duration, Clock::duration> key{standing, BalanceAt(account, now),
+                                                                  now - candidate.since};
         if (!chosen || key > best) {
             chosen = candidate.client;
             best = key;

@@ -17,6 +17,10 @@
 //   not in good standing gives the line up after kYieldAfter without the start of a reply while
 //   a client of a better standing waits, so that a station never waits for the whole reply
 //   time-out of another's silent frame.
+// - Once a frame of a client in good standing is answered, only clients in good standing may
+//   take the line for the next kKeepFor: a station asks its next question a moment after its
+//   last answer, and a client of a lesser standing that took the line in that moment would make
+//   it wait kYieldAfter at every question of its poll.
 // - Nobody is held back from a line that nobody else wants: a lone client, even one whose
 //   frames go unanswered, is served at once.
 //
@@ -37,6 +41,7 @@ public:
     static constexpr std::chrono::milliseconds kDeepestDebt{1000};
     static constexpr std::chrono::seconds kLateFor{10};
     static constexpr std::chrono::milliseconds kYieldAfter{100};
+    static constexpr std::chrono::milliseconds kKeepFor{50};
 
     // How an exchange ended, as far as the client's standing goes.
     enum class Outcome {
@@ -57,7 +62,7 @@ public:
         Clock::time_point since;  // when its message came
     };
 
-    // A client comes new, with a full account.
+    // A client comes new, with a full account. Client numbers are not 0.
     void Join(int client, Clock::time_point now);
     void Leave(int client);
 
@@ -66,8 +71,12 @@ public:
 
     Standing StandingOf(int client, Clock::time_point now) const;
 
-    // Which of `waiting` goes on the line next; nothing when `waiting` is empty.
+    // Which of `waiting` goes on the line next; nothing when `waiting` is empty, or when the
+    // line is kept and only clients of a lesser standing wait.
     std::optional<int> Next(const std::vector<Waiting> &waiting, Clock::time_point now) const;
+    // Until when the line is kept for a client whose frame was just answered; nothing when it
+    // is not kept.
+    std::optional<Clock::time_point> KeptUntil(Clock::time_point now) const;
 
     // Whether the exchange of `owner`, once it has waited kYieldAfter for a reply that has not
     // begun, gives the line up to one of `waiting`: one of a better standing.
@@ -86,6 +95,8 @@ private:
     static Standing StandingOf(const Account &account, Clock::time_point now);
 
     std::unordered_map<int, Account> accounts_;
+    int keptFor_ = 0;  // 0: the line is kept for nobody
+    Clock::time_point keptUntil_;
 };
 
 }  // namespace kvnetrelay

@@ -190,6 +190,8 @@ int RelayServer::WaitMs(Clock::time_point now) const {
         const std::optional<Clock::time_point> awaiting = line_.AwaitingReplySince();
         if (awaiting && share_.YieldsTo(lineOwner_, WaitingClients(), now))
             consider(*awaiting + kvnetrelay::LineShare::kYieldAfter);
+    } else if (const auto kept = share_.KeptUntil(now); kept && !WaitingClients().empty()) {
+        consider(*kept);
     }
     if (now < acceptPausedUntil_) consider(acceptPausedUntil_);
     if (!soonest) return -1;
