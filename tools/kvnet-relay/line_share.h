@@ -10,7 +10,7 @@
 //   kDeepestDebt, so that an old debt does not put a client last for long.
 // - The client with the most left in its account, the one whose exchanges held the line least of
 //   late, goes first; of equal ones, the one that has waited longer. A client that spent more
-//   than its budget goes after every one that did not.
+//   than its budget goes after every one of its standing (below) that did not.
 // - A client whose frame went unanswered in the last kLateFor is late; one with an answered
 //   frame and none unanswered since kLateFor is in good standing; one with neither is new. Good
 //   standing goes before new, new before late, whatever their accounts. The exchange of a client
