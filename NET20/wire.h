@@ -89,5 +89,6 @@ inline constexpr int kRelayNoReply = 0x0003;          // no start byte came back
 inline constexpr int kRelayIncompleteReply = 0x0004;  // a start byte, but no end byte in time
 inline constexpr int kRelayReplyTooLong = 0x0005;     // over kRelayLongestReply bytes of reply
 inline constexpr int kRelayRefused = 0x0006;          // a read-only relay does not pass this frame
+inline constexpr int kRelayNoRoom = 0x0007;           // the relay takes no more clients; it closes
 
 }  // namespace kvnet20::wire

@@ -11,7 +11,7 @@ endif()
 # The NAME line of each page.
 set(summary_gkm72 "polls a GKM724 coordinator, shows its gas meters live and records them")
 set(summary_gkm724-sim "a GKM724 coordinator with simulated VIR721 gas meters on a serial line")
-set(summary_kvnet-relay "TCP relay server (TLS, allowed networks, read-only) for the instruments on one KVNet20 serial line")
+set(summary_kvnet-relay "TCP relay server (TLS, allowed networks, read-only, client limits) for the instruments on one KVNet20 serial line")
 set(summary_kvnet-service "the KVNet20 service dialogs for a technician")
 set(summary_modem-sim "a Hayes-style telephone modem on a serial line, for tests")
 set(summary_gkm72-plot "plots the data files that gkm72 records, in a window or as PNG or SVG")

@@ -165,9 +165,10 @@ TEST_F(RelayProcess, RestartedRelayIsReconnectedAndSigtermEndsASilentPollAtOnce)
     }
 }
 
-// The relay in TLS with client certificates, read-only: the station's settings name its CA,
-// certificate and key, the link configuration stays the plain one that names the relay, and the
-// program polls and records as before, since polling only reads. The settings survive the program's own rewrite of its station file.
+// The relay in TLS with client certificates: the station's settings name its CA, certificate and
+// key, the link configuration stays the plain one that names the relay, and the program polls
+// and records as before. The station takes the records off the coordinator's queue, so its relay
+// is not a read-only one. The settings survive the program's own rewrite of its station file.
 TEST_F(RelayProcess, MetersAreRecordedThroughATlsRelayWithTheStationsCertificate) {
     testsupport::TestCertificates certificates;
     ASSERT_TRUE(certificates.Make(Scratch("certificates"))) << certificates.Problem();
@@ -178,7 +179,7 @@ TEST_F(RelayProcess, MetersAreRecordedThroughATlsRelayWithTheStationsCertificate
         simulator.Line(),
         {.arguments = {"--tls-cert", certificates.server.certificate.string(), "--tls-key",
                        certificates.server.key.string(), "--tls-client-ca",
-                       certificates.authority.certificate.string(), "--read-only"},
+                       certificates.authority.certificate.string()},
          .log = Scratch("relay.log").string()});
     ASSERT_GT(relayPort, 0) << ReadBytes(Scratch("relay.log"));
     const std::filesystem::path station = DataFolder() / "GKM72 station.kfg";
@@ -197,7 +198,6 @@ TEST_F(RelayProcess, MetersAreRecordedThroughATlsRelayWithTheStationsCertificate
 
     const std::string relayLog = ReadBytes(Scratch("relay.log"));
     EXPECT_NE(relayLog.find("CN=gkm72 station"), std::string::npos) << relayLog;
-    EXPECT_EQ(relayLog.find("frame refused"), std::string::npos) << relayLog;
     // Recording on is kept in the station file, which the program wrote whole again.
     const std::string written = ReadBytes(station);
     EXPECT_NE(written.find("# RecordingOn 1"), std::string::npos) << written;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "tests/support/relay_peer.h"
 #include "tests/support/relay_process.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/simulator_process.h"
 #include "tests/support/text_files.h"
 
 namespace {
 
 using relaytest::CommandFrame;
+using relaytest::EchoingLine;
 using relaytest::Framed;
 using relaytest::Has;
 using relaytest::kWait;
@@ -27,26 +30,6 @@ using relaytest::Packet;
 using testsupport::PtyPeer;
 using testsupport::RawRelayClient;
 using testsupport::RelayProcess;
-
-// An instrument that answers "R" and the frame.
-struct EchoingLine {
-    explicit EchoingLine(const std::vector<std::string> &arguments,
-                         const std::string &listen = "127.0.0.1:0")
-        : instrument(
-              PtyPeer::PerFrame([](const std::string &frame) { return Framed("R" + frame); })),
-          port(relay.StartRelay(instrument.Path(), {.arguments = arguments, .listen = listen})) {}
-
-    // Stops the relay and returns what it wrote on stderr.
-    std::string Stop() {
-        relay.Signal(SIGTERM);
-        EXPECT_EQ(relay.WaitForExit(kWait), 0);
-        return relay.Stderr();
-    }
-
-    PtyPeer instrument;
-    RelayProcess relay;
-    int port;
-};
 
 TEST(RelayAllow, ClientOutsideTheNetworksIsClosedAtOnceAndLogged) {
     EchoingLine line({"--allow", "10.0.0.0/8", "--allow", "fd00::/8"});
@@ -124,59 +107,45 @@ TEST(RelayAudit, ConnectionsAndRefusalsAreAppendedToTheLog) {
     EXPECT_FALSE(Has(stderrText, "connected from")) << stderrText;
 }
 
-TEST(RelayReadOnly, RefusesThePowerCommandAndLetsRecordsThrough) {
+TEST(RelayReadOnly, RefusesWhatChangesTheCoordinatorAndLetsReadsThrough) {
     EchoingLine line({"--read-only"});
     ASSERT_NE(line.port, 0) << line.relay.Stderr();
     RawRelayClient client(line.port);
-    const std::string record = CommandFrame(0x82, "");
     const std::string queue = CommandFrame(0x81, "");
+    const std::string identify = CommandFrame(0x03, "");
     EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x83, "0100"))), "c00040006");
+    EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x82, ""))), "c00040006");  // the record fetch
     EXPECT_EQ(client.Exchange(Packet(std::string("\x31G0000FF\x88", 9))), "c00040006");
     EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x0C, ""))), "c00040006");  // upgrade loader
-    EXPECT_EQ(client.Exchange(Packet(record)), Packet("R" + record));
     EXPECT_EQ(client.Exchange(Packet(queue)), Packet("R" + queue));
+    EXPECT_EQ(client.Exchange(Packet(identify)), Packet("R" + identify));
     // Only what passed reached the line.
-    EXPECT_EQ(line.instrument.Received(), Framed(record) + Framed(queue));
+    EXPECT_EQ(line.instrument.Received(), Framed(queue) + Framed(identify));
     const std::string log = line.Stop();
     EXPECT_TRUE(Has(log, "command 83")) << log;
+    EXPECT_TRUE(Has(log, "command 82")) << log;
     EXPECT_TRUE(Has(log, "not a command frame")) << log;
 }
 
-}  // namespace
-
-namespace {
-
-// Eight clients at once, one sending without pause frames that each hold the line for the whole
-// reply time-out: the other seven still get every reply, each within about one of its turns,
-// not after the flood.
-TEST(RelayTurns, AFloodingClientGetsItsTurnAndNoMore) {
-    PtyPeer instrument(PtyPeer::PerFrame([](const std::string &frame) {
-        return frame == "flood" ? std::string() : Framed("R" + frame);
-    }));
+// An observer on a read-only relay sees how many records wait, but cannot take one from the
+// station that records them: the coordinator hands each record out once.
+TEST(RelayReadOnly, TakesNoRecordOffTheCoordinatorsQueue) {
+    testsupport::SimulatorProcess simulator;
+    ASSERT_TRUE(simulator.StartSimulator({.arguments = {"--meters", "2", "--always-full"}}));
     RelayProcess relay;
-    const int port = relay.StartRelay(instrument.Path(), {.arguments = {"--timeout", "100"}});
+    const int port = relay.StartRelay(simulator.Line(), {.arguments = {"--read-only"}});
     ASSERT_NE(port, 0) << relay.Stderr();
-
-    RawRelayClient flooder(port);
-    std::vector<std::unique_ptr<RawRelayClient>> others;
-    for (int i = 0; i < 7; ++i)
-        others.push_back(std::make_unique<RawRelayClient>(port));
-    // Fifty frames of 100 ms each: five seconds of line for whoever is served in one go.
-    std::string flood;
-    for (int i = 0; i < 50; ++i)
-        flood += Packet("flood");
-    flooder.Send(flood);
-    for (int round = 0; round < 5; ++round) {
-        for (std::size_t i = 0; i < others.size(); ++i)
-            others[i]->Send(Packet("F" + std::to_string(round) + std::to_string(i)));
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            EXPECT_EQ(others[i]->Reply(std::chrono::milliseconds(1500)),
-                      Packet("RF" + std::to_string(round) + std::to_string(i)))
-                << "round " << round << ", client " << i;
-        }
+    {
+        RawRelayClient client(port);
+        const std::string size = client.Exchange(Packet(CommandFrame(0x81)));
+        EXPECT_EQ(size.substr(0, 1), "b") << size;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(client.Exchange(Packet(CommandFrame(0x82))), "c00040006") << i;
     }
-    // The flooder is served too, in its turns.
-    EXPECT_EQ(flooder.Reply(std::chrono::milliseconds(1500)), "c00040003");
+    relay.Stop();
+    const std::optional<testsupport::SimulatorRecords> records = simulator.StopAndReadRecords();
+    ASSERT_TRUE(records.has_value()) << simulator.Stderr();
+    EXPECT_EQ(records->delivered, 0) << simulator.Stderr();
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST(RelayCommandLine, HelpDocumentsTheErrorCodes) {
     const std::string text = relay.ReadRest(kWait);
     EXPECT_EQ(relay.WaitForExit(kWait), 0);
     for (const char *code :
-         {"0001", "0002", "0003", "0004", "0005", "--listen", "--device", "--verbose"}) {
+         {"0001", "0002", "0003", "0004", "0005", "0006", "0007", "--listen", "--device",
+          "--verbose", "--max-clients", "--max-per-address", "--idle-timeout"}) {
         EXPECT_NE(text.find(code), std::string::npos) << code;
     }
 }

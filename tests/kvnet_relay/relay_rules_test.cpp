@@ -70,30 +70,30 @@ TEST(AllowedNetworks, NoListLetsEveryoneInAnyListedNetworkSuffices) {
 }
 
 TEST(ReadOnlyFrames, OnlyCommandsThatReadPass) {
-    for (const int reading :
-         {0x01, 0x03, 0x04, 0x06, 0x09, 0x0B, 0x0D, 0x0E, 0x0F, 0x81, 0x82, 0x84}) {
+    for (const int reading : {0x01, 0x03, 0x04, 0x06, 0x09, 0x0B, 0x0D, 0x0E, 0x0F, 0x81, 0x84}) {
         EXPECT_TRUE(kvnetrelay::ReadsOnly(CommandFrame(reading, "01"))) << reading;
     }
-    // Writes, the power command, the long write, the upgrade loader, and codes nobody listed.
-    for (const int changing : {0x02, 0x05, 0x07, 0x0A, 0x0C, 0x10, 0x11, 0x12, 0x13, 0x83, 0x85,
-                               0x00, 0x08, 0x86, 0xFF}) {
+    // Writes, the record fetch (it takes the record off the queue), the power command, the long
+    // write, the upgrade loader, and codes nobody listed.
+    for (const int changing : {0x02, 0x05, 0x07, 0x0A, 0x0C, 0x10, 0x11, 0x12, 0x13, 0x82, 0x83,
+                               0x85, 0x00, 0x08, 0x86, 0xFF}) {
         EXPECT_FALSE(kvnetrelay::ReadsOnly(CommandFrame(changing, "0101"))) << changing;
     }
 }
 
 TEST(ReadOnlyFrames, AnythingButAWellFormedCommandFrameIsRefused) {
-    const std::string record = CommandFrame(0x82);
-    ASSERT_TRUE(kvnetrelay::ReadsOnly(record));
-    std::string badChecksum = record;
+    const std::string queueRead = CommandFrame(0x81);
+    ASSERT_TRUE(kvnetrelay::ReadsOnly(queueRead));
+    std::string badChecksum = queueRead;
     badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
     std::string lowerCase = CommandFrame(0x0B);
     lowerCase[6] = 'b';  // "0b": the instrument might take it, the list does not
     const std::string cases[] = {
         "",
-        record.substr(0, 9),  // shorter than fields and checksum
+        queueRead.substr(0, 9),  // shorter than fields and checksum
         badChecksum,
         lowerCase,
-        CommandFrame(0x82, std::string("\x7F", 1)),  // not printable text
+        CommandFrame(0x81, std::string("\x7F", 1)),  // not printable text
         // Service frames: address byte, function letter, data, length byte.
         std::string("\x31G00FF\x87", 7),
         std::string("\x31"

@@ -1,12 +1,19 @@
 // What the relay's tests say to it and hear from it: instrument frames, relay packets, command
-// frames with their checksum. One copy for every test of the suite.
+// frames with their checksum; and the relay most of them talk to, on an instrument that echoes.
+// One copy for every test of the suite.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "tests/support/pty_peer.h"
 #include "tests/support/relay_peer.h"
+#include "tests/support/relay_process.h"
 
 namespace relaytest {
 
@@ -40,5 +47,25 @@ inline std::string CommandFrame(int command, const std::string &data = "") {
 inline bool Has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
+
+// The real relay, started with `arguments`, on an instrument that answers "R" and the frame.
+struct EchoingLine {
+    explicit EchoingLine(const std::vector<std::string> &arguments,
+                         const std::string &listen = "127.0.0.1:0")
+        : instrument(testsupport::PtyPeer::PerFrame(
+              [](const std::string &frame) { return Framed("R" + frame); })),
+          port(relay.StartRelay(instrument.Path(), {.arguments = arguments, .listen = listen})) {}
+
+    // Stops the relay and returns what it wrote on stderr.
+    std::string Stop() {
+        relay.Signal(SIGTERM);
+        EXPECT_EQ(relay.WaitForExit(kWait), 0);
+        return relay.Stderr();
+    }
+
+    testsupport::PtyPeer instrument;
+    testsupport::RelayProcess relay;
+    int port;  // the relay's; 0 when it did not come up
+};
 
 }  // namespace relaytest

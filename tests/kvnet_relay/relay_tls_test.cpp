@@ -30,6 +30,7 @@
 
 namespace {
 
+using relaytest::EchoingLine;
 using relaytest::Framed;
 using relaytest::Has;
 using relaytest::kWait;
@@ -79,24 +80,6 @@ testsupport::TestCertificates *TlsRelay::certificates_ = nullptr;
 CertificateFiles TlsRelay::elsewhere_;
 CertificateFiles TlsRelay::expiredServer_;
 bool TlsRelay::made_ = false;
-
-// An instrument that answers "R" and the frame, behind a relay started with `arguments`.
-struct EchoingLine {
-    explicit EchoingLine(const std::vector<std::string> &arguments)
-        : instrument(
-              PtyPeer::PerFrame([](const std::string &frame) { return Framed("R" + frame); })),
-          port(relay.StartRelay(instrument.Path(), {.arguments = arguments})) {}
-
-    std::string Stop() {
-        relay.Signal(SIGTERM);
-        EXPECT_EQ(relay.WaitForExit(kWait), 0);
-        return relay.Stderr();
-    }
-
-    PtyPeer instrument;
-    RelayProcess relay;
-    int port;
-};
 
 // The run-time's TCP client in TLS to the relay at 127.0.0.1.
 class TlsClient {
@@ -254,6 +237,26 @@ TEST_F(TlsRelay, SilentHandshakeTimesOutWithoutHoldingOthers) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     const std::string log = line.Stop();
     EXPECT_TRUE(Has(log, "TLS handshake not done within 5 s")) << log;
+}
+
+// The limits hold for TLS clients too. One beyond them is closed before its handshake, without
+// a word: a plain reply would only read as a broken handshake.
+TEST_F(TlsRelay, ClientBeyondTheLimitIsClosedBeforeItsHandshake) {
+    std::vector<std::string> arguments = TlsOptions(Certificates().server);
+    arguments.insert(arguments.end(), {"--max-clients", "1"});
+    EchoingLine line(arguments);
+    ASSERT_NE(line.port, 0) << line.relay.Stderr();
+    const std::string ca = Certificates().authority.certificate.string();
+    TlsClient first(line.port, ca, &Certificates().client);
+    ASSERT_TRUE(first.Connected()) << first.Why();
+    EXPECT_EQ(first.Exchange(Packet("F1")), Packet("RF1"));
+    {
+        TlsClient second(line.port, ca, &Certificates().client);
+        EXPECT_FALSE(second.Connected());
+    }
+    EXPECT_EQ(first.Exchange(Packet("F2")), Packet("RF2"));
+    const std::string log = line.Stop();
+    EXPECT_TRUE(Has(log, "refused 127.0.0.1:") && Has(log, "(--max-clients)")) << log;
 }
 
 TEST(RelayTlsCommandLine, TlsOptionsGoTogetherAndFilesMustLoad) {

@@ -41,11 +41,14 @@ UniqueFd ListenOnLoopback(int &port) {
     return listener;
 }
 
-UniqueFd ConnectToLoopback(int port) {
+UniqueFd ConnectToLoopback(int port, const char *from) {
     UniqueFd connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_in address = LoopbackAddress(port);
-    if (!connection || ::connect(connection.get(), reinterpret_cast<const sockaddr *>(&address),
-                                 sizeof address) != 0) {
+    sockaddr_in source = LoopbackAddress(0);
+    if (!connection || ::inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+        ::bind(connection.get(), reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
+        ::connect(connection.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
+            0) {
         return {};
     }
     const int on = 1;

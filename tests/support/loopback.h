@@ -13,8 +13,9 @@ namespace testsupport {
 // there is none.
 platform::detail::UniqueFd ListenOnLoopback(int &port);
 // A connection to 127.0.0.1:`port` with small writes sent at once (no Nagle delay); empty when
-// nobody listens there.
-platform::detail::UniqueFd ConnectToLoopback(int port);
+// nobody listens there. `from` is the address it comes from: any of 127.0.0.0/8, so that a test
+// can stand for clients on several hosts.
+platform::detail::UniqueFd ConnectToLoopback(int port, const char *from = "127.0.0.1");
 // A TCP port on the loopback interface that nobody listens on (it was free a moment ago).
 int UnusedLoopbackPort();
 

@@ -11,7 +11,8 @@
 
 namespace testsupport {
 
-RawRelayClient::RawRelayClient(int port) : connection_(ConnectToLoopback(port)) {}
+RawRelayClient::RawRelayClient(int port, const char *from)
+    : connection_(ConnectToLoopback(port, from)) {}
 
 void RawRelayClient::Send(const std::string &bytes) const {
     SendAll(connection_.get(), bytes);

@@ -12,8 +12,8 @@ namespace testsupport {
 
 class RawRelayClient {
 public:
-    // Connects to the relay at 127.0.0.1:`port`.
-    explicit RawRelayClient(int port);
+    // Connects to the relay at 127.0.0.1:`port` from the loopback address `from`.
+    explicit RawRelayClient(int port, const char *from = "127.0.0.1");
 
     bool Connected() const { return static_cast<bool>(connection_); }
     // The connection, for a test that reads it byte by byte.

@@ -48,3 +48,7 @@ std::string UtcTimestamp() {
     std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(millis));
     return text;
 }
+
+std::string CertificateNote(const std::string &subject) {
+    return subject.empty() ? "" : ", certificate \"" + subject + "\"";
+}

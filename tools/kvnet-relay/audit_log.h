@@ -25,3 +25,6 @@ private:
 
 // The current time as "2026-12-16T08:39:15.123Z".
 std::string UtcTimestamp();
+
+// ", certificate \"<subject>\"" for a line about a TLS client; "" for a plain one.
+std::string CertificateNote(const std::string &subject);

@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
     if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) return *exitCode;
     std::string error;
 
-    // An exchange under way when a stop comes ends first (its reply time-out bounds it).
+    // A stop is taken only while the server waits in its loop, which never blocks elsewhere.
     const sigset_t waitMask = toolsignals::BlockStopSignals();
 
     SerialLine line(options.devicePath);
@@ -54,8 +54,11 @@ int main(int argc, char **argv) {
     std::printf("LISTEN %s\n", address.c_str());
     std::fflush(stdout);
     if (options.verbose) {
-        std::fprintf(stderr, "kvnet-relay: line %s, reply time-out %d ms\n",
-                     options.devicePath.c_str(), options.timeoutMs);
+        std::fprintf(stderr,
+                     "kvnet-relay: line %s, reply time-out %d ms, at most %d clients, %d from "
+                     "one address, idle time-out %d s\n",
+                     options.devicePath.c_str(), options.timeoutMs, options.maxClients,
+                     options.maxPerAddress, options.idleTimeoutS);
     }
     return server.Run(waitMask, toolsignals::gStopRequested);
 }

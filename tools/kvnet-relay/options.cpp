@@ -55,20 +55,39 @@ gkmcli::ProgramText ProgramText() {
             "  0004  reply incomplete: no end byte within the time-out\n"
             "  0005  reply too long: more than 1024 bytes between start and end byte\n"
             "  0006  refused: the relay is read-only and the frame is not one that reads\n"
+            "  0007  no room: more clients than --max-clients or --max-per-address allow\n"
             "  A client that sends anything else (another letter, bad length digits, a\n"
-            "  length over 1018) is disconnected; other clients are not affected. Up to 8\n"
-            "  clients may be connected; their exchanges take turns on the line, one\n"
-            "  exchange per client in each turn, so a client that floods the relay waits\n"
-            "  its turn like the others.\n"
+            "  length over 1018) is disconnected; other clients are not affected.\n"
+            "\n"
+            "Sharing the line:\n"
+            "  The line carries one exchange at a time, and the clients share its time,\n"
+            "  not turns. Each has a budget of 250 ms of line time a second; the client\n"
+            "  whose exchanges held the line least of late goes first. A client whose\n"
+            "  frame went unanswered in the last 10 s goes after the others, and so does a\n"
+            "  new one, none of whose frames has been answered yet, after those that\n"
+            "  have. The exchange of such a client gives the line up after 100 ms without\n"
+            "  the start of a reply when a client before it waits (the frame is answered\n"
+            "  0003), so frames to an instrument that never answers cost a station at\n"
+            "  most that, not the whole --timeout. A client alone is served at once.\n"
+            "\n"
+            "Limits:\n"
+            "  A connection beyond --max-clients, or beyond --max-per-address from one\n"
+            "  address, is answered 0007 and closed at once (on a TLS relay closed without\n"
+            "  a word). A message begun must be whole within 2 s, a reply taken within\n"
+            "  2 s and a TLS handshake done within 5 s; a connection that sends nothing\n"
+            "  for --idle-timeout is closed. Each is logged.\n"
             "\n"
             "Security:\n"
             "  Nothing in the relay messages says who sends them. A relay that listens\n"
             "  beyond the loopback interface should let in only known networks (--allow)\n"
             "  and known stations (--tls-cert, --tls-key, --tls-client-ca: TLS 1.2 or\n"
             "  newer, and only clients whose certificate the CA signed); inside TLS the\n"
-            "  messages are the same. --read-only lets through identification, queue\n"
-            "  reads, record fetches and other reads, and answers everything else (the\n"
-            "  power command, writes, service frames, the upgrade loader) with 0006.\n"
+            "  messages are the same. --read-only lets through identification, the\n"
+            "  queue's size and other reads, and answers everything else with 0006: the\n"
+            "  record fetch (it takes the record off the coordinator's queue, away from\n"
+            "  the station that records it), the power command, writes, service frames,\n"
+            "  the upgrade loader. Observers get the records from the station's MQTT\n"
+            "  broker, not from a second poller.\n"
             "  Every connection (address, certificate subject, start and end) and every\n"
             "  refusal is logged, time-stamped, on stderr or in the --log file.\n"
             "\n"
@@ -122,9 +141,29 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
             return !value.empty();
         },
         "append the audit lines (connections, refusals) to FILE instead of stderr");
+    gkmcli::AddValueOption(
+        app, "--idle-timeout", "S", "0..86400 s",
+        [&options](const std::string &value) {
+            return ParseInt(value, 0, 86400, options.idleTimeoutS);
+        },
+        "close a connection that has sent nothing for S seconds (default 300; 0: never)");
+    // Each client holds a descriptor; the bound keeps them well under the usual limit of 1024.
+    gkmcli::AddValueOption(
+        app, "--max-clients", "N", "1..500",
+        [&options](const std::string &value) {
+            return ParseInt(value, 1, 500, options.maxClients);
+        },
+        "serve at most N connections at once (default 8); more are answered 0007 and closed");
+    gkmcli::AddValueOption(
+        app, "--max-per-address", "N", "1..500",
+        [&options](const std::string &value) {
+            return ParseInt(value, 1, 500, options.maxPerAddress);
+        },
+        "of those, at most N from one address (default 4)");
     app.add_flag("--read-only", options.readOnly,
-                 "let only frames that read through (identify, queue reads, records); refuse "
-                 "everything that changes an instrument with error 0006");
+                 "let only frames that read through (identify, the queue's size, values); "
+                 "refuse with error 0006 everything that changes an instrument, the record "
+                 "fetch included");
     CLI::Option *certificate = gkmcli::AddValueOption(
         app, "--tls-cert", "FILE", "a PEM file",
         [&options](const std::string &value) {

@@ -18,6 +18,9 @@ struct Options {
     std::string tlsCertificate;                // all three or none: TLS with client certificates
     std::string tlsKey;
     std::string tlsClientCa;
+    int idleTimeoutS = 300;  // a connection with nothing to say is closed then; 0: never
+    int maxClients = 8;      // connections served at once
+    int maxPerAddress = 4;   // of them from one address, so that one host cannot take them all
 
     bool Tls() const { return !tlsCertificate.empty(); }
 };

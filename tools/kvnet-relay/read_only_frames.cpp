@@ -10,8 +10,10 @@ namespace {
 
 // The commands that read and change nothing. Everything else (writes of the address, the value,
 // the serial number, the clock, the power command, the long writes, the upgrade loader's
-// commands, and codes not listed at all) is refused.
-constexpr std::array<int, 12> kReadingCommands = {
+// commands, and codes not listed at all) is refused. The record fetch (0x82) is refused too:
+// the coordinator hands each record out once, so a fetch through a read-only relay would take
+// it from the station that records it.
+constexpr std::array<int, 11> kReadingCommands = {
     0x01,  // identification
     0x03,  // type code
     0x04,  // basic value
@@ -22,7 +24,6 @@ constexpr std::array<int, 12> kReadingCommands = {
     0x0E,  // a subordinate's description
     0x0F,  // restart code
     0x81,  // size of the record queue
-    0x82,  // the next record
     0x84,  // a long value
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a read-only relay lets through to the line: command frames whose command only reads
-// (identification, the queue's size, a record, values, the clock). The list names what may
-// pass rather than what may not, so a command nobody thought of, a service frame or anything
-// that is not a well-formed command frame is refused.
+// (identification, the queue's size, values, the clock); not the record fetch, which takes the
+// record off the coordinator's queue. The list names what may pass rather than what may not, so
+// a command nobody thought of, a service frame or anything that is not a well-formed command
+// frame is refused.
 #include <optional>
 #include <string_view>
 

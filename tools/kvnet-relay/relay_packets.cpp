@@ -31,6 +31,7 @@ const char *Describe(RelayError error) {
     case RelayError::IncompleteReply: return "reply incomplete";
     case RelayError::ReplyTooLong: return "reply too long";
     case RelayError::Refused: return "refused";
+    case RelayError::NoRoom: return "no room";
     }
     return "error";
 }

@@ -26,6 +26,7 @@ enum class RelayError : unsigned {
     IncompleteReply = wire::kRelayIncompleteReply,
     ReplyTooLong = wire::kRelayReplyTooLong,
     Refused = wire::kRelayRefused,
+    NoRoom = wire::kRelayNoRoom,
 };
 
 // A short name of the error for the log.
@@ -42,6 +43,8 @@ public:
 
     void Append(std::string_view bytes) { pending_.append(bytes); }
     Outcome Next(std::string &content, std::string &why);
+    // True while bytes not yet taken as a message are held: after NeedMore, a message begun.
+    bool Partial() const { return !pending_.empty(); }
 
 private:
     std::string pending_;

@@ -15,15 +15,11 @@
 #include "reply_collector.h"
 
 using kvnetrelay::RelayError;
+using kvnetrelay::ReplyCollector;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 bool MakeRaw(int fd) {
     termios settings{};
@@ -57,74 +53,119 @@ bool SerialLine::Open(std::string &error) {
     return true;
 }
 
-LineOutcome SerialLine::Exchange(std::string_view content, int timeoutMs) {
+void SerialLine::Start(std::string_view content, std::chrono::milliseconds timeout) {
+    collector_.emplace(content);
+    timeout_ = timeout;
     if (!fd_) {
         std::string ignored;
-        if (!Open(ignored)) return {false, {}, RelayError::LineUnavailable};
+        if (!Open(ignored)) {
+            Finish({false, {}, RelayError::LineUnavailable});
+            return;
+        }
     }
     // Whatever came in since the last exchange (a late reply, noise) is not this frame's reply.
     ::tcflush(fd_.get(), TCIFLUSH);
-    std::string frame(2, static_cast<char>(kvnet20::wire::kPreambleByte));
-    frame.push_back(static_cast<char>(kvnet20::wire::kStartByte));
-    frame.append(content);
-    frame.push_back(static_cast<char>(kvnet20::wire::kEndByte));
-    if (!WriteAll(frame, timeoutMs)) return {false, {}, RelayError::WriteFailed};
-    return Collect(content, timeoutMs);
+    frame_.assign(2, static_cast<char>(kvnet20::wire::kPreambleByte));
+    frame_.push_back(static_cast<char>(kvnet20::wire::kStartByte));
+    frame_.append(content);
+    frame_.push_back(static_cast<char>(kvnet20::wire::kEndByte));
+    written_ = 0;
+    phase_ = Phase::Writing;
+    deadline_ = Clock::now() + timeout_;
+    Write();
 }
 
-bool SerialLine::WriteAll(std::string_view bytes, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+short SerialLine::Events() const {
+    if (phase_ == Phase::Writing) return POLLOUT;
+    if (phase_ == Phase::Reading) return POLLIN;
+    return 0;
+}
+
+void SerialLine::Step(short revents) {
+    if (phase_ == Phase::Writing) Write();
+    if (phase_ == Phase::Reading) Read(revents);
+    if (!Busy() || Clock::now() < deadline_) return;
+    if (phase_ == Phase::Writing) {
+        Finish({false, {}, RelayError::WriteFailed});
+    } else {
+        Finish({false,
+                {},
+                collector_->GetState() == ReplyCollector::State::InFrame
+                    ? RelayError::IncompleteReply
+                    : RelayError::NoReply});
+    }
+}
+
+std::optional<SerialLine::Clock::time_point> SerialLine::AwaitingReplySince() const {
+    if (phase_ != Phase::Reading || collector_->GetState() != ReplyCollector::State::Waiting)
+        return std::nullopt;
+    return replyWaitSince_;
+}
+
+void SerialLine::GiveUp() {
+    if (Busy()) Finish({false, {}, RelayError::NoReply});
+}
+
+LineOutcome SerialLine::TakeOutcome() {
+    phase_ = Phase::Idle;
+    return std::move(outcome_);
+}
+
+void SerialLine::Write() {
+    while (written_ < frame_.size()) {
+        const ssize_t written =
+            ::write(fd_.get(), frame_.data() + written_, frame_.size() - written_);
         if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+            written_ += static_cast<std::size_t>(written);
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno != EAGAIN) {
-            fd_.reset();  // the device is gone: open it again next time
-            return false;
+            Fail(RelayError::WriteFailed);
+            return;
         }
-        pollfd writable{fd_.get(), POLLOUT, 0};
-        const int wait = MillisecondsUntil(deadline);
-        if (wait == 0 || ::poll(&writable, 1, wait) == 0) return false;
+        return;  // the line takes more once it is writable
     }
-    return true;
+    phase_ = Phase::Reading;
+    replyWaitSince_ = Clock::now();
+    deadline_ = replyWaitSince_ + timeout_;
 }
 
-LineOutcome SerialLine::Collect(std::string_view content, int timeoutMs) {
-    using State = kvnetrelay::ReplyCollector::State;
-    kvnetrelay::ReplyCollector collector(content);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+void SerialLine::Read(short revents) {
+    using State = ReplyCollector::State;
     std::array<char, 512> chunk{};
     for (;;) {
         const ssize_t got = ::read(fd_.get(), chunk.data(), chunk.size());
         if (got > 0) {
             for (ssize_t i = 0; i < got; ++i) {
-                const State state = collector.Push(chunk[static_cast<std::size_t>(i)]);
-                if (state == State::Complete) return {true, collector.Reply(), RelayError::NoReply};
-                if (state == State::TooLong) return {false, {}, RelayError::ReplyTooLong};
+                const State state = collector_->Push(chunk[static_cast<std::size_t>(i)]);
+                if (state == State::Complete) {
+                    Finish({true, collector_->Reply(), RelayError::NoReply});
+                    return;
+                }
+                if (state == State::TooLong) {
+                    Finish({false, {}, RelayError::ReplyTooLong});
+                    return;
+                }
             }
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno != EAGAIN) {
-            fd_.reset();  // the device is gone: open it again next time
-            return {false, {}, RelayError::LineUnavailable};
+            Fail(RelayError::LineUnavailable);
+            return;
         }
-        // Nothing to read (or end of file, which poll reports as a hang-up).
-        const int wait = MillisecondsUntil(deadline);
-        pollfd readable{fd_.get(), POLLIN, 0};
-        const int ready = ::poll(&readable, 1, wait);
-        if (ready > 0 && (readable.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            fd_.reset();
-            return {false, {}, RelayError::LineUnavailable};
-        }
-        if (ready == 0 && wait == 0) {
-            return {false,
-                    {},
-                    collector.GetState() == State::InFrame ? RelayError::IncompleteReply
-                                                           : RelayError::NoReply};
-        }
+        break;  // nothing more for now (or end of file, which poll reports as a hang-up)
     }
+    if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Fail(RelayError::LineUnavailable);
+}
+
+void SerialLine::Finish(LineOutcome outcome) {
+    outcome_ = std::move(outcome);
+    phase_ = Phase::Done;
+}
+
+void SerialLine::Fail(RelayError error) {
+    fd_.reset();  // the device is gone: open it again next time
+    Finish({false, {}, error});
 }
