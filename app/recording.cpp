@@ -122,7 +122,8 @@ int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*cal
     ShowRecordingButtons(panel, true);
     KeepRecordingState(true);
     if (!faults.empty()) {
-        MessagePopup(kFaultsTitle, FaultsText(faults).c_str());
+        // Recording is on and the others' records are coming: the popup must not hold them.
+        NoticePopup(kFaultsTitle, FaultsText(faults).c_str());
     }
     return 0;
 }

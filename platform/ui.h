@@ -13,7 +13,7 @@
 // - While a modal popup is installed, commits on controls of other panels are dropped.
 // - A timer tick runs its callback only when no callback is running, with two exceptions: the
 //   timers of the topmost popup tick while code waits in GetUserEvent for that popup (a dialog's
-//   own progress timer), and every timer ticks while a ConfirmPopup waits for its answer. A tick
+//   own progress timer), and every timer ticks while a ConfirmPopup or a NoticePopup waits. A tick
 //   that cannot run is skipped, not queued. SuspendTimerCallbacks stops every tick for the rest
 //   of the run.
 // - Commits and TCP events that arrive while a callback runs (outside a GetUserEvent) wait
@@ -324,6 +324,10 @@ int MessagePopup(const char *title, const char *message);
 // question is open, and the close of a panel's window (SIGTERM included) answers it "No" first.
 // Ask it only where a tick may run: not in the middle of an exchange on a line a tick uses.
 int ConfirmPopup(const char *title, const char *message);
+// A message, as MessagePopup, for what a user is told while the station polls: like ConfirmPopup
+// it does not hold the timers, and the close of a panel's window dismisses it. Same rule for
+// where it may be shown. Returns 0 when dismissed.
+int NoticePopup(const char *title, const char *message);
 // Up to three buttons (null or "" leaves one out); `defaultButton` (1..3) takes Enter. Returns the
 // number of the button pressed, or 0 when the popup was closed without one.
 int GenericMessagePopup(const char *title, const char *message, const char *button1,

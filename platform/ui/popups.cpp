@@ -134,6 +134,21 @@ int MessagePopup(const char *title, const char *message) {
     return 0;
 }
 
+int NoticePopup(const char *title, const char *message) {
+    Log(title, message);
+    if (Script().enabled) {
+        NextAnswer();
+        return 0;
+    }
+    if (!CanShow(title, message)) {
+        return 0;
+    }
+    QMessageBox box(QMessageBox::Information, platform::ui::FromCallerText(title),
+                    platform::ui::FromCallerText(message), QMessageBox::Ok);
+    platform::ui::Rt()->dispatcher->AskQuestion([&box] { box.exec(); }, [&box] { box.reject(); });
+    return 0;
+}
+
 int GenericMessagePopup(const char *title, const char *message, const char *button1,
                         const char *button2, const char *button3, int defaultButton) {
     const std::array<const char *, 3> labels = {button1, button2, button3};

@@ -154,6 +154,44 @@ TEST_F(PopupTest, TimersTickWhileAQuestionWaitsAndEnterAnswersNo) {
     EXPECT_EQ(ConfirmPopup("Switch off?", "Meter 7"), 1);
 }
 
+// A message shown from a callback while the panel's timer runs: MessagePopup holds the timers
+// as the other popups do, NoticePopup lets them tick, so a station told something goes on polling.
+TEST_F(PopupTest, ANoticeLetsTimersTickWhereAMessageHoldsThem) {
+    ScriptPopups(false);
+    const int panel = Load(1);
+    SetCtrlAttribute(panel, TP_TIMER, ATTR_INTERVAL, 0.02);
+    struct Case {
+        const char *name;
+        int (*popup)(const char *, const char *);
+        bool ticks;
+    };
+    for (const Case &c :
+         {Case{"MessagePopup", MessagePopup, false}, Case{"NoticePopup", NoticePopup, true}}) {
+        Record().calls.clear();
+        int ticksWhileShown = 0;
+        Record().onCommit = [&](const Call &call) {
+            if (call.control != TP_START) return;
+            SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 1);
+            QTimer::singleShot(300, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                ASSERT_NE(modal, nullptr);
+                for (const Call &seen : Record().calls) {
+                    ticksWhileShown += seen.event == EVENT_TIMER_TICK ? 1 : 0;
+                }
+                qobject_cast<QMessageBox *>(modal)->accept();
+            });
+            EXPECT_EQ(c.popup("Data files not open", "Meter 7"), 0) << c.name;
+            SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 0);
+        };
+        SimulateCommit(panel, TP_START);
+        if (c.ticks) {
+            EXPECT_GE(ticksWhileShown, 3) << c.name << ": 20 ms ticks for 300 ms";
+        } else {
+            EXPECT_EQ(ticksWhileShown, 0) << c.name;
+        }
+    }
+}
+
 // Closing the main window (as SIGTERM does) while nobody answers: the question is refused and
 // the close control's commit follows once the asking callback has returned.
 TEST_F(PopupTest, ClosingAWindowRefusesAnOpenQuestion) {
