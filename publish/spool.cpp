@@ -111,6 +111,14 @@ bool Spool::State::Load(std::string *why) {
         return false;
     }
     const std::optional<SpoolPosition> savedCursor = detail::ReadCursor(folder_);
+    if (!savedCursor) {
+        // Something that is no cursor file stands in its place: everything is sent again, and
+        // the next save replaces it.
+        const std::string cursorPath = detail::CursorPath(folder_);
+        if (const std::string problem = SettingsFileProblem(cursorPath.c_str()); !problem.empty()) {
+            *why = MapPath(cursorPath) + " is ignored: " + problem;
+        }
+    }
     const std::optional<long> first = detail::FirstSegment(folder_);
     if (!first) {
         // Numbers only grow, so that a cursor left from before never points into new messages.

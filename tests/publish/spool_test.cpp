@@ -258,6 +258,9 @@ TEST_F(SpoolTest, ACursorThatIsNoFileIsIgnoredAndReplaced) {
         make();
         auto reopened = OpenSpool();
         ASSERT_NE(reopened, nullptr);
+        EXPECT_NE(lastNote_.find(cursor.string() + " is ignored: not a regular file"),
+                  std::string::npos)
+            << lastNote_;
         const std::vector<SpoolEntry> entries = ReadAll(*reopened);
         const std::vector<int> numbers = Numbers(entries);
         ASSERT_FALSE(numbers.empty());
