@@ -336,17 +336,17 @@ Connection::Wait Connection::AwaitConnection(Clock::time_point answerBy, std::st
         why = "no answer to the connection in time";
         return waited;
     }
-    const int fd = mosquitto_socket(mosq_);
     int error = 0;
     socklen_t length = sizeof error;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    ::getsockopt(mosquitto_socket(mosq_), SOL_SOCKET, SO_ERROR, &error, &length);
     if (error == 0 && tls_) error = tls_->SocketErrorAtStart();
-    sockaddr_storage peer{};
-    length = sizeof peer;
-    if (error == 0 && ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) == 0) {
+    // A connection that was made and is gone already (a broker that refused this client's
+    // certificate at once and closed) is the broker's answer, which may wait to be read: what
+    // follows reads it. Any other error is this address's failure to connect.
+    if (error == 0 || error == ECONNRESET || error == EPIPE || error == ECONNABORTED) {
         return Wait::Ready;
     }
-    why = AsReason(std::strerror(error != 0 ? error : ENOTCONN));
+    why = AsReason(std::strerror(error));
     return Wait::Failed;
 }
 
