@@ -371,21 +371,16 @@ Connection::Wait Connection::SecureConnection(Clock::time_point connectBy, std::
         }
     }
     if (!MqttTls::VerdictFollows(ssl)) return Wait::Ready;
-    const Clock::time_point verdictBy = std::min(connectBy, Clock::now() + kVerdictWait);
-    {
-        const Wait waited = WaitForSocket(POLLIN, verdictBy);
-        if (waited != Wait::Ready) {
-            // Silence: nothing to read means no refusal.
-            return waited == Wait::Stopped ? waited : Wait::Ready;
-        }
-        const TlsStep step = tls_->TakeVerdict(ssl, failure);
-        if (step == TlsStep::Failed || step == TlsStep::Closed) {
-            why = "TLS: " + AsReason(failure);
-            return Wait::Failed;
-        }
-        // Its session tickets, or anything else: it took this client.
-        return Wait::Ready;
+    const Wait waited = WaitForSocket(POLLIN, std::min(connectBy, Clock::now() + kVerdictWait));
+    // Silence: nothing to read means no refusal.
+    if (waited != Wait::Ready) return waited == Wait::Stopped ? waited : Wait::Ready;
+    const TlsStep step = tls_->TakeVerdict(ssl, failure);
+    if (step == TlsStep::Failed || step == TlsStep::Closed) {
+        why = "TLS: " + AsReason(failure);
+        return Wait::Failed;
     }
+    // Its session tickets, or anything else: it took this client.
+    return Wait::Ready;
 }
 
 int Connection::Serve(Clock::time_point connackBy) {
