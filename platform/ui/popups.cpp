@@ -119,33 +119,38 @@ void ClearPopupLog() {
     Script().answers.clear();
 }
 
-int MessagePopup(const char *title, const char *message) {
+namespace {
+
+// A message with an OK button; `timersTick` lets every timer tick while it waits, as a question
+// does, and lets the close of a panel's window dismiss it.
+void ShowMessage(const char *title, const char *message, bool timersTick) {
     Log(title, message);
     if (Script().enabled) {
         NextAnswer();
-        return 0;
+        return;
     }
     if (!CanShow(title, message)) {
-        return 0;
+        return;
     }
     QMessageBox box(QMessageBox::Information, platform::ui::FromCallerText(title),
                     platform::ui::FromCallerText(message), QMessageBox::Ok);
-    box.exec();
+    if (timersTick) {
+        platform::ui::Rt()->dispatcher->AskQuestion([&box] { box.exec(); },
+                                                    [&box] { box.reject(); });
+    } else {
+        box.exec();
+    }
+}
+
+}  // namespace
+
+int MessagePopup(const char *title, const char *message) {
+    ShowMessage(title, message, false);
     return 0;
 }
 
 int NoticePopup(const char *title, const char *message) {
-    Log(title, message);
-    if (Script().enabled) {
-        NextAnswer();
-        return 0;
-    }
-    if (!CanShow(title, message)) {
-        return 0;
-    }
-    QMessageBox box(QMessageBox::Information, platform::ui::FromCallerText(title),
-                    platform::ui::FromCallerText(message), QMessageBox::Ok);
-    platform::ui::Rt()->dispatcher->AskQuestion([&box] { box.exec(); }, [&box] { box.reject(); });
+    ShowMessage(title, message, true);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace uitest {
@@ -119,14 +120,12 @@ TEST_F(PopupTest, AConfirmationIsYesOnlyWhenAnsweredYes) {
     }
 }
 
-// A question asked from a callback, as the power switch asks it, while the panel's timer runs:
-// the timer keeps ticking until the user answers, unlike under every other popup.
-TEST_F(PopupTest, TimersTickWhileAQuestionWaitsAndEnterAnswersNo) {
-    ScriptPopups(false);
-    const int panel = Load(1);
+// The ticks of the panel's 20 ms timer while `show` shows a popup from a commit's callback, as
+// the program shows them while it polls; after 300 ms Enter answers the popup.
+int TicksWhileShown(int panel, const std::function<void()> &show) {
     SetCtrlAttribute(panel, TP_TIMER, ATTR_INTERVAL, 0.02);
-    int ticksWhileAsked = 0;
-    int answer = -1;
+    Record().calls.clear();
+    int ticks = 0;
     Record().onCommit = [&](const Call &call) {
         if (call.control != TP_START) return;
         SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 1);
@@ -134,18 +133,28 @@ TEST_F(PopupTest, TimersTickWhileAQuestionWaitsAndEnterAnswersNo) {
             QWidget *modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
             for (const Call &seen : Record().calls) {
-                ticksWhileAsked += seen.event == EVENT_TIMER_TICK ? 1 : 0;
+                ticks += seen.event == EVENT_TIMER_TICK ? 1 : 0;
             }
-            // Enter takes the default button, which must be the harmless one.
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(modal, &enter);
         });
-        answer = ConfirmPopup("Switch off?", "Meter 7");
+        show();
         SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 0);
     };
     SimulateCommit(panel, TP_START);
+    return ticks;
+}
+
+// A question asked from a callback, as the power switch asks it, while the panel's timer runs:
+// the timer keeps ticking until the user answers, unlike under most other popups.
+TEST_F(PopupTest, TimersTickWhileAQuestionWaitsAndEnterAnswersNo) {
+    ScriptPopups(false);
+    const int panel = Load(1);
+    int answer = -1;
+    // Enter takes the default button, which must be the harmless one.
+    EXPECT_GE(TicksWhileShown(panel, [&] { answer = ConfirmPopup("Switch off?", "Meter 7"); }), 3)
+        << "20 ms ticks for 300 ms";
     EXPECT_EQ(answer, 0);
-    EXPECT_GE(ticksWhileAsked, 3) << "20 ms ticks for 300 ms";
 
     // The answer "Yes" through its button.
     WhenModalShows([](QWidget *modal) {
@@ -159,37 +168,12 @@ TEST_F(PopupTest, TimersTickWhileAQuestionWaitsAndEnterAnswersNo) {
 TEST_F(PopupTest, ANoticeLetsTimersTickWhereAMessageHoldsThem) {
     ScriptPopups(false);
     const int panel = Load(1);
-    SetCtrlAttribute(panel, TP_TIMER, ATTR_INTERVAL, 0.02);
-    struct Case {
-        const char *name;
-        int (*popup)(const char *, const char *);
-        bool ticks;
-    };
-    for (const Case &c :
-         {Case{"MessagePopup", MessagePopup, false}, Case{"NoticePopup", NoticePopup, true}}) {
-        Record().calls.clear();
-        int ticksWhileShown = 0;
-        Record().onCommit = [&](const Call &call) {
-            if (call.control != TP_START) return;
-            SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 1);
-            QTimer::singleShot(300, [&] {
-                QWidget *modal = QApplication::activeModalWidget();
-                ASSERT_NE(modal, nullptr);
-                for (const Call &seen : Record().calls) {
-                    ticksWhileShown += seen.event == EVENT_TIMER_TICK ? 1 : 0;
-                }
-                qobject_cast<QMessageBox *>(modal)->accept();
-            });
-            EXPECT_EQ(c.popup("Data files not open", "Meter 7"), 0) << c.name;
-            SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 0);
-        };
-        SimulateCommit(panel, TP_START);
-        if (c.ticks) {
-            EXPECT_GE(ticksWhileShown, 3) << c.name << ": 20 ms ticks for 300 ms";
-        } else {
-            EXPECT_EQ(ticksWhileShown, 0) << c.name;
-        }
-    }
+    const int messageTicks =
+        TicksWhileShown(panel, [] { EXPECT_EQ(MessagePopup("Data files not open", "7"), 0); });
+    EXPECT_EQ(messageTicks, 0) << "MessagePopup";
+    const int noticeTicks =
+        TicksWhileShown(panel, [] { EXPECT_EQ(NoticePopup("Data files not open", "7"), 0); });
+    EXPECT_GE(noticeTicks, 3) << "NoticePopup: 20 ms ticks for 300 ms";
 }
 
 // Closing the main window (as SIGTERM does) while nobody answers: the question is refused and
