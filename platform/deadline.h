@@ -24,6 +24,11 @@ public:
     static Deadline AfterMilliseconds(int milliseconds) {
         return Deadline(std::chrono::milliseconds(std::max(milliseconds, 0)));
     }
+    static Deadline At(Clock::time_point end) {
+        Deadline deadline(Clock::duration::zero());
+        deadline.end_ = end;
+        return deadline;
+    }
 
     bool Passed() const { return Clock::now() >= end_; }
     Clock::time_point End() const { return end_; }

@@ -69,4 +69,27 @@ int LookUpHost(const std::string &host, int port, std::chrono::steady_clock::tim
     return 0;
 }
 
+int AddressCount(const addrinfo *list) {
+    int count = 0;
+    for (; list != nullptr; list = list->ai_next)
+        ++count;
+    return count;
+}
+
+std::chrono::steady_clock::time_point AddressDeadline(std::chrono::steady_clock::time_point end,
+                                                      int addressesLeft) {
+    const auto now = std::chrono::steady_clock::now();
+    if (addressesLeft <= 1 || end <= now) return end;
+    return now + (end - now) / addressesLeft;
+}
+
+std::string NumericHost(const addrinfo &address) {
+    char text[NI_MAXHOST] = "";
+    if (::getnameinfo(address.ai_addr, address.ai_addrlen, text, sizeof text, nullptr, 0,
+                      NI_NUMERICHOST) != 0) {
+        return {};
+    }
+    return text;
+}
+
 }  // namespace platform::detail

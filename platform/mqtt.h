@@ -43,7 +43,10 @@ struct MqttSettings {
 // reconnects by itself after a loss (1 s doubling up to 30 s, back to 1 s once connected),
 // whatever the loss was, a refused or failed TLS handshake included. An attempt gives up on a
 // broker name not resolved within 10 s, and on a broker that sends no CONNACK within 10 s (the
-// keep-alive, when shorter). File paths may be Windows paths on the drive folders (see files.h). A
+// keep-alive, when shorter). Within that time it tries each address of the name in turn, each
+// given an even share of what is left, until one takes the connection; the failure of the last
+// is the reason. TLS checks the broker's certificate against the CA and the host of the URL, and
+// sends that host as the server name, whichever address was reached. File paths may be Windows paths on the drive folders (see files.h). A
 // client already running is stopped first, unless the new settings are bad: then it is kept.
 // MQTT_OK, or MQTT_BAD_SETTINGS with the reason in words in *why (may be null).
 int MqttStart(const MqttSettings &settings, std::string *why);
@@ -67,7 +70,7 @@ struct MqttEvent {
     int messageId = 0;   // Acknowledged: the id MqttPublish gave
     std::string reason;  // Disconnected / refused: in words ("connection refused: not
                          // authorised", "connection refused", "the connection was lost",
-                         // "TLS: certificate verify failed (host name verification failed)",
+                         // "TLS: certificate verify failed (hostname mismatch)",
                          // "no CONNACK within 10 s", "no ping reply within 30 s", "the name
                          // cannot be resolved: Name or service not known")
 };

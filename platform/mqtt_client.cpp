@@ -7,16 +7,25 @@
 //
 // libmosquitto looks the broker's name up inside its connect call, where nothing can interrupt
 // it: a resolver that does not answer would hold the thread, and MqttStop with it, for as long
-// as the resolver likes. So each attempt first looks the name up itself (platform/host_lookup.h),
-// waiting only while the client is not being stopped; libmosquitto's own lookup then follows one
-// that has just been answered. And since a broker that takes the connection and never answers
-// would otherwise be given up only after a keep-alive, an attempt without CONNACK ends sooner.
+// as the resolver likes. And its connect without waiting takes only the first address of a name,
+// whether it answers or not: "localhost" that is ::1 first never reaches a broker that listens on
+// 127.0.0.1 only. So each attempt looks the name up itself (platform/host_lookup.h), waiting only
+// while the client is not being stopped, and gives libmosquitto one address after another as
+// numeric text, each within its share of the attempt's time, until one takes the connection. TLS
+// then checks the broker's certificate against the name, not the address (platform/mqtt_tls.h),
+// and the handshake and the broker's verdict on this client are moved on here before
+// libmosquitto's loop takes the connection over. And since a broker that takes the connection
+// and never answers would otherwise be given up only after a keep-alive, an attempt without
+// CONNACK ends sooner.
 //
 // libmosquitto's callbacks run on the network thread (on_publish of a QoS 0 message and log lines
 // also on the publishing thread): they only note what happened, under a lock, and queue events
 // for MqttTakeEvents.
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,11 +45,14 @@
 #include "platform/host_lookup.h"
 #include "platform/mqtt.h"
 #include "platform/mqtt_settings.h"
+#include "platform/mqtt_tls.h"
 #include "platform/test_seams.h"
 
 namespace {
 
 using platform::detail::MqttEndpoint;
+using platform::detail::MqttTls;
+using platform::detail::TlsStep;
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kInFlightLimit = 100;
@@ -54,14 +66,18 @@ constexpr auto kStopGrace = std::chrono::milliseconds(900);
 // answers while mosquitto_publish is still returning); a few are plenty.
 constexpr std::size_t kEarlyAckLimit = 64;
 constexpr std::size_t kAttemptErrorLimit = 8;
-// How long an attempt waits for the broker's name, and then for its CONNACK (at most a
-// keep-alive, after which libmosquitto gives up by itself).
+// How long an attempt waits for the broker's name, and then for the connection, the TLS
+// handshake and the CONNACK together (at most a keep-alive, after which libmosquitto gives up by
+// itself).
 constexpr auto kLookupWait = std::chrono::seconds(10);
 constexpr int kConnackWaitSeconds = 10;
+// How long a TLS 1.3 connection waits after its handshake for the broker's verdict on this
+// client. A broker that takes it sends its session tickets at once, and one that refuses it its
+// alert, so the wait ends as soon as either comes; only a broker that sends no tickets makes it
+// wait the whole time, once a connection.
+constexpr auto kVerdictWait = std::chrono::seconds(1);
 // Serve's result when the CONNACK did not come in time; none of libmosquitto's.
 constexpr int kNoConnack = -1000;
-// Where the system's CAs are, for mqtts:// with no CA file of its own.
-constexpr const char *kSystemCaFolder = "/etc/ssl/certs";
 
 std::mutex eventsMutex;
 std::vector<MqttEvent> events;
@@ -135,12 +151,25 @@ public:
     bool Connected() const { return connected_; }
 
 private:
+    enum class Wait {
+        Ready,
+        Failed,
+        Stopped
+    };
+
     void Run();
     // One attempt, from the name lookup to the connection's end; why it ended, in words.
-    std::string Attempt(bool &connectCalled);
+    std::string Attempt();
+    // Waits until the connection libmosquitto began to the current address is made, fails, or
+    // `answerBy` passes; why it failed in `why`.
+    Wait AwaitConnection(Clock::time_point answerBy, std::string &why);
+    // The TLS handshake and, in TLS 1.3, the broker's verdict on this client, by `connectBy`.
+    Wait SecureConnection(Clock::time_point connectBy, std::string &why);
+    // Waits for `events` on libmosquitto's socket until `until`, waking to see a stop.
+    Wait WaitForSocket(short events, Clock::time_point until);
     // Drives one connection until it fails or the client stops; libmosquitto's result, or
-    // kNoConnack.
-    int Serve();
+    // kNoConnack when no CONNACK came by `connackBy`.
+    int Serve(Clock::time_point connackBy);
     // Waits `seconds` or until a stop; false on a stop.
     bool WaitBeforeRetry(int seconds);
     void ConnectionDown(const std::string &reason);
@@ -154,6 +183,7 @@ private:
     MqttEndpoint endpoint_;
     int keepAliveSeconds_;
     int connackWaitSeconds_ = std::min(kConnackWaitSeconds, keepAliveSeconds_);
+    std::unique_ptr<MqttTls> tls_;  // for mqtts://; libmosquitto holds its context too
     mosquitto *mosq_ = nullptr;
     std::thread thread_;
     std::atomic<bool> connected_{false};
@@ -204,27 +234,21 @@ int Connection::Configure(const MqttSettings &settings, std::string *why) {
         return MQTT_BAD_SETTINGS;
     }
     if (endpoint_.tls) {
-        const auto fileOrNull = [](const std::string &path) {
-            return path.empty() ? nullptr : path.c_str();
-        };
-        const int result = mosquitto_tls_set(mosq_, fileOrNull(endpoint_.caFile),
-                                             endpoint_.caFile.empty() ? kSystemCaFolder : nullptr,
-                                             fileOrNull(endpoint_.certFile),
-                                             fileOrNull(endpoint_.keyFile), nullptr);
-        if (result != MOSQ_ERR_SUCCESS) {
-            *why = "the TLS files were refused: " + AsReason(mosquitto_strerror(result));
-            return MQTT_BAD_SETTINGS;
+        tls_ = MqttTls::Make(endpoint_, *why);
+        if (!tls_) return MQTT_BAD_SETTINGS;
+        // Sessions come from this context alone, with none of libmosquitto's settings over it:
+        // it checks the broker's certificate itself.
+        if (mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, tls_->Context()) != MOSQ_ERR_SUCCESS ||
+            mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0) != MOSQ_ERR_SUCCESS) {
+            *why = "this libmosquitto cannot take a TLS context of its own";
+            return MQTT_SYSTEM_ERROR;
         }
-        // The broker's certificate is checked against the CA and against the host name.
-        mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
-        mosquitto_tls_insecure_set(mosq_, false);
     }
     return MQTT_OK;
 }
 
 void Connection::Run() {
     int retrySeconds = kFirstRetrySeconds;
-    bool connectCalled = false;
     for (bool first = true; !stopping_; first = false) {
         if (!first) {
             if (!WaitBeforeRetry(retrySeconds)) break;
@@ -236,14 +260,14 @@ void Connection::Run() {
             attemptErrors_.clear();
         }
         reachedBroker_ = false;
-        const std::string reason = Attempt(connectCalled);
+        const std::string reason = Attempt();
         if (stopping_) break;
         ConnectionDown(reason);
         if (reachedBroker_) retrySeconds = kFirstRetrySeconds;
     }
 }
 
-std::string Connection::Attempt(bool &connectCalled) {
+std::string Connection::Attempt() {
     platform::detail::AddressList addresses;
     std::string why;
     if (platform::detail::LookUpHost(
@@ -251,20 +275,115 @@ std::string Connection::Attempt(bool &connectCalled) {
             [this] { return stopping_.load(); }, addresses, why) != 0) {
         return why;
     }
-    int result = connectCalled ? mosquitto_reconnect_async(mosq_)
-                               : mosquitto_connect_async(mosq_, endpoint_.host.c_str(),
-                                                         endpoint_.port, keepAliveSeconds_);
-    int error = errno;
-    connectCalled = true;
-    if (result == MOSQ_ERR_SUCCESS) {
-        result = Serve();
-        error = errno;
+    const Clock::time_point connectBy = Clock::now() + std::chrono::seconds(connackWaitSeconds_);
+    int left = platform::detail::AddressCount(addresses.get());
+    for (const addrinfo *address = addresses.get(); address != nullptr && !stopping_;
+         address = address->ai_next, --left) {
+        {
+            const std::lock_guard lock(mutex_);
+            refusal_.clear();
+            attemptErrors_.clear();
+        }
+        if (tls_) tls_->NewConnection();
+        // Another connect closes the socket of the address before.
+        const int result =
+            mosquitto_connect_async(mosq_, platform::detail::NumericHost(*address).c_str(),
+                                    endpoint_.port, keepAliveSeconds_);
+        const int error = errno;
+        if (result != MOSQ_ERR_SUCCESS) {
+            why = ReasonFor(result, error);
+            // Only an address that could not be connected at all gives way to the next one; a
+            // broker that answered (a TLS refusal) has said its word.
+            if (result == MOSQ_ERR_ERRNO || result == MOSQ_ERR_EAI) continue;
+            return why;
+        }
+        switch (AwaitConnection(platform::detail::AddressDeadline(connectBy, left), why)) {
+        case Wait::Ready: break;
+        case Wait::Failed: continue;
+        case Wait::Stopped: return {};
+        }
+        if (tls_) {
+            switch (SecureConnection(connectBy, why)) {
+            case Wait::Ready: break;
+            case Wait::Failed: return why;
+            case Wait::Stopped: return {};
+            }
+        }
+        const int served = Serve(connectBy);
+        return ReasonFor(served, errno);
     }
-    return ReasonFor(result, error);
+    return why;
 }
 
-int Connection::Serve() {
-    const Clock::time_point connackBy = Clock::now() + std::chrono::seconds(connackWaitSeconds_);
+Connection::Wait Connection::WaitForSocket(short events, Clock::time_point until) {
+    const int fd = mosquitto_socket(mosq_);
+    for (;;) {
+        if (stopping_) return Wait::Stopped;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return Wait::Failed;
+        pollfd watch{fd, events, 0};
+        const int ready =
+            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), kLoopWakeMs)));
+        if (ready > 0) return Wait::Ready;
+        if (ready < 0 && errno != EINTR) return Wait::Failed;
+    }
+}
+
+Connection::Wait Connection::AwaitConnection(Clock::time_point answerBy, std::string &why) {
+    const Wait waited = WaitForSocket(POLLOUT, answerBy);
+    if (waited == Wait::Stopped) return waited;
+    if (waited == Wait::Failed) {
+        why = "no answer to the connection in time";
+        return waited;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(mosquitto_socket(mosq_), SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error == 0 && tls_) error = tls_->SocketErrorAtStart();
+    // A connection that was made and is gone already (a broker that refused this client's
+    // certificate at once and closed) is the broker's answer, which may wait to be read: what
+    // follows reads it. Any other error is this address's failure to connect.
+    if (error == 0 || error == ECONNRESET || error == EPIPE || error == ECONNABORTED) {
+        return Wait::Ready;
+    }
+    why = AsReason(std::strerror(error));
+    return Wait::Failed;
+}
+
+Connection::Wait Connection::SecureConnection(Clock::time_point connectBy, std::string &why) {
+    auto *ssl = static_cast<SSL *>(mosquitto_ssl_get(mosq_));
+    if (ssl == nullptr) {
+        why = "TLS: the connection has no session";
+        return Wait::Failed;
+    }
+    std::string failure;
+    for (TlsStep step = tls_->Handshake(ssl, failure); step != TlsStep::Done;
+         step = tls_->Handshake(ssl, failure)) {
+        if (step == TlsStep::Failed || step == TlsStep::Closed) {
+            why = "TLS: " + AsReason(failure);
+            return Wait::Failed;
+        }
+        const Wait waited = WaitForSocket(step == TlsStep::WantWrite ? POLLOUT : POLLIN, connectBy);
+        if (waited == Wait::Stopped) return waited;
+        if (waited == Wait::Failed) {
+            why = "no TLS handshake within " + std::to_string(connackWaitSeconds_) + " s";
+            return waited;
+        }
+    }
+    if (!MqttTls::VerdictFollows(ssl)) return Wait::Ready;
+    const Wait waited = WaitForSocket(POLLIN, std::min(connectBy, Clock::now() + kVerdictWait));
+    // Silence: nothing to read means no refusal.
+    if (waited != Wait::Ready) return waited == Wait::Stopped ? waited : Wait::Ready;
+    const TlsStep step = tls_->TakeVerdict(ssl, failure);
+    if (step == TlsStep::Failed || step == TlsStep::Closed) {
+        why = "TLS: " + AsReason(failure);
+        return Wait::Failed;
+    }
+    // Its session tickets, or anything else: it took this client.
+    return Wait::Ready;
+}
+
+int Connection::Serve(Clock::time_point connackBy) {
     for (;;) {
         const int result = mosquitto_loop(mosq_, kLoopWakeMs, 1);
         if (abandon_) return result;
@@ -288,9 +407,9 @@ std::string Connection::ReasonFor(int result, int error) {
     const std::lock_guard lock(mutex_);
     if (!refusal_.empty()) return refusal_;
     if (!attemptErrors_.empty()) {
-        // The OpenSSL line says what failed, the others (host name check) why.
+        // The OpenSSL line says what failed, the others and the certificate check why.
         std::string tls;
-        std::string details;
+        std::string details = tls_ ? tls_->CertificateProblem() : std::string();
         for (const std::string &line : attemptErrors_) {
             std::string &into = line.rfind("OpenSSL", 0) == 0 ? tls : details;
             into += (into.empty() ? "" : "; ") + ErrorLineReason(line);

@@ -278,12 +278,18 @@ int ConnectToTCPServerTls(unsigned *handle, int port, const char *host, const Tc
         return TCP_CONNECT_FAILED;
     }
 
+    // Each address in turn (a name may give ::1 first to a server that listens on 127.0.0.1
+    // only), each within its share of the time left; the failure of the last one is the one
+    // told.
     int result = TCP_CONNECT_FAILED;
     UniqueFd socket;
+    int left = platform::detail::AddressCount(addresses.get());
     for (const addrinfo *address = addresses.get(); address != nullptr;
-         address = address->ai_next) {
-        result = ConnectTo(*address, deadline, socket);
-        if (result == TCP_OK || deadline.Passed()) {
+         address = address->ai_next, --left) {
+        const Deadline share =
+            Deadline::At(platform::detail::AddressDeadline(deadline.End(), left));
+        result = ConnectTo(*address, share, socket);
+        if (result == TCP_OK || deadline.Passed() || platform::detail::InterruptRaised()) {
             break;
         }
     }

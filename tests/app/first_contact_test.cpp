@@ -2,6 +2,7 @@
 // --list-ports shows the serial devices present, --port opens a device by its path, and a device
 // given or chosen in the port choice is used again at the next start.
 #include "app_test_support.h"
+#include "tests/support/another_user.h"
 #include "tests/support/pty_peer.h"
 
 #include "NET20/KVNet20.h"
@@ -117,6 +118,7 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup) {
     std::string device;
     std::string reason;
     std::vector<std::string> launch = {testsupport::BuildProgram("gkm72"), "port:4"};
+    testsupport::AnotherUser nobody;
     switch (GetParam().fault) {
     case Fault::Missing:
         device = Scratch("no-such-line").string();
@@ -141,8 +143,9 @@ TEST_P(PortThatCannotBeOpened, IsNamedWithTheReasonBesideThePopup) {
                  {Scratch(), Scratch("drives"), DriveC(), DriveC("ProgramData")}) {
                 fs::permissions(folder, fs::perms::all, fs::perm_options::add);
             }
-            launch = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                      "--clear-groups",   launch[0],       launch[1]};
+            if (!nobody.Prepare(Scratch("programs"), {"gkm72"})) GTEST_SKIP() << nobody.Why();
+            launch = nobody.Command();
+            launch.insert(launch.end(), {nobody.Program("gkm72"), "port:4"});
         } else {
             ASSERT_EQ(::chmod(device.c_str(), 0), 0);
         }

@@ -216,6 +216,56 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
     EXPECT_EQ(Log().find(kPassword), std::string::npos);
 }
 
+// Debian's nss_wrapper, which gives a program started under it the names of a hosts file of the
+// test's; empty when it is not installed.
+std::string NssWrapper() {
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator("/usr/lib", ignored)) {
+        const std::filesystem::path library = entry.path() / "libnss_wrapper.so";
+        if (std::filesystem::exists(library, ignored)) return library.string();
+    }
+    return {};
+}
+
+// A station whose broker's name is ::1 first (as Debian's standard hosts file makes
+// "localhost") while the broker listens on 127.0.0.1 alone publishes all the same: the first
+// address refuses, the second takes the connection, and the certificate for localhost passes.
+TEST_F(PublishingProcess, ABrokerOnTheSecondAddressOfItsNameGetsTheRecords) {
+    const std::string nssWrapper = NssWrapper();
+    if (nssWrapper.empty()) {
+        GTEST_SKIP() << "needs libnss-wrapper (scripts/deps installs it) to give the program a "
+                        "name that is ::1 first";
+    }
+    testsupport::BrokerOptions options = BrokerWithTlsAndPassword();
+    options.listenOn = {"127.0.0.1"};
+    testsupport::MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start(Scratch("broker"), options)) << broker.Problem();
+    testsupport::MqttSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "gkm72/#",
+                                     {.host = "127.0.0.1",
+                                      .user = "reader",
+                                      .password = "reader-pw",
+                                      .caFile = certificates_.authority.certificate}))
+        << subscriber.Problem();
+    WriteBytes(Scratch("hosts"), "::1 localhost\n127.0.0.1 localhost\n");
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "2", "--rate", "2"}));
+    ProgramUnderTest station(Folder());
+    // Under AddressSanitizer a preloaded library comes before its run-time, which it allows, and
+    // nss_wrapper must not bind libc deeply, which it refuses.
+    ASSERT_TRUE(
+        station.StartProgram({.arguments = PublishingArguments(broker.Port()),
+                              .ports = {{3, Scratch("coordinator").string()}},
+                              .environment = {{"LD_PRELOAD", nssWrapper},
+                                              {"NSS_WRAPPER_HOSTS", Scratch("hosts").string()},
+                                              {"NSS_WRAPPER_DISABLE_DEEPBIND", "1"}},
+                              .asanOptions = "verify_asan_link_order=0"}));
+    ASSERT_TRUE(WaitForEvent("publishing: connected", kPatience)) << EventLog() << Log();
+    EXPECT_GE(subscriber.WaitFor(4).size(), 4u) << EventLog();
+    station.Signal(SIGTERM);
+    EXPECT_EQ(station.WaitForExit(), 0) << Log();
+}
+
 TEST_F(PublishingProcess, AWrongPasswordIsSaidAndPollingGoesOn) {
     testsupport::MosquittoBroker broker;
     ASSERT_TRUE(broker.Start(Scratch("broker"), BrokerWithTlsAndPassword())) << broker.Problem();

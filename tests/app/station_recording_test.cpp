@@ -4,6 +4,7 @@
 // resumes recording into the same files when the station settings ask for it.
 #include "app_test_support.h"
 #include "meter_test_support.h"
+#include "tests/support/another_user.h"
 
 #include <chrono>
 #include <csignal>
@@ -39,26 +40,28 @@ protected:
     fs::path DataFiles() const { return DriveC("Gas data/station"); }
 
     // gkm724-sim with `meters` meters reporting once a second, so that each record has a time
-    // code of its own; run through the command `as` (setpriv ...) when given.
+    // code of its own; run as the other user `as` when given.
     bool StartMeters(SimulatorProcess &simulator, int meters,
-                     const std::vector<std::string> &as = {}) {
+                     const testsupport::AnotherUser *as = nullptr) {
         return simulator.StartSimulator(
             {.arguments = {"--quiet", "--rate", "1", "--meters", std::to_string(meters)},
              .link = Scratch("coordinator").string(),
              .log = Scratch("sim.log").string(),
-             .runAs = as});
+             .runAs = as != nullptr ? as->Command() : std::vector<std::string>{},
+             .executable = as != nullptr ? as->Program("gkm724-sim") : std::string()});
     }
-    // gkm72 with `arguments` on port 3, the simulator's line; run through `as` when given.
+    // gkm72 with `arguments` on port 3, the simulator's line; run as `as` when given.
     bool StartGkm72(ProgramUnderTest &program, std::vector<std::string> arguments,
-                    const std::vector<std::string> &as = {}) {
+                    const testsupport::AnotherUser *as = nullptr) {
         arguments.push_back("port:3");
         testsupport::ProgramOptions options{.ports = {{3, Scratch("coordinator").string()}}};
-        if (as.empty()) {
+        if (as == nullptr) {
             options.arguments = std::move(arguments);
         } else {
-            options.executable = as.front();
-            options.arguments.assign(as.begin() + 1, as.end());
-            options.arguments.push_back(testsupport::BuildProgram("gkm72"));
+            const std::vector<std::string> command = as->Command();
+            options.executable = command.front();
+            options.arguments.assign(command.begin() + 1, command.end());
+            options.arguments.push_back(as->Program("gkm72"));
             options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
         }
         return program.StartProgram(options);
@@ -130,14 +133,13 @@ TEST_F(StationRecording, RecordStartsBeforeAnyMeterReportedAndEveryMeterIsRecord
 // be opened, the meter's records wait, and once the folder may be written they are all in the
 // file, each once, and that is said too.
 TEST_F(StationRecording, AFolderThatMayNotBeWrittenIsSaidOnceAndItsRecordsComeWhenItMay) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run the program as nobody";
-    }
-    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                               "--clear-groups"};
     for (const fs::path &folder :
          {Scratch(), Scratch("drives"), DriveC(), DriveC("ProgramData"), DataFolder()}) {
         fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+    }
+    testsupport::AnotherUser nobody;
+    if (!nobody.Prepare(Scratch("programs"), {"gkm72", "gkm724-sim"})) {
+        GTEST_SKIP() << nobody.Why();
     }
     fs::permissions(DataFolder() / "GKM72.kfg", fs::perms::all, fs::perm_options::add);
     fs::create_directories(DataFiles());
@@ -146,9 +148,9 @@ TEST_F(StationRecording, AFolderThatMayNotBeWrittenIsSaidOnceAndItsRecordsComeWh
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
     SimulatorProcess simulator;
-    ASSERT_TRUE(StartMeters(simulator, 1, asNobody));
+    ASSERT_TRUE(StartMeters(simulator, 1, &nobody));
     ProgramUnderTest program(Folder());
-    ASSERT_TRUE(StartGkm72(program, {"--record"}, asNobody));
+    ASSERT_TRUE(StartGkm72(program, {"--record"}, &nobody));
 
     // Three records held back, at least, and still one line.
     const std::string refused = "cannot write in " + DataFiles().string() + "/: Permission denied";

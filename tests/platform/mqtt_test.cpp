@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,12 +21,14 @@
 #include "platform/mqtt_settings.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
-#include "slow_name_lookup.h"
+#include "test_names.h"
+#include "tests/support/loopback.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/text_files.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -225,6 +228,60 @@ TEST_F(MqttTest, AFailedConnectionSaysWhyInWords) {
     }
 }
 
+// A broker named by a host name is reached on whichever of the name's addresses it listens on,
+// each tried in turn within the attempt's time: one refused (a broker on 127.0.0.1 only, the name
+// ::1 first, as Debian's "localhost"; or the other way round), or one that never answers. When
+// none takes the connection, the reason is the last address's.
+TEST_F(MqttTest, EveryAddressOfTheBrokersNameIsTriedInTurn) {
+    const struct {
+        const char *name;
+        const char *host;
+        std::vector<std::string> brokerOn;  // empty: no broker
+        bool firstSilent;
+        const char *reason;  // nullptr: connects
+    } cases[] = {
+        {"::1 refused, broker on 127.0.0.1", "broker.v6-first.test", {"127.0.0.1"}, false, nullptr},
+        {"127.0.0.1 refused, broker on ::1", "broker.v4-first.test", {"::1"}, false, nullptr},
+        {"first silent, broker on 127.0.0.1",
+         "broker.silent-first.test",
+         {"127.0.0.1"},
+         true,
+         nullptr},
+        {"no broker", "broker.v6-first.test", {}, false, "connection refused"},
+        {"first silent, no broker", "broker.silent-first.test", {}, true, "connection refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.brokerOn == std::vector<std::string>{"::1"} && !testsupport::HasIpv6Loopback()) {
+            std::printf("skipped \"%s\": this system has no IPv6 loopback\n", c.name);
+            continue;
+        }
+        MosquittoBroker broker;
+        int port = testsupport::UnusedLoopbackPort();
+        if (!c.brokerOn.empty()) {
+            ASSERT_TRUE(broker.Start(folder_.Path(c.name), {.listenOn = c.brokerOn}))
+                << broker.Problem();
+            port = broker.Port();
+        }
+        std::optional<platformtest::UnansweringListener> silent;
+        if (c.firstSilent && silent.emplace(platformtest::kSilentAddress, port).Port() != port) {
+            GTEST_SKIP() << "this system answers every handshake; no silent address to test";
+        }
+        // A keep-alive of 5 s gives the attempt 5 s: half of it for the silent address.
+        StartClient({.url = std::string("mqtt://") + c.host + ":" + std::to_string(port),
+                     .keepAliveSeconds = 5});
+        if (c.reason == nullptr) {
+            ASSERT_TRUE(events_.WaitFor(MqttEventKind::Connected));
+            PublishAndSeeItAcknowledged("gkm72/reached");
+        } else {
+            const std::optional<MqttEvent> failed = events_.WaitFor(MqttEventKind::Disconnected);
+            ASSERT_TRUE(failed);
+            EXPECT_EQ(failed->reason, c.reason);
+        }
+        MqttStop();
+    }
+}
+
 // A message MQTT cannot carry is the message's fault, told apart from a lost connection: it is
 // refused with its reason in words, and the connection goes on.
 TEST_F(MqttTest, AMessageMqttCannotCarryIsRefusedWithItsReasonAndTheConnectionStays) {
@@ -322,7 +379,11 @@ protected:
         made_ =
             certificates_->Make(certificatesFolder_->Path()) &&
             certificates_->Issue({"elsewhere", "elsewhere.example", "DNS:elsewhere.example", true},
-                                 certificates_->authority, &elsewhere_);
+                                 certificates_->authority, &elsewhere_) &&
+            certificates_->Issue({"named", kNamedBroker, std::string("DNS:") + kNamedBroker, true},
+                                 certificates_->authority, &named_) &&
+            certificates_->Issue({"address-only", "127.0.0.1", "IP:127.0.0.1", true},
+                                 certificates_->authority, &addressOnly_);
     }
     static void TearDownTestSuite() {
         certificates_.reset();
@@ -332,12 +393,19 @@ protected:
 
     static std::unique_ptr<ScratchFolder> certificatesFolder_;
     static std::unique_ptr<TestCertificates> certificates_;
-    static CertificateFiles elsewhere_;  // signed by the trusted CA, for another host's name
+    // A name that is ::1 first, as Debian's "localhost".
+    static constexpr const char *kNamedBroker = "broker.v6-first.test";
+
+    static CertificateFiles elsewhere_;    // signed by the trusted CA, for another host's name
+    static CertificateFiles named_;        // ... for kNamedBroker alone
+    static CertificateFiles addressOnly_;  // ... for 127.0.0.1 alone
     static bool made_;
 };
 std::unique_ptr<ScratchFolder> MqttTlsTest::certificatesFolder_;
 std::unique_ptr<TestCertificates> MqttTlsTest::certificates_;
 CertificateFiles MqttTlsTest::elsewhere_;
+CertificateFiles MqttTlsTest::named_;
+CertificateFiles MqttTlsTest::addressOnly_;
 bool MqttTlsTest::made_ = false;
 
 TEST_F(MqttTlsTest, TheBrokersCertificateAndTheClientsAreCheckedBothWays) {
@@ -353,9 +421,9 @@ TEST_F(MqttTlsTest, TheBrokersCertificateAndTheClientsAreCheckedBothWays) {
         {"signed by the CA", made.server, false, none, nullptr},
         {"client certificate required and given", made.server, true, made.client, nullptr},
         {"broker certificate from another CA", made.otherServer, false, none,
-         "certificate verify failed"},
+         "certificate verify failed (unable to get local issuer certificate)"},
         {"broker certificate for another host", elsewhere_, false, none,
-         "certificate verify failed (host name verification failed)"},
+         "certificate verify failed (hostname mismatch)"},
         // The broker's refusals of the client's certificate, as its TLS alerts say them.
         {"client certificate required, none given", made.server, true, none,
          "certificate required"},
@@ -390,6 +458,77 @@ TEST_F(MqttTlsTest, TheBrokersCertificateAndTheClientsAreCheckedBothWays) {
         }
         MqttStop();
     }
+}
+
+// The broker is reached on its second address, 127.0.0.1, and its certificate is checked
+// against the name the station was given, not against the address: one for the name alone
+// passes, one for the address alone does not. With no broker at all, the last address's refusal
+// is the reason, as without TLS.
+TEST_F(MqttTlsTest, TheBrokersCertificateMustNameTheHostGivenWhicheverAddressIsReached) {
+    const TestCertificates &made = *certificates_;
+    const struct {
+        const char *name;
+        CertificateFiles brokerCertificate;
+        const char *refusal;  // nullptr: connects
+    } cases[] = {
+        {"certificate for the name", named_, nullptr},
+        {"certificate for the address reached", addressOnly_,
+         "TLS: certificate verify failed (hostname mismatch)"},
+        {"no broker", {}, "connection refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MosquittoBroker broker;
+        int port = testsupport::UnusedLoopbackPort();
+        if (!c.brokerCertificate.certificate.empty()) {
+            ASSERT_TRUE(
+                broker.Start(folder_.Path(c.name),
+                             {.tls = BrokerTls{made.authority.certificate, c.brokerCertificate},
+                              .listenOn = {"127.0.0.1"}}))
+                << broker.Problem();
+            port = broker.Port();
+        }
+        std::string why;
+        ASSERT_EQ(
+            MqttStart({.url = std::string("mqtts://") + kNamedBroker + ":" + std::to_string(port),
+                       .caFile = made.authority.certificate.string()},
+                      &why),
+            MQTT_OK)
+            << why;
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(events_.WaitFor(MqttEventKind::Connected));
+            PublishAndSeeItAcknowledged("gkm72/named");
+        } else {
+            const std::optional<MqttEvent> refused = events_.WaitFor(MqttEventKind::Disconnected);
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->reason, c.refusal);
+        }
+        MqttStop();
+    }
+}
+
+// The server name indication carries the name the station was given, not the address it
+// reached: a TLS server that ends a handshake for any other name takes this one, and the client
+// goes on to wait for a CONNACK, which this server (echoing lines back reversed, and the CONNECT
+// ends no line) never sends.
+TEST_F(MqttTlsTest, TheServerNameSentIsTheHostGivenNotTheAddressReached) {
+    const int port = testsupport::UnusedLoopbackPort();
+    const std::string named = named_.certificate.string();
+    const std::string key = named_.key.string();
+    testsupport::ToolProcess server;
+    ASSERT_TRUE(server.StartTool("/usr/bin/openssl",
+                                 {"s_server", "-accept", "127.0.0.1:" + std::to_string(port),
+                                  "-cert", named, "-key", key, "-cert2", named, "-key2", key,
+                                  "-servername", kNamedBroker, "-servername_fatal", "-rev"}));
+    for (std::string line = server.ReadLine(); line != "ACCEPT"; line = server.ReadLine()) {
+        ASSERT_FALSE(line.empty()) << "openssl s_server did not come up: " << server.Stderr();
+    }
+    StartClient({.url = std::string("mqtts://") + kNamedBroker + ":" + std::to_string(port),
+                 .caFile = certificates_->authority.certificate.string(),
+                 .keepAliveSeconds = 5});
+    const std::optional<MqttEvent> ended = events_.WaitFor(MqttEventKind::Disconnected);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->reason, "no CONNACK within 5 s");
 }
 
 TEST(MqttSettingsTest, BadSettingsAreRefusedWithTheirReasonBeforeAnyConnection) {

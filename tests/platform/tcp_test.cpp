@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/event_hooks.h"
 #include "platform/platform.h"
 #include "platform/unique_fd.h"
+#include "test_names.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_certificates.h"
 
@@ -29,18 +32,36 @@ double SecondsSince(Clock::time_point start) {
 
 using Fd = platform::detail::UniqueFd;
 
-// A listening socket on 127.0.0.1 with an ephemeral port.
+// A loopback address and port as a socket address.
+sockaddr_storage SocketAddress(const char *numeric, int port, socklen_t &length) {
+    sockaddr_storage address{};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+    if (::inet_pton(AF_INET, numeric, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v4;
+    } else if (::inet_pton(AF_INET6, numeric, &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v6;
+    }
+    return address;
+}
+
+// A listening socket on a loopback address (127.0.0.1 unless told), on `port` or, for 0, an
+// ephemeral one; Port() is 0 when it could not be had.
 class Listener {
 public:
-    explicit Listener(int backlog = 4) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
+    explicit Listener(int backlog = 4) : Listener("127.0.0.1", 0, backlog) {}
+    Listener(const char *numeric, int port, int backlog = 4) {
+        socklen_t length = 0;
+        sockaddr_storage address = SocketAddress(numeric, port, length);
+        fd_.reset(::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (::bind(fd_.get(), reinterpret_cast<sockaddr *>(&address), length) == 0 &&
             ::listen(fd_.get(), backlog) == 0 &&
             ::getsockname(fd_.get(), reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
+            port_ = ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
         }
     }
     int Port() const { return port_; }
@@ -267,25 +288,13 @@ TEST(TcpConnect, RefusedConnectionFailsWithoutWaitingOutItsTimeOut) {
               TCP_CONNECT_FAILED);
 }
 
+bool Ipv6LoopbackWorks() {
+    return Listener("::1", 0).Port() != 0;
+}
+
 TEST(TcpConnect, ServerThatDoesNotAnswerTimesOut) {
-    // A listener that accepts nothing, its queue filled by connections of our own: further
-    // handshakes go unanswered.
-    Listener full(0);
-    ASSERT_NE(full.Port(), 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(full.Port()));
-    std::vector<Fd> fillers;
-    bool queueFull = false;
-    for (int i = 0; i < 16 && !queueFull; ++i) {
-        Fd filler(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        ::connect(filler.get(), reinterpret_cast<sockaddr *>(&address), sizeof address);
-        pollfd watch{filler.get(), POLLOUT, 0};
-        queueFull = ::poll(&watch, 1, 200) == 0;
-        fillers.push_back(std::move(filler));
-    }
-    if (!queueFull) {
+    const platformtest::UnansweringListener full("127.0.0.1", 0);
+    if (full.Port() == 0) {
         GTEST_SKIP() << "this system answers every handshake; no unanswered server to test";
     }
     unsigned handle = 0;
@@ -294,6 +303,61 @@ TEST(TcpConnect, ServerThatDoesNotAnswerTimesOut) {
               TCP_TIMEOUT);
     EXPECT_GE(SecondsSince(start), 0.3);
     EXPECT_LT(SecondsSince(start), 1.5);
+}
+
+// A relay named by a host name is reached on whichever of the name's addresses it listens on,
+// each tried in turn within the connection's time-out: one refused (a relay on 127.0.0.1 only,
+// the name ::1 first, as Debian's "localhost"), or one that never answers. When none takes the
+// connection, the reason is the last address's.
+TEST(TcpConnect, EveryAddressOfTheNameIsTriedInTurnWithinTheTimeOut) {
+    const bool ipv6 = Ipv6LoopbackWorks();
+    const struct {
+        const char *name;
+        const char *host;
+        const char *listensOn;  // nullptr: nothing listens
+        bool firstSilent;
+        int result;
+        const char *reason;  // when it fails
+    } cases[] = {
+        {"::1 refused, 127.0.0.1 listens", "relay.v6-first.test", "127.0.0.1", false, TCP_OK, ""},
+        {"127.0.0.1 refused, ::1 listens", "relay.v4-first.test", "::1", false, TCP_OK, ""},
+        {"first silent, 127.0.0.1 listens", "relay.silent-first.test", "127.0.0.1", true, TCP_OK,
+         ""},
+        {"both refused", "relay.v6-first.test", nullptr, false, TCP_CONNECT_FAILED,
+         "Connection refused"},
+        {"first silent, then refused", "relay.silent-first.test", nullptr, true, TCP_CONNECT_FAILED,
+         "Connection refused"},
+    };
+    constexpr int kTimeOutMs = 2000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!ipv6 && std::string(c.host).find("v4-first") != std::string::npos) {
+            std::printf("skipped \"%s\": this system has no IPv6 loopback\n", c.name);
+            continue;
+        }
+        const int port = Listener().Port();  // free on 127.0.0.1 a moment ago
+        ASSERT_NE(port, 0);
+        std::optional<Listener> relay;
+        if (c.listensOn != nullptr) {
+            relay.emplace(c.listensOn, port);
+            ASSERT_EQ(relay->Port(), port);
+        }
+        std::optional<platformtest::UnansweringListener> silent;
+        if (c.firstSilent && silent.emplace(platformtest::kSilentAddress, port).Port() != port) {
+            GTEST_SKIP() << "this system answers every handshake; no silent address to test";
+        }
+        unsigned handle = 0;
+        const auto start = Clock::now();
+        EXPECT_EQ(ConnectToTCPServer(&handle, port, c.host, nullptr, nullptr, kTimeOutMs), c.result)
+            << GetTCPSystemErrorString();
+        EXPECT_LT(SecondsSince(start), kTimeOutMs / 1000.0 + 0.5);
+        if (c.result == TCP_OK) {
+            EXPECT_TRUE(relay->Accept()) << "the connection went elsewhere";
+            DisconnectFromTCPServer(handle);
+        } else {
+            EXPECT_STREQ(GetTCPSystemErrorString(), c.reason);
+        }
+    }
 }
 
 // The station's key for a TLS relay is held to the rule the MQTT password file is held to: one

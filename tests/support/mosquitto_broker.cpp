@@ -1,10 +1,14 @@
 #include "tests/support/mosquitto_broker.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 
@@ -20,9 +24,35 @@ constexpr const char *kMosquittoPasswd = "/usr/bin/mosquitto_passwd";
 // The system broker's port, which a test never takes even when it is free.
 constexpr int kSystemBrokerPort = 1883;
 
+// Where the broker listens: the addresses asked for, or both loopback addresses.
+std::vector<std::string> ListenAddresses(const BrokerOptions &options) {
+    std::vector<std::string> addresses = options.listenOn;
+    if (addresses.empty()) {
+        addresses.push_back("127.0.0.1");
+        if (HasIpv6Loopback()) addresses.push_back("::1");
+    }
+    return addresses;
+}
+
+// A listener on each address, each with the TLS settings, which mosquitto keeps per listener.
+std::string ListenersFor(const BrokerOptions &options, const std::vector<std::string> &addresses,
+                         int port) {
+    std::string text;
+    for (const std::string &address : addresses) {
+        text += "listener " + std::to_string(port) + " " + address + "\n";
+        if (options.tls) {
+            text += "cafile " + options.tls->caFile.string() + "\n";
+            text += "certfile " + options.tls->server.certificate.string() + "\n";
+            text += "keyfile " + options.tls->server.key.string() + "\n";
+            if (options.tls->requireCertificate) text += "require_certificate true\n";
+        }
+    }
+    return text;
+}
+
 std::string ConfigurationFor(const std::filesystem::path &folder, const BrokerOptions &options,
                              int port) {
-    std::string text = "listener " + std::to_string(port) + " 127.0.0.1\n";
+    std::string text;
     if (options.keepSessions) {
         text += "persistence true\npersistence_location " + folder.string() +
                 "/\nautosave_interval 1\n";
@@ -41,13 +71,24 @@ std::string ConfigurationFor(const std::filesystem::path &folder, const BrokerOp
         text += "allow_anonymous false\npassword_file " + (folder / "passwords").string() + "\n";
     }
     text += options.moreConfiguration;
-    if (options.tls) {
-        text += "cafile " + options.tls->caFile.string() + "\n";
-        text += "certfile " + options.tls->server.certificate.string() + "\n";
-        text += "keyfile " + options.tls->server.key.string() + "\n";
-        if (options.tls->requireCertificate) text += "require_certificate true\n";
-    }
-    return text;
+    return text + ListenersFor(options, ListenAddresses(options), port);
+}
+
+// Whether a connection to `address`:`port` is taken.
+bool Answers(const std::string &address, int port) {
+    sockaddr_in6 v6{};
+    sockaddr_in v4{};
+    const bool isV6 = ::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1;
+    if (!isV6 && ::inet_pton(AF_INET, address.c_str(), &v4.sin_addr) != 1) return false;
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<std::uint16_t>(port));
+    platform::detail::UniqueFd probe(
+        ::socket(isV6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    return probe &&
+           (isV6 ? ::connect(probe.get(), reinterpret_cast<sockaddr *>(&v6), sizeof v6)
+                 : ::connect(probe.get(), reinterpret_cast<sockaddr *>(&v4), sizeof v4)) == 0;
 }
 
 // A free loopback port that is not the system broker's.
@@ -60,9 +101,22 @@ int FreePort() {
 
 }  // namespace
 
+bool HasIpv6Loopback() {
+    static const bool has = [] {
+        platform::detail::UniqueFd probe(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        return probe &&
+               ::bind(probe.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }();
+    return has;
+}
+
 bool MosquittoBroker::Start(const std::filesystem::path &folder, const BrokerOptions &options) {
     folder_ = folder;
     tls_ = options.tls.has_value();
+    addresses_ = ListenAddresses(options);
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     bool firstUser = true;
@@ -104,7 +158,7 @@ bool MosquittoBroker::Launch() {
             broker_.reset();
             return false;
         }
-        if (ConnectToLoopback(port_)) return true;
+        if (Answers(addresses_.front(), port_)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     problem_ = "mosquitto did not take connections in time: " + Log();
@@ -123,8 +177,10 @@ bool MosquittoBroker::Restart() {
 }
 
 std::string MosquittoBroker::Url() const {
-    return tls_ ? "mqtts://localhost:" + std::to_string(port_)
-                : "mqtt://127.0.0.1:" + std::to_string(port_);
+    if (tls_) return "mqtts://localhost:" + std::to_string(port_);
+    const std::string &address = addresses_.front();
+    return "mqtt://" + (address.find(':') != std::string::npos ? "[" + address + "]" : address) +
+           ":" + std::to_string(port_);
 }
 
 std::string MosquittoBroker::Log() const {

@@ -1,7 +1,8 @@
-// The real mosquitto broker as the tests and benchmarks run it: on a free loopback port, with a
-// configuration of its own in a folder of the test's, anonymous or with a password file, plain
-// or TLS, nothing kept on disk unless asked. It can be killed and started again on the same
-// port.
+// The real mosquitto broker as the tests and benchmarks run it: on a free port of both loopback
+// addresses (127.0.0.1 and ::1, so that "localhost" reaches it whichever the machine's resolver
+// gives first), or of the ones a test names, with a configuration of its own in a folder of the
+// test's, anonymous or with a password file, plain or TLS, nothing kept on disk unless asked. It
+// can be killed and started again on the same port.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_certificates.h"
 #include "tests/support/tool_process.h"
@@ -33,7 +35,13 @@ struct BrokerOptions {
     bool keepSessions = false;
     // More configuration lines, as mosquitto.conf takes them.
     std::string moreConfiguration{};
+    // The loopback addresses it listens on; empty: 127.0.0.1, and ::1 where the machine has
+    // it.
+    std::vector<std::string> listenOn{};
 };
+
+// Whether this machine has the IPv6 loopback address ::1 to listen on.
+bool HasIpv6Loopback();
 
 class MosquittoBroker {
 public:
@@ -49,8 +57,8 @@ public:
     int Port() const { return port_; }
     // Its process id while it runs, else 0.
     int Pid() const { return broker_ ? broker_->Pid() : 0; }
-    // "mqtt://127.0.0.1:PORT", or for TLS "mqtts://localhost:PORT" (the name its certificate
-    // holds).
+    // "mqtt://127.0.0.1:PORT" (the first address it listens on), or for TLS
+    // "mqtts://localhost:PORT" (the name its certificate holds).
     std::string Url() const;
     // What the broker has logged in its current run.
     std::string Log() const;
@@ -61,6 +69,7 @@ private:
 
     std::filesystem::path folder_;
     bool tls_ = false;
+    std::vector<std::string> addresses_;
     int port_ = 0;
     int runs_ = 0;
     std::unique_ptr<ToolProcess> broker_;

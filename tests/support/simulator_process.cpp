@@ -13,9 +13,10 @@ bool SimulatorProcess::StartSimulator(const SimulatorOptions &options) {
         arguments.push_back("--pty");
     }
     if (!options.link.empty()) arguments.insert(arguments.end(), {"--link", options.link});
-    std::string program = "gkm724-sim";
+    std::string program = options.executable.empty() ? "gkm724-sim" : options.executable;
     if (!options.runAs.empty()) {
-        arguments.insert(arguments.begin(), BuildProgram(program));
+        arguments.insert(arguments.begin(),
+                         program.find('/') == std::string::npos ? BuildProgram(program) : program);
         arguments.insert(arguments.begin(), options.runAs.begin() + 1, options.runAs.end());
         program = options.runAs.front();
     }

@@ -29,6 +29,8 @@ struct SimulatorOptions {
     // A command that runs it in its place, the simulator's path and arguments after its own
     // (setpriv with another user's ids, for a line that user's program may open); empty: none.
     std::vector<std::string> runAs{};
+    // The simulator's path; empty: the build's.
+    std::string executable{};
 };
 
 class SimulatorProcess : public ToolProcess {
