@@ -101,6 +101,21 @@ int KVNet20_LinkLost(void);
 // be opened whole is left closed. Blocks for one attempt at most: the serial time-out for the
 // echo probe, 3 s for a relay connection, name resolution included.
 int KVNet20_ReopenLink(void);
+// The words a program needs to say what became of the link in force. Texts are written as
+// snprintf writes them: at most size - 1 bytes and the NUL into `text` (nothing when size is 0,
+// text may then be null); the result is the length of the whole text.
+// The link as the user knows it: "/dev/ttyUSB0 (port 3)", "the relay 192.168.1.20:66".
+int KVNet20_LinkName(char *text, int size);
+// What KVNet20_LinkLost's 1 means on the link in force: "the device is gone or hung up", "the
+// relay closed the connection or refused to take a request".
+int KVNet20_LinkLossReason(char *text, int size);
+// Why the link is lost for good, when opening it again cannot bring the same line back (a
+// pseudo-terminal named by its number, whose other side is gone: the number passes to the next
+// one made); "" and 0 while the link is there or opening it again can help.
+int KVNet20_LinkLostForGood(char *text, int size);
+// 1 when the link's device is not at its configured path now (a look, nothing opened); 0 when
+// it is, or the link has no device (the relay, the modem).
+int KVNet20_LinkDeviceMissing(void);
 // Echo probe on the open link: sets CzyJestEcho. 0, or 2 when the probe could not be sent.
 int KVNet20_SprawCzyJestEcho(void);
 // Sets the open serial port's time-out to newTimeOut seconds, CzasOczekiwaniaRS unchanged.

@@ -3,10 +3,12 @@
 // their range are skipped one by one; a key given twice keeps its last valid value.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "NET20/KVNet20.h"
 #include "NET20/config_words.h"
+#include "NET20/link_backend.h"
 #include "NET20/link_config.h"
 #include "NET20/service_frames.h"
 #include "platform/platform.h"
@@ -28,16 +30,12 @@ bool StorePanelFile(std::string_view value) {
     return true;
 }
 
+// The words are the link types' own (PolaczenieBezposrednieRS, ...).
 bool StoreLinkType(std::string_view value) {
-    constexpr std::array<std::string_view, 3> kWords = {
-        "PolaczenieBezposrednieRS", "PolaczeniePrzezModem", "PolaczeniePrzezKVNetTCP"};
-    for (std::size_t type = 0; type < kWords.size(); ++type) {
-        if (EqualsIgnoringCase(value, kWords[type])) {
-            Link().TypLacza = static_cast<unsigned char>(type);
-            return true;
-        }
-    }
-    return false;
+    const std::optional<unsigned char> type = LinkTypeOfWord(value);
+    if (!type) return false;
+    Link().TypLacza = *type;
+    return true;
 }
 
 bool StoreSerialPort(std::string_view value) {

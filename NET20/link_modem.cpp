@@ -25,17 +25,47 @@ int ModemComRdTerm(char *, int, int) {
     return 0;
 }
 
+// The modem driver opens, times and closes its own port: nothing here to open or to time.
+int ModemOpen(bool) {
+    return 0;
+}
+int ModemSetTimeOut(double) {
+    return 0;
+}
+
 // The modem driver owns its line and its own recovery (it dials again): nothing here to lose.
 bool ModemNeverLost() {
     return false;
 }
-void ModemOpened() {}
+const char *ModemNeverLostForGood() {
+    return nullptr;
+}
+bool ModemNoDevice() {
+    return false;
+}
 
 }  // namespace
 
 const LinkBackend kModemBackend = {
-    ModemComWrt,    ModemComRd,   ModemComWrtByte, ModemComRdByte, ModemNothing, ModemNothing,
-    ModemComRdTerm, ModemNothing, ModemNothing,    ModemNeverLost, ModemOpened,
+    .configWord = "PolaczeniePrzezModem",
+    .open = ModemOpen,
+    .reopen = ModemNothing,
+    .close = ModemNothing,
+    .setTimeOut = ModemSetTimeOut,
+    .comWrt = ModemComWrt,
+    .comRd = ModemComRd,
+    .comWrtByte = ModemComWrtByte,
+    .comRdByte = ModemComRdByte,
+    .flushInQ = ModemNothing,
+    .flushOutQ = ModemNothing,
+    .comRdTerm = ModemComRdTerm,
+    .getInQLen = ModemNothing,
+    .getOutQLen = ModemNothing,
+    .lost = ModemNeverLost,
+    .lostForGood = ModemNeverLostForGood,
+    .deviceMissing = ModemNoDevice,
+    .name = SerialLinkName,
+    .lossReason = kSerialLossReason,
 };
 
 }  // namespace kvnet20

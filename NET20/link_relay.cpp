@@ -1,13 +1,16 @@
 // TCP relay link: the frame being written is gathered in TCP_BuforNad and, at its end byte,
 // handed whole to the relay client; the reply comes back rebuilt in TCP_BuforOdb exactly as it
 // would come off a serial line (0x00, reply text, 0x01) and the reads take it from there. So
-// the frame code runs unchanged over both transports.
+// the frame code runs unchanged over both transports. Opening the link connects to the relay
+// server, in TLS when the library was given its files.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
 #include "NET20/wire.h"
+#include "platform/platform.h"
 
 namespace kvnet20 {
 namespace {
@@ -150,16 +153,86 @@ bool RelayLost() {
     return Link().TCP_Polaczony == 0 || RelayConnectionLost();
 }
 
-void RelayOpened() {
+// A relay server that does not answer a connection within this time is taken for absent:
+// the program's start waits no longer than that for it.
+constexpr int kRelayConnectTimeOutMs = 3000;
+
+int RelayOpen(bool tellUser) {
+    KVNet20_TypStanuLacza &link = Link();
+    // Opening the relay link again does not leave the earlier connection open behind it.
+    if (link.TCP_Polaczony != 0) DisconnectFromTCPServer(link.TCP_Uchwyt);
+    link.TCP_Polaczony = 0;
+    link.TCP_IleNad = kHeaderLength;  // an empty relay message: its header alone
+    unsigned handle = 0;
+    const TcpTlsSettings *tls = RelayTls();
+    if (ConnectToTCPServerTls(&handle, link.NrPortuTCP, link.NazwaServeraKVNetTCP, tls,
+                              KVNet20_TCP_Client_Message, nullptr,
+                              kRelayConnectTimeOutMs) != TCP_OK) {
+        if (tellUser) {
+            // Over TLS the reason (a certificate refused, and why) is the user's to fix.
+            const std::string message =
+                tls == nullptr ? std::string("Brak połączenia ze serverem KVNet20.")
+                               : std::string("Brak połączenia ze serverem KVNet20.\n") +
+                                     GetTCPSystemErrorString();
+            MessagePopup("Wystapił błąd.", message.c_str());
+        }
+        return -1;
+    }
+    link.TCP_Uchwyt = handle;
+    link.TCP_Polaczony = 1;
     ForgetRelayConnectionLoss();
+    return 0;
+}
+
+int RelayReopen() {
+    return RelayOpen(false);
+}
+
+int RelayClose() {
+    Link().TCP_Polaczony = 0;
+    DisconnectFromTCPServer(Link().TCP_Uchwyt);  // an unknown handle is refused harmlessly
+    return 0;
+}
+
+// Every read and write has its own time-out (TCPIP_TimeOut): no port of ours to time.
+int RelaySetTimeOut(double) {
+    return 0;
+}
+
+const char *RelayNeverLostForGood() {
+    return nullptr;
+}
+bool RelayNoDevice() {
+    return false;
+}
+
+std::string RelayName() {
+    return "the relay " + std::string(Link().NazwaServeraKVNetTCP) + ":" +
+           std::to_string(Link().NrPortuTCP);
 }
 
 }  // namespace
 
 const LinkBackend kRelayBackend = {
-    RelayComWrt,      RelayComRd,     RelayComWrtByte, RelayComRdByte,
-    RelayFlushInQ,    RelayFlushOutQ, RelayComRdTerm,  RelayQueueLength,
-    RelayQueueLength, RelayLost,      RelayOpened,
+    .configWord = "PolaczeniePrzezKVNetTCP",
+    .open = RelayOpen,
+    .reopen = RelayReopen,
+    .close = RelayClose,
+    .setTimeOut = RelaySetTimeOut,
+    .comWrt = RelayComWrt,
+    .comRd = RelayComRd,
+    .comWrtByte = RelayComWrtByte,
+    .comRdByte = RelayComRdByte,
+    .flushInQ = RelayFlushInQ,
+    .flushOutQ = RelayFlushOutQ,
+    .comRdTerm = RelayComRdTerm,
+    .getInQLen = RelayQueueLength,
+    .getOutQLen = RelayQueueLength,
+    .lost = RelayLost,
+    .lostForGood = RelayNeverLostForGood,
+    .deviceMissing = RelayNoDevice,
+    .name = RelayName,
+    .lossReason = "the relay closed the connection or refused to take a request",
 };
 
 }  // namespace kvnet20

@@ -1,6 +1,7 @@
 // Direct RS-232 link: each operation is the run-time's operation of the same name on the
 // configured port, and leaves the run-time's last serial error in BladLacza, 0 included, so
-// that callers can test the outcome of every single call.
+// that callers can test the outcome of every single call. Opening the link opens the port at
+// the network's line settings and probes it for an echo.
 //
 // A frame's writes go to the port together. A command writes its frame in five pieces or more
 // (preamble, start byte, fixed fields, data fields, checksum, end byte), and a peer that wakes
@@ -14,6 +15,7 @@
 // out at once.
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
@@ -165,17 +167,89 @@ bool SerialLost() {
     return lineLost;
 }
 
-void SerialOpened() {
+// Serial line of every instrument of the network: 38400 bit/s, 8N1, 1 KiB queues.
+constexpr long kBaudRate = 38400;
+constexpr int kDataBits = 8;
+constexpr int kStopBits = 1;
+constexpr int kQueueSize = 1024;
+
+// Nothing to tell the user here: the program says why a port did not open, from the run-time.
+int SerialOpen(bool) {
+    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
+    if (OpenComConfig(Port(), "", kBaudRate, PARITY_NONE, kDataBits, kStopBits, kQueueSize,
+                      kQueueSize) < 0) {
+        return -1;
+    }
+    // Past this point a failure leaves the port open; the caller gives up on the link anyway.
+    if (SetComTime(Port(), link.CzasOczekiwaniaRS) < 0) return -1;
+    if (KVNet20_SprawCzyJestEcho() != 0) return -1;
     lineLost = false;
     held = HeldFrame{};
+    return 0;
+}
+
+int SerialReopen() {
+    // The old descriptor goes first: a device that vanished and came back on the same path is a
+    // new device, and the old one would only ever report a hang-up.
+    CloseCom(Port());
+    if (SerialOpen(false) != 0) {
+        CloseCom(Port());
+        return -1;
+    }
+    return 0;
+}
+
+int SerialClose() {
+    return CloseCom(Port()) < 0 ? -1 : 0;
+}
+
+int SerialSetTimeOut(double seconds) {
+    return SetComTime(Port(), seconds) < 0 ? -1 : 0;
+}
+
+// A pseudo-terminal named by its own number (/dev/pts/N, not through a link) whose other side
+// is gone never comes back as the same line: its number goes to the next pseudo-terminal that
+// anybody makes, and opening it would take another program's line. The simulator's --link, or
+// a device's stable name, is the path to give for a line that may come back.
+const char *SerialLostForGood() {
+    if (ComPortDevice(Port()).rfind("/dev/pts/", 0) == 0 && SerialLost()) {
+        return "a pseudo-terminal's number passes to the next one made";
+    }
+    return nullptr;
+}
+
+bool SerialDeviceMissing() {
+    return !ComPortDeviceExists(Port());
 }
 
 }  // namespace
 
+std::string SerialLinkName() {
+    return ComPortDevice(Port()) + " (port " + std::to_string(Port()) + ")";
+}
+
+const char kSerialLossReason[] = "the device is gone or hung up";
+
 const LinkBackend kSerialBackend = {
-    SerialComWrt,     SerialComRd,     SerialComWrtByte, SerialComRdByte,
-    SerialFlushInQ,   SerialFlushOutQ, SerialComRdTerm,  SerialGetInQLen,
-    SerialGetOutQLen, SerialLost,      SerialOpened,
+    .configWord = "PolaczenieBezposrednieRS",
+    .open = SerialOpen,
+    .reopen = SerialReopen,
+    .close = SerialClose,
+    .setTimeOut = SerialSetTimeOut,
+    .comWrt = SerialComWrt,
+    .comRd = SerialComRd,
+    .comWrtByte = SerialComWrtByte,
+    .comRdByte = SerialComRdByte,
+    .flushInQ = SerialFlushInQ,
+    .flushOutQ = SerialFlushOutQ,
+    .comRdTerm = SerialComRdTerm,
+    .getInQLen = SerialGetInQLen,
+    .getOutQLen = SerialGetOutQLen,
+    .lost = SerialLost,
+    .lostForGood = SerialLostForGood,
+    .deviceMissing = SerialDeviceMissing,
+    .name = SerialLinkName,
+    .lossReason = kSerialLossReason,
 };
 
 }  // namespace kvnet20

@@ -1,6 +1,8 @@
 // The line keeper: tells a lost line from a quiet one and brings the line back by itself, so
 // that a station left alone keeps polling. Above the library: it only asks KVNet20_LinkLost,
-// closes the link and opens it again with KVNet20_ReopenLink.
+// closes the link and opens it again with KVNet20_ReopenLink, and takes its words about the link
+// (its name, what its loss means, why it cannot come back) from the library, whatever the link
+// type.
 //
 // The line counts as lost when the library says so (the serial device gone or hung up, the
 // relay's connection closed, reset or refusing writes) or when the coordinator did not answer
@@ -91,14 +93,16 @@ void ShowStatus() {
     Fun_SetLineStatus(text.c_str());
 }
 
+// One of the library's texts about the link in force, whole, whatever its length.
+std::string LinkText(int (*words)(char *text, int size)) {
+    std::string text(static_cast<std::size_t>(std::max(words(nullptr, 0), 0)), '\0');
+    words(text.data(), static_cast<int>(text.size()) + 1);
+    return text;
+}
+
 // The link as the user knows it: the serial device and its port, or the relay.
 std::string LinkName() {
-    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    if (link.TypLacza == PolaczeniePrzezKVNetTCP) {
-        return "the relay " + std::string(link.NazwaServeraKVNetTCP) + ":" +
-               std::to_string(link.NrPortuTCP);
-    }
-    return ComPortDevice(link.NrZlaczaRS) + " (port " + std::to_string(link.NrZlaczaRS) + ")";
+    return LinkText(KVNet20_LinkName);
 }
 
 std::string Duration(double seconds) {
@@ -109,20 +113,9 @@ std::string Duration(double seconds) {
     return text;
 }
 
-// Whether the direct link's device is absent from its path now (a stat, nothing opened).
+// Whether the link's device is absent from its path now (a stat, nothing opened).
 bool DeviceMissing() {
-    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    return link.TypLacza == PolaczenieBezposrednieRS && !ComPortDeviceExists(link.NrZlaczaRS);
-}
-
-// A pseudo-terminal named by its own number (/dev/pts/N, not through a link) whose other side
-// is gone never comes back as the same line: its number goes to the next pseudo-terminal that
-// anybody makes, and opening it would take another program's line. The simulator's --link, or
-// a device's stable name, is the path to give for a line that may come back.
-bool GonePseudoTerminal() {
-    const KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    return link.TypLacza == PolaczenieBezposrednieRS &&
-           ComPortDevice(link.NrZlaczaRS).rfind("/dev/pts/", 0) == 0 && KVNet20_LinkLost() != 0;
+    return KVNet20_LinkDeviceMissing() != 0;
 }
 
 // While the line is lost the timer ticks at least every first retry's delay, so that an
@@ -133,10 +126,7 @@ void SetTickInterval(double seconds) {
 
 // What the library's loss means for the link in force.
 std::string LossReason() {
-    if (KVNet20_StanLacza.TypLacza == PolaczeniePrzezKVNetTCP) {
-        return "the relay closed the connection or refused to take a request";
-    }
-    return "the device is gone or hung up";
+    return LinkText(KVNet20_LinkLossReason);
 }
 
 void Lose(const std::string &why) {
@@ -148,11 +138,11 @@ void Lose(const std::string &why) {
     line.nextAttempt = line.lostAt + kFirstRetrySeconds;
     line.nextStillLostLine = line.lostAt + kStillLostEverySeconds;
     line.deviceMissing = DeviceMissing();
-    line.retrying = !GonePseudoTerminal();
+    // A line that cannot come back as the same line (the library says why) is not retried.
+    const std::string noReturn = LinkText(KVNet20_LinkLostForGood);
+    line.retrying = noReturn.empty();
     Fun_LogEvent("line lost: %s: %s; closed, %s", LinkName().c_str(), why.c_str(),
-                 line.retrying ? "retrying"
-                               : "not retried (a pseudo-terminal's number passes to the next "
-                                 "one made)");
+                 line.retrying ? "retrying" : ("not retried (" + noReturn + ")").c_str());
     // A device that vanished must not stay held: what comes back on its path is a new one.
     KVNet20_ZamZlacze();
     SetTickInterval(std::min(PollingInterval, kFirstRetrySeconds));

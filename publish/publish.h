@@ -1,7 +1,7 @@
 // The publishing library: what a station sends to its MQTT broker, and where records wait on
 // disk until the broker has acknowledged them. It builds messages, keeps the spool and sends
-// from it through the run-time's MQTT client (platform/mqtt.h), which the caller starts and
-// stops. Files go through the run-time's file
+// from it through a port, by default the run-time's MQTT client (platform/mqtt.h), which the
+// caller starts and stops. Files go through the run-time's file
 // operations, so the spool takes Windows paths on the drive folders like every other file.
 #pragma once
 
@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/mqtt.h"
 
 namespace publish {
 
@@ -144,16 +147,34 @@ private:
 // =============================================================================================
 // The sender
 // =============================================================================================
-// What joins the spool to the broker (platform/mqtt.h, started by the caller). Every record goes
-// into the spool first and reaches the broker from there, in the spool's order, so that the
-// backlog of an outage goes out before the records that came after it, and a record counts as
-// delivered only once the broker has acknowledged it (QoS 1). After a lost connection everything
-// not acknowledged is sent again from the spool's cursor: at least once, never lost.
+// What joins the spool to the broker through a port (SenderPort): the run-time's MQTT client
+// (platform/mqtt.h, started by the caller) or a test's. Every record goes into the spool first
+// and reaches the broker from there, in the spool's order, so that the backlog of an outage goes
+// out before the records that came after it, and a record counts as delivered only once the
+// broker has acknowledged it (QoS 1). After a lost connection everything not acknowledged is
+// sent again from the spool's cursor: at least once, never lost.
+
+// The two things the sender asks of an MQTT client, with platform/mqtt.h's results and events.
+class SenderPort {
+public:
+    virtual ~SenderPort() = default;
+    // Publishes with QoS 1: MqttPublish's result; *messageId gets the id that the message's
+    // Acknowledged event will carry, *why (may be null) the reason of an MQTT_BAD_MESSAGE.
+    virtual int Publish(const std::string &topic, const std::string &payload, bool retain,
+                        int *messageId, std::string *why) = 0;
+    // What happened on the connection since the last call, in order; never blocks.
+    virtual std::vector<MqttEvent> TakeEvents() = 0;
+};
+
+// The run-time's MQTT client, which the caller starts and stops.
+SenderPort &MqttClientPort();
 
 class Sender {
 public:
-    // At most `window` messages wait for their acknowledgement at a time.
-    explicit Sender(std::unique_ptr<Spool> spool, int window = 100);
+    // At most `window` messages wait for their acknowledgement at a time. The port stays the
+    // caller's and outlives the sender.
+    explicit Sender(std::unique_ptr<Spool> spool, SenderPort &port = MqttClientPort(),
+                    int window = 100);
 
     // Takes a record's message into the spool and sends what may go now. False when the spool
     // is full: the record is not published (the data files still have it), counted in
@@ -205,6 +226,7 @@ private:
     void MoveCursor();
 
     std::unique_ptr<Spool> spool_;
+    SenderPort *port_;
     std::size_t window_;
     std::deque<Sent> inFlight_;
     // Read from the spool, and not sent for a passing fault of the client: sent first next time.

@@ -1,7 +1,5 @@
 #include "publish/publish.h"
 
-#include "platform/mqtt.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -9,7 +7,6 @@ namespace publish {
 
 namespace {
 
-constexpr int kQosAtLeastOnce = 1;
 // A refused message's topic is named in its reason up to this many bytes: it may be the very
 // thing that is too long.
 constexpr std::size_t kTopicShownBytes = 80;
@@ -22,8 +19,9 @@ std::string Shown(const std::string &topic) {
 
 }  // namespace
 
-Sender::Sender(std::unique_ptr<Spool> spool, int window)
-    : spool_(std::move(spool)), window_(static_cast<std::size_t>(std::max(window, 1))) {}
+Sender::Sender(std::unique_ptr<Spool> spool, SenderPort &port, int window)
+    : spool_(std::move(spool)), port_(&port),
+      window_(static_cast<std::size_t>(std::max(window, 1))) {}
 
 bool Sender::Take(std::string_view topic, std::string_view payload) {
     if (!spool_->Append(topic, payload)) {
@@ -48,7 +46,7 @@ void Sender::SetStatus(std::string topic, std::string payload) {
 
 Sender::Changes Sender::Pump() {
     Changes changes;
-    for (const MqttEvent &event : MqttTakeEvents()) {
+    for (const MqttEvent &event : port_->TakeEvents()) {
         switch (event.kind) {
         case MqttEventKind::Connected:
             connected_ = true;
@@ -110,7 +108,7 @@ void Sender::SendWhatMayGo() {
         }
         int messageId = 0;
         std::string why;
-        switch (MqttPublish(entry.topic, entry.payload, kQosAtLeastOnce, false, &messageId, &why)) {
+        switch (port_->Publish(entry.topic, entry.payload, false, &messageId, &why)) {
         case MQTT_OK: inFlight_.push_back({messageId, entry.end, false}); break;
         case MQTT_BAD_MESSAGE: PutAside(entry, why); break;
         case MQTT_NOT_CONNECTED:
@@ -132,8 +130,7 @@ void Sender::SendStatus() {
         return;
     }
     int messageId = 0;
-    const int result =
-        MqttPublish(statusTopic_, statusPayload_, kQosAtLeastOnce, true, &messageId, nullptr);
+    const int result = port_->Publish(statusTopic_, statusPayload_, true, &messageId, nullptr);
     // A refused status would be refused again at every try.
     statusSent_ = result == MQTT_OK || result == MQTT_BAD_MESSAGE;
 }

@@ -1,5 +1,6 @@
 #include "service_window.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -27,7 +28,12 @@ std::string LinkText() {
         text = std::string("serwer KVNet20 ") + link.NazwaServeraKVNetTCP + ":" +
                std::to_string(link.NrPortuTCP);
         break;
-    default: text = "modem"; break;
+    case PolaczeniePrzezModem: text = "modem"; break;
+    default:
+        // A link type of the program's own: the library's name for it.
+        text.resize(static_cast<std::size_t>(std::max(KVNet20_LinkName(nullptr, 0), 0)));
+        KVNet20_LinkName(text.data(), static_cast<int>(text.size()) + 1);
+        break;
     }
     return text + (gLinkOpen ? "" : " (nie otwarte)");
 }
