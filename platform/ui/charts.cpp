@@ -15,7 +15,6 @@
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
-using platform::ui::Kind;
 using platform::ui::StripChart;
 
 namespace {
@@ -28,12 +27,9 @@ StripChart *FindChart(int panel, int control, int *error) {
     }
     // The loader gave the control its type only after finding a StripChart: no need to ask Qt
     // again on every point plotted.
-    if (ref.control->type->kind != Kind::StripChart) {
-        *error = UI_WRONG_CONTROL_KIND;
-        return nullptr;
-    }
-    *error = UI_OK;
-    return static_cast<StripChart *>(ref.control->widget.data());
+    StripChart *chart = ref.control->type->Chart(*ref.control->widget);
+    *error = chart == nullptr ? UI_WRONG_CONTROL_KIND : UI_OK;
+    return chart;
 }
 
 bool ValidScaling(int scaling) {
