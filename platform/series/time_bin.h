@@ -1,0 +1,62 @@
+// One bin of a series over time: of the samples that fell into it, how many, when the first and
+// the last came, their first and last value (what joins the bin to its neighbours) and their
+// least and greatest (what a pixel column draws). A sample that is no number (NaN, an infinity)
+// cannot be drawn, and no bin takes it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace platform::series {
+
+struct TimeBin {
+    std::int64_t count = 0;
+    double firstTime = 0.0;  // the earliest and the latest sample time
+    double lastTime = 0.0;
+    double first = 0.0;  // the value of the sample taken first, and last
+    double last = 0.0;
+    double least = 0.0;
+    double greatest = 0.0;
+
+    bool Empty() const { return count == 0; }
+
+    // Takes a sample; false, and the bin as it was, for a value that is no number. Inline: a
+    // reader adds every sample of a file through it.
+    bool Add(double time, double value) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+        if (count == 0) {
+            firstTime = lastTime = time;
+            first = least = greatest = value;
+        } else {
+            firstTime = std::min(firstTime, time);
+            lastTime = std::max(lastTime, time);
+            least = std::min(least, value);
+            greatest = std::max(greatest, value);
+        }
+        last = value;
+        ++count;
+        return true;
+    }
+
+    // Takes in `later`, whose samples came after this bin's.
+    void Merge(const TimeBin &later) {
+        if (later.count == 0) {
+            return;
+        }
+        if (count == 0) {
+            *this = later;
+            return;
+        }
+        count += later.count;
+        firstTime = std::min(firstTime, later.firstTime);
+        lastTime = std::max(lastTime, later.lastTime);
+        least = std::min(least, later.least);
+        greatest = std::max(greatest, later.greatest);
+        last = later.last;
+    }
+};
+
+}  // namespace platform::series
