@@ -42,6 +42,7 @@ void RangeBins::Add(double time, double value) {
     }
     bins_[lastIndex_].Add(time, value);
     extent_.Add(time, value);
+    ++samples_;
 }
 
 // Twice the width: bins 2i and 2i+1 become one, in the lower half of the bins (the range grows

@@ -7,6 +7,7 @@
 #include "platform/series/time_bin.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace platform::series {
@@ -27,14 +28,16 @@ public:
     double End() const { return start_ + width_ * kBins; }
     double BinWidth() const { return width_; }
     const std::vector<TimeBin> &Bins() const { return bins_; }
-    // Every sample taken in, as one bin.
+    // Every sample taken in, as one bin, and how many they were.
     const TimeBin &Extent() const { return extent_; }
+    std::int64_t Samples() const { return samples_; }
 
 private:
     void Widen(bool towardsEarlier);
 
     std::vector<TimeBin> bins_;
     TimeBin extent_;
+    std::int64_t samples_ = 0;
     double start_ = 0.0;
     double width_ = 1.0;  // seconds per bin
     bool fixed_ = false;

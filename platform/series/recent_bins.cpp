@@ -7,19 +7,26 @@ namespace platform::series {
 namespace {
 
 constexpr int kRing = RecentBins::kBins + 2;
+// Every byte of a bin is 2050 bytes of each chart by time.
+static_assert(sizeof(TimeBin) == 6 * sizeof(double), "a bin holds its times and values only");
 
 }  // namespace
 
 RecentBins::RecentBins(double span)
-    : span_(std::isfinite(span) && span > 0.0 ? span : 0.0), ring_(span_ > 0.0 ? kRing : 0) {}
+    : span_(std::isfinite(span) && span > 0.0 ? span : 0.0), ring_(span_ > 0.0 ? kRing : 0),
+      gapBefore_(ring_.size()) {}
 
-RecentBin &RecentBins::Ref(int i) {
+int RecentBins::Slot(int i) const {
     const int oldest = (head_ - count_ + kRing) % kRing;
-    return ring_[static_cast<std::size_t>((oldest + i) % kRing)];
+    return (oldest + i) % kRing;
 }
 
-const RecentBin &RecentBins::At(int i) const {
-    return const_cast<RecentBins *>(this)->Ref(i);
+const TimeBin &RecentBins::At(int i) const {
+    return ring_[static_cast<std::size_t>(Slot(i))];
+}
+
+bool RecentBins::GapBefore(int i) const {
+    return gapBefore_[static_cast<std::size_t>(Slot(i))];
 }
 
 void RecentBins::DropBefore(double time) {
@@ -46,12 +53,11 @@ bool RecentBins::Add(double time, const double *values, int count) {
     const double width = span_ / kBins;
     if (count_ > 0 && !gapPending_ &&
         std::floor(time / width) == std::floor(At(count_ - 1).firstTime / width)) {
-        Ref(count_ - 1).Merge(taken);
+        ring_[static_cast<std::size_t>(Slot(count_ - 1))].Merge(taken);
         return true;
     }
-    RecentBin &bin = ring_[static_cast<std::size_t>(head_)];
-    static_cast<TimeBin &>(bin) = taken;
-    bin.gapBefore = gapPending_ && count_ > 0;
+    ring_[static_cast<std::size_t>(head_)] = taken;
+    gapBefore_[static_cast<std::size_t>(head_)] = gapPending_ && count_ > 0;
     head_ = (head_ + 1) % kRing;
     count_ = std::min(count_ + 1, kRing);
     gapPending_ = false;

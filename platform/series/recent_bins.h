@@ -12,10 +12,6 @@
 
 namespace platform::series {
 
-struct RecentBin : TimeBin {
-    bool gapBefore = false;  // no line from the bin before
-};
-
 class RecentBins {
 public:
     // Bins over a span: more than the columns of a chart on a screen.
@@ -34,16 +30,21 @@ public:
     void Clear();
 
     int Count() const { return count_; }
-    // Bin `i` of those held, 0 the oldest.
-    const RecentBin &At(int i) const;
+    // Bin `i` of those held, 0 the oldest, and whether a gap lies before it (no line from the
+    // bin before).
+    const TimeBin &At(int i) const;
+    bool GapBefore(int i) const;
 
 private:
-    RecentBin &Ref(int i);
+    int Slot(int i) const;
     void DropBefore(double time);
 
     double span_ = 0.0;
-    std::vector<RecentBin> ring_;  // kBins + 2
-    int head_ = 0;                 // where the next bin goes
+    // A ring of kBins + 2, and beside it each bin's gap mark: the program keeps a ring for every
+    // chart of every meter, so a bin holds its times and values and nothing more.
+    std::vector<TimeBin> ring_;
+    std::vector<bool> gapBefore_;
+    int head_ = 0;  // where the next bin goes
     int count_ = 0;
     bool gapPending_ = false;
 };

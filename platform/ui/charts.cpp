@@ -188,9 +188,9 @@ int GetStripChartSlots(int panel, int control, StripChartSlot *held, int maxCoun
     }
     const int copied = held == nullptr ? 0 : std::clamp(maxCount, 0, chart->slotCount());
     for (int i = 0; i < copied; ++i) {
-        const platform::series::RecentBin &slot = chart->slotAt(i);
+        const platform::series::TimeBin &slot = chart->slotAt(i);
         held[i] = {slot.firstTime, slot.first,    slot.last,
-                   slot.least,     slot.greatest, slot.gapBefore ? 1 : 0};
+                   slot.least,     slot.greatest, chart->gapBeforeSlot(i) ? 1 : 0};
     }
     return chart->slotCount();
 }

@@ -198,7 +198,7 @@ std::pair<double, double> StripChart::dataRange() const {
     if (span_ > 0.0) {
         const ChartRange shown = visibleTimeRange();
         for (int i = 0; i < slots_.Count(); ++i) {
-            const series::RecentBin &slot = slotAt(i);
+            const series::TimeBin &slot = slotAt(i);
             if (slot.firstTime >= shown.low && slot.firstTime <= shown.high) {
                 low = std::min(low, slot.least);
                 high = std::max(high, slot.greatest);
@@ -510,9 +510,9 @@ void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, d
     }
     trace_.Begin();
     for (int i = from; i < slotCount; ++i) {
-        const series::RecentBin &slot = slotAt(i);
+        const series::TimeBin &slot = slotAt(i);
         trace_.Add(toX(slot.firstTime), toY(slot.first), toY(slot.least), toY(slot.greatest),
-                   toY(slot.last), i == from || slot.gapBefore);
+                   toY(slot.last), i == from || gapBeforeSlot(i));
         if (slot.firstTime > shown.high) {
             break;
         }

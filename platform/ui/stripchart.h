@@ -97,7 +97,9 @@ public:
     double at(int i) const;
     // Slots of a chart by time, oldest first.
     int slotCount() const { return slots_.Count(); }
-    const series::RecentBin &slotAt(int i) const { return slots_.At(i); }
+    const series::TimeBin &slotAt(int i) const { return slots_.At(i); }
+    // Whether a gap lies before slot `i`: no line joins it to the slot before.
+    bool gapBeforeSlot(int i) const { return slots_.GapBefore(i); }
 
     void setManualY(double low, double high);
     void setAutoscaleY();

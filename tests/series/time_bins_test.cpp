@@ -27,17 +27,17 @@ struct Sample {
 // Checks each bin against the samples that fall in its stretch of time, worked out afresh.
 void ExpectBinsHold(const RangeBins &bins, const std::vector<Sample> &samples) {
     std::map<std::size_t, TimeBin> expected;
+    std::int64_t inside = 0;
     for (const Sample &sample : samples) {
         if (sample.time < bins.Start() || sample.time >= bins.End()) continue;
+        ++inside;
         const auto index = static_cast<std::size_t>((sample.time - bins.Start()) / bins.BinWidth());
         expected[std::min<std::size_t>(index, RangeBins::kBins - 1)].Add(sample.time, sample.value);
     }
-    std::int64_t taken = 0;
     for (std::size_t i = 0; i < bins.Bins().size(); ++i) {
         const TimeBin &bin = bins.Bins()[i];
         const TimeBin want = expected.count(i) != 0 ? expected[i] : TimeBin{};
-        ASSERT_EQ(bin.count, want.count) << "bin " << i;
-        taken += bin.count;
+        ASSERT_EQ(bin.Empty(), want.Empty()) << "bin " << i;
         if (bin.Empty()) continue;
         EXPECT_EQ(bin.firstTime, want.firstTime) << "bin " << i;
         EXPECT_EQ(bin.lastTime, want.lastTime) << "bin " << i;
@@ -46,7 +46,7 @@ void ExpectBinsHold(const RangeBins &bins, const std::vector<Sample> &samples) {
         EXPECT_EQ(bin.least, want.least) << "bin " << i;
         EXPECT_EQ(bin.greatest, want.greatest) << "bin " << i;
     }
-    EXPECT_EQ(bins.Extent().count, taken);
+    EXPECT_EQ(bins.Samples(), inside);
 }
 
 // Bins that follow the samples grow to take every one, earlier and later than the first, and
@@ -73,7 +73,7 @@ TEST(RangeBins, EverySampleLandsInTheBinOfItsTime) {
     }
     EXPECT_LE(following.Start(), 46400.0);
     EXPECT_GT(following.End(), 50000.0 + 7 * (86400 / 7 - 1));
-    EXPECT_EQ(following.Extent().count, static_cast<std::int64_t>(samples.size()));
+    EXPECT_EQ(following.Samples(), static_cast<std::int64_t>(samples.size()));
     EXPECT_EQ(following.Extent().firstTime, 46400.0);
     EXPECT_EQ(following.Extent().greatest, 1007.0);
     ExpectBinsHold(following, samples);
@@ -81,7 +81,7 @@ TEST(RangeBins, EverySampleLandsInTheBinOfItsTime) {
     EXPECT_EQ(range.Start(), 60000.0);
     EXPECT_EQ(range.End(), 70000.0);
     ExpectBinsHold(range, samples);
-    EXPECT_LT(range.Extent().count, following.Extent().count);
+    EXPECT_LT(range.Samples(), following.Samples());
 }
 
 // A sample that is no number, or at a time that is none, changes nothing: no bin can draw it, and
@@ -98,7 +98,7 @@ TEST(RangeBins, WhatIsNoNumberIsLeftOut) {
     }
     EXPECT_EQ(bins.Start(), start);
     EXPECT_EQ(bins.BinWidth(), width);
-    EXPECT_EQ(bins.Extent().count, 1);
+    EXPECT_EQ(bins.Samples(), 1);
     EXPECT_EQ(bins.Extent().greatest, 5.0);
 }
 
@@ -119,7 +119,6 @@ TEST(RecentBins, ABinStartsAndEndsWithItsNumbers) {
     EXPECT_EQ(bin.last, 4.0);
     EXPECT_EQ(bin.least, 4.0);
     EXPECT_EQ(bin.greatest, 7.0);
-    EXPECT_EQ(bin.count, 4);
 }
 
 }  // namespace

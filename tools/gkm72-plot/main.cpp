@@ -51,7 +51,8 @@ void PrintRanges(const std::vector<Trace> &traces, const PlotView &view) {
     for (const Trace &trace : traces) {
         const platform::series::TimeBin &extent = trace.overview.Extent();
         std::printf("%s: %lld samples, %lld lines skipped", trace.path.c_str(),
-                    static_cast<long long>(extent.count), static_cast<long long>(trace.malformed));
+                    static_cast<long long>(trace.overview.Samples()),
+                    static_cast<long long>(trace.malformed));
         if (!extent.Empty()) {
             std::printf(", time %lld to %lld, value %.10g to %.10g",
                         static_cast<long long>(extent.firstTime),

@@ -153,7 +153,7 @@ void PaintLegend(QPainter &painter, const QRect &area, const std::vector<Trace> 
     std::vector<QString> texts;
     for (const Trace &trace : traces) {
         texts.push_back(QString::fromStdString(trace.name) +
-                        QString(" (%1 samples)").arg(trace.overview.Extent().count));
+                        QString(" (%1 samples)").arg(trace.overview.Samples()));
         widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
     }
     const int row = metrics.height() + 2;
@@ -180,19 +180,10 @@ QString TimeText(double seconds) {
 }
 
 PlotView FittedView(const std::vector<Trace> &traces) {
+    // Every trace's extent in one (the last value of which means nothing here).
     platform::series::TimeBin all;
     for (const Trace &trace : traces) {
-        const platform::series::TimeBin &extent = trace.overview.Extent();
-        if (extent.Empty()) continue;
-        if (all.Empty()) {
-            all = extent;
-            continue;
-        }
-        all.count += extent.count;
-        all.firstTime = std::min(all.firstTime, extent.firstTime);
-        all.lastTime = std::max(all.lastTime, extent.lastTime);
-        all.least = std::min(all.least, extent.least);
-        all.greatest = std::max(all.greatest, extent.greatest);
+        all.Merge(trace.overview.Extent());
     }
     PlotView view;
     if (all.Empty()) return view;
