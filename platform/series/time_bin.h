@@ -2,7 +2,7 @@
 // came, their first and last value (what joins the bin to its neighbours) and their least and
 // greatest (what a pixel column draws). A sample that is no number (NaN, an infinity) cannot be
 // drawn, and no bin takes it; so an empty bin is one without a first value (NaN). The bin keeps
-// no count of its own: a strip chart holds thousands of them for each of its pages, and those
+// no count of its own: the program holds two thousand of them for every strip chart, and those
 // that count their samples (RangeBins) count them once for the whole series.
 #pragma once
 
