@@ -12,6 +12,7 @@ set(GKM72_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake)
 
 # libplatform.a would be too common a name in a shared lib folder.
 set_target_properties(platform PROPERTIES EXPORT_NAME Platform OUTPUT_NAME gkm72platform)
+set_target_properties(platform_series PROPERTIES EXPORT_NAME Series OUTPUT_NAME gkm72series)
 set_target_properties(kvnet20 PROPERTIES EXPORT_NAME KVNet20)
 set_target_properties(kvnet20modem PROPERTIES EXPORT_NAME Modem)
 set_target_properties(gkm724 PROPERTIES EXPORT_NAME GKM724)
@@ -45,7 +46,7 @@ endfunction()
 # platform/platform.h includes the headers of each concern beside it; the test seams are a header
 # of their own, for the tests of programs built on the libraries.
 gkm72_library_package(GKM72Platform NAMESPACE GKM72::
-  TARGETS platform
+  TARGETS platform platform_series
   HEADERS platform/platform.h platform/analysis.h platform/clock.h platform/files.h
           platform/host.h platform/mqtt.h platform/serial.h platform/tcp.h platform/text.h
           platform/ui.h

@@ -9,7 +9,6 @@
 #include "platform/ui/runtime.h"
 #include "platform/ui/signals.h"
 
-#include <QAbstractSpinBox>
 #include <QCursor>
 #include <QFont>
 #include <QLocale>
@@ -152,16 +151,8 @@ int SetSystemAttribute(int attribute, int value) {
     const QLocale locale = platform::ui::NumericLocale();
     for (auto &[handle, panel] : rt->registry.All()) {
         for (auto &[number, control] : panel.controls) {
-            if (control.widget && (control.type->kind == platform::ui::Kind::Numeric ||
-                                   control.type->kind == platform::ui::Kind::Gauge)) {
-                control.widget->setLocale(locale);
-                if (auto *spin = qobject_cast<QAbstractSpinBox *>(control.widget.data())) {
-                    // Re-render the value in the new symbol.
-                    const QSignalBlocker quiet(spin);
-                    spin->setLocale(locale);
-                    spin->interpretText();
-                    spin->update();
-                }
+            if (control.widget) {
+                control.type->ShowNumbersIn(*control.widget, locale);
             }
         }
     }

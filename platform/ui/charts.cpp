@@ -3,11 +3,11 @@
 #include "platform/test_seams.h"
 #include "platform/ui.h"
 
+#include "platform/series/time_ticks.h"
 #include "platform/ui/caller_text.h"
 #include "platform/ui/control_type.h"
 #include "platform/ui/registry.h"
 #include "platform/ui/stripchart.h"
-#include "platform/ui/time_ticks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,6 @@
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
-using platform::ui::Kind;
 using platform::ui::StripChart;
 
 namespace {
@@ -28,12 +27,9 @@ StripChart *FindChart(int panel, int control, int *error) {
     }
     // The loader gave the control its type only after finding a StripChart: no need to ask Qt
     // again on every point plotted.
-    if (ref.control->type->kind != Kind::StripChart) {
-        *error = UI_WRONG_CONTROL_KIND;
-        return nullptr;
-    }
-    *error = UI_OK;
-    return static_cast<StripChart *>(ref.control->widget.data());
+    StripChart *chart = ref.control->type->Chart(*ref.control->widget);
+    *error = chart == nullptr ? UI_WRONG_CONTROL_KIND : UI_OK;
+    return chart;
 }
 
 bool ValidScaling(int scaling) {
@@ -192,8 +188,9 @@ int GetStripChartSlots(int panel, int control, StripChartSlot *held, int maxCoun
     }
     const int copied = held == nullptr ? 0 : std::clamp(maxCount, 0, chart->slotCount());
     for (int i = 0; i < copied; ++i) {
-        const platform::ui::ChartSlot &slot = chart->slotAt(i);
-        held[i] = {slot.time, slot.first, slot.last, slot.low, slot.high, slot.gapBefore ? 1 : 0};
+        const platform::series::TimeBin &slot = chart->slotAt(i);
+        held[i] = {slot.firstTime, slot.first,    slot.last,
+                   slot.least,     slot.greatest, chart->gapBeforeSlot(i) ? 1 : 0};
     }
     return chart->slotCount();
 }
@@ -209,7 +206,8 @@ int GetStripChartTimeTicks(int panel, int control, double *times, char (*labels)
         return 0;
     }
     const platform::ui::ChartRange shown = chart->visibleTimeRange();
-    const auto ticks = platform::ui::TimeTicks(shown.low, shown.high, chart->timeTickCapacity());
+    const auto ticks =
+        platform::series::TimeTicks(shown.low, shown.high, chart->timeTickCapacity());
     const int count = static_cast<int>(ticks.size());
     for (int i = 0; i < std::min(count, maxCount); ++i) {
         if (times != nullptr) {

@@ -135,25 +135,4 @@ ControlRef FindControl(int panelHandle, int controlNumber) {
     return ref;
 }
 
-bool KeepsState(Kind kind) {
-    switch (kind) {
-    case Kind::Numeric:
-    case Kind::Text:
-    case Kind::Switch:
-    case Kind::Toggle:
-    case Kind::Led:
-    case Kind::ListBox:
-    case Kind::Ring:
-    case Kind::Gauge:
-    case Kind::TextBox: return true;
-    case Kind::Message:
-    case Kind::Command:
-    case Kind::Tab:
-    case Kind::StripChart:
-    case Kind::Timer:
-    case Kind::Table: return false;
-    }
-    return false;
-}
-
 }  // namespace platform::ui

@@ -1,5 +1,5 @@
 // Panels and controls as the rest of the system addresses them: panel handles, control numbers,
-// the kind of each control and the callback bound to it, the tab pages of each tab control, and
+// the type of each control and the callback bound to it, the tab pages of each tab control, and
 // the stack of installed popups.
 #pragma once
 
@@ -12,24 +12,6 @@
 #include <vector>
 
 namespace platform::ui {
-
-enum class Kind {
-    Numeric,  // QSpinBox (integer) or QDoubleSpinBox (real); read-only ones are indicators
-    Text,     // QLineEdit (read-only: a text indicator)
-    Message,  // QLabel with a control number: a text shown only
-    Switch,   // ToggleSwitch
-    Toggle,   // checkable button: QCheckBox, QRadioButton, checkable QPushButton
-    Command,  // QPushButton, QToolButton
-    Led,
-    ListBox,
-    Ring,  // QComboBox: one choice of several
-    Tab,   // QTabWidget: each page is a panel of its own
-    StripChart,
-    Gauge,    // NumericGauge
-    Timer,    // TimerControl
-    TextBox,  // QPlainTextEdit
-    Table,    // TableControl: rows of cells, one column may draw sparklines
-};
 
 class ControlType;
 
@@ -94,8 +76,5 @@ struct ControlRef {
     explicit operator bool() const { return error == UI_OK; }
 };
 ControlRef FindControl(int panel, int control);
-
-// Whether the kind holds a value a panel state keeps.
-bool KeepsState(Kind kind);
 
 }  // namespace platform::ui

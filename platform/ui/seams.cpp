@@ -20,7 +20,6 @@
 
 using platform::ui::ControlRef;
 using platform::ui::FindControl;
-using platform::ui::Kind;
 using platform::ui::Rt;
 
 namespace {
@@ -150,7 +149,9 @@ int SimulateTimerTick(int panel, int control) {
     if (!ref) {
         return ref.error;
     }
-    if (ref.control->type->kind != Kind::Timer) {
+    // Only a timer has ticking to ask about; every other type refuses.
+    bool ticking = false;
+    if (ref.control->type->GetTicking(*ref.control->widget, &ticking) != UI_OK) {
         return UI_WRONG_CONTROL_KIND;
     }
     return Rt()->dispatcher->Tick(panel, control);

@@ -21,28 +21,25 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/registry.h"
 #include "platform/ui/runtime.h"
-#include "platform/ui/values.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSignalBlocker>
 
 #include <map>
 #include <optional>
 #include <variant>
 
 using platform::ui::Control;
-using platform::ui::Kind;
 using platform::ui::Panel;
+using platform::ui::SavedIndex;
+using platform::ui::SavedList;
+using platform::ui::SavedValue;
 
 namespace {
 
 constexpr char kHeader[] = "GKM72 panel state";
 
-struct ListState {
-    int current = -1;
-    QString checks;  // '0'/'1' per item
-};
-using SavedValue = std::variant<double, QString, ListState, int /* ring index */>;
 using StateValues = std::map<int, SavedValue>;
 struct SavedState {
     StateValues controls;
@@ -140,9 +137,9 @@ std::optional<SavedState> ParseSection(const QStringList &lines) {
         } else if (type == QLatin1String("index") && words.size() == 3) {
             const int index = words[2].toInt(&ok);
             if (!ok) return std::nullopt;
-            values[control] = index;
+            values[control] = SavedIndex{index};
         } else if (type == QLatin1String("list") && words.size() == 4) {
-            ListState list;
+            SavedList list;
             list.current = words[2].toInt(&ok);
             if (!ok) return std::nullopt;
             list.checks = words[3] == QLatin1String("-") ? QString() : words[3];
@@ -171,71 +168,29 @@ void PutBack(QWidget &window, QPoint place) {
     platform::ui::MoveInsideTo(window, kept.topLeft() + frameToInside);
 }
 
-QString FormatControl(const Control &control) {
-    const QString prefix = QString::number(control.number) + QLatin1Char(' ');
-    const QWidget &widget = *control.widget;
-    switch (control.type->kind) {
-    case Kind::Text:
-    case Kind::TextBox: {
-        QString text;
-        platform::ui::ReadText(control, &text);
+// The line of a control's kept value: "<number> <form> <value>".
+QString FormatControl(int number, const SavedValue &saved) {
+    const QString prefix = QString::number(number) + QLatin1Char(' ');
+    if (const auto *text = std::get_if<QString>(&saved)) {
         return prefix + QLatin1String("text =") +
-               QString::fromLatin1(text.toUtf8().toPercentEncoding());
+               QString::fromLatin1(text->toUtf8().toPercentEncoding());
     }
-    case Kind::Ring:
-        return prefix + QLatin1String("index ") +
-               QString::number(control.type->Items()->Current(widget));
-    case Kind::ListBox: {
-        const platform::ui::ItemList &list = *control.type->Items();
-        QString checks;
-        for (int row = 0; list.HasCheckMarks(widget) && row < list.Count(widget); ++row) {
-            checks += list.IsChecked(widget, row) ? QLatin1Char('1') : QLatin1Char('0');
-        }
+    if (const auto *index = std::get_if<SavedIndex>(&saved)) {
+        return prefix + QLatin1String("index ") + QString::number(index->index);
+    }
+    if (const auto *list = std::get_if<SavedList>(&saved)) {
         return prefix + QStringLiteral("list %1 %2")
-                            .arg(list.Current(widget))
-                            .arg(checks.isEmpty() ? QStringLiteral("-") : checks);
+                            .arg(list->current)
+                            .arg(list->checks.isEmpty() ? QStringLiteral("-") : list->checks);
     }
-    default: {
-        double number = 0.0;
-        platform::ui::ReadNumber(control, &number);
-        return prefix + QLatin1String("number ") + QString::number(number, 'g', 17);
-    }
-    }
+    return prefix + QLatin1String("number ") + QString::number(std::get<double>(saved), 'g', 17);
 }
 
+// Recalling is not a user's action: the control's type puts the value back without a commit.
 void Apply(Control &control, const SavedValue &saved) {
     QWidget &widget = *control.widget;
     const QSignalBlocker quiet(&widget);
-    const Kind kind = control.type->kind;
-    if (const auto *number = std::get_if<double>(&saved)) {
-        if (kind != Kind::Text && kind != Kind::TextBox && kind != Kind::ListBox &&
-            kind != Kind::Ring) {
-            platform::ui::WriteNumber(control, *number);
-        }
-    } else if (const auto *text = std::get_if<QString>(&saved)) {
-        if (kind == Kind::Text || kind == Kind::TextBox) {
-            platform::ui::WriteText(control, *text);
-        }
-    } else if (const auto *index = std::get_if<int>(&saved)) {
-        const platform::ui::ItemList *ring = control.type->Items();
-        if (kind == Kind::Ring && *index >= -1 && *index < ring->Count(widget)) {
-            ring->SetCurrent(widget, *index);
-        }
-    } else if (const auto *list = std::get_if<ListState>(&saved)) {
-        if (kind != Kind::ListBox) {
-            return;
-        }
-        const platform::ui::ItemList &box = *control.type->Items();
-        // The items are the program's; only what still fits them comes back.
-        for (int row = 0;
-             box.HasCheckMarks(widget) && row < box.Count(widget) && row < list->checks.size();
-             ++row) {
-            box.SetChecked(widget, row, list->checks[row] == QLatin1Char('1'));
-        }
-        if (list->current >= 0 && list->current < box.Count(widget)) {
-            box.SetCurrent(widget, list->current);
-        }
-    }
+    control.type->RestoreState(widget, saved);
 }
 
 Panel *FindPanel(int handle, int *error) {
@@ -268,8 +223,11 @@ int SavePanelState(int panel, const char *file, int stateNumber) {
         ours.push_back(QStringLiteral("place %1 %2").arg(inside.left()).arg(inside.top()));
     }
     for (const auto &[number, control] : found->controls) {
-        if (control.widget && platform::ui::KeepsState(control.type->kind)) {
-            ours.push_back(FormatControl(control));
+        if (!control.widget) {
+            continue;
+        }
+        if (const std::optional<SavedValue> saved = control.type->SaveState(*control.widget)) {
+            ours.push_back(FormatControl(number, *saved));
         }
     }
     sections[stateNumber] = ours;
@@ -321,8 +279,7 @@ int RecallPanelState(int panel, const char *file, int stateNumber) {
     }
     for (const auto &[number, saved] : state->controls) {
         const auto control = found->controls.find(number);
-        if (control != found->controls.end() && control->second.widget &&
-            platform::ui::KeepsState(control->second.type->kind)) {
+        if (control != found->controls.end() && control->second.widget) {
             Apply(control->second, saved);
         }
     }

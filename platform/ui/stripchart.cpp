@@ -1,6 +1,6 @@
 #include "platform/ui/stripchart.h"
 
-#include "platform/ui/time_ticks.h"
+#include "platform/series/time_ticks.h"
 
 #include <QContextMenuEvent>
 #include <QDate>
@@ -20,7 +20,6 @@ namespace platform::ui {
 
 namespace {
 
-constexpr int kSlotRing = StripChart::kTimeSlots + 2;
 // A wheel notch zooms by this much; scrolling away from the user zooms in.
 constexpr double kWheelZoom = 0.8;
 constexpr double kShortestTimeView = 1.0;  // seconds
@@ -84,10 +83,7 @@ void StripChart::setGridDivisions(int divisions) {
 
 void StripChart::setSpanSeconds(double seconds) {
     span_ = std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
-    slots_.assign(span_ > 0.0 ? kSlotRing : 0, ChartSlot{});
-    slotHead_ = 0;
-    slotCount_ = 0;
-    gapPending_ = false;
+    slots_ = series::RecentBins(span_);
     timeHeld_ = false;
     update();
 }
@@ -135,22 +131,6 @@ void StripChart::append(double y) {
     repaintSoon();
 }
 
-ChartSlot &StripChart::slotRef(int i) {
-    const int oldest = (slotHead_ - slotCount_ + kSlotRing) % kSlotRing;
-    return slots_[static_cast<std::size_t>((oldest + i) % kSlotRing)];
-}
-
-const ChartSlot &StripChart::slotAt(int i) const {
-    return const_cast<StripChart *>(this)->slotRef(i);
-}
-
-void StripChart::dropSlotsBefore(double time) {
-    // One slot before the window stays, so that the trace enters from the left edge.
-    while (slotCount_ >= 2 && slotAt(1).time <= time) {
-        --slotCount_;
-    }
-}
-
 void StripChart::appendAt(double time, const double *values, int count) {
     if (values == nullptr || count <= 0 || !std::isfinite(time)) {
         return;
@@ -164,48 +144,19 @@ void StripChart::appendAt(double time, const double *values, int count) {
         repaintSoon();
         return;
     }
-    if (slotCount_ > 0 && time < slotAt(slotCount_ - 1).time) {
-        slotCount_ = 0;  // the clock was set back: what was held no longer lines up
-        gapPending_ = false;
+    if (slots_.Add(time, values, count)) {
+        repaintSoon();
     }
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (int k = 0; k < count; ++k) {
-        if (std::isfinite(values[k])) {
-            low = std::min(low, values[k]);
-            high = std::max(high, values[k]);
-        }
-    }
-    if (!(low <= high)) {
-        return;  // nothing that can be drawn
-    }
-    const double slotWidth = span_ / kTimeSlots;
-    if (slotCount_ > 0 && !gapPending_ &&
-        std::floor(time / slotWidth) == std::floor(slotAt(slotCount_ - 1).time / slotWidth)) {
-        ChartSlot &slot = slotRef(slotCount_ - 1);
-        slot.low = std::min(slot.low, low);
-        slot.high = std::max(slot.high, high);
-        slot.last = values[count - 1];
-    } else {
-        ChartSlot &slot = slots_[static_cast<std::size_t>(slotHead_)];
-        slot = {time, values[0], values[count - 1], low, high, gapPending_ && slotCount_ > 0};
-        slotHead_ = (slotHead_ + 1) % kSlotRing;
-        slotCount_ = std::min(slotCount_ + 1, kSlotRing);
-        gapPending_ = false;
-        dropSlotsBefore(time - span_);
-    }
-    repaintSoon();
 }
 
 void StripChart::breakTrace() {
-    gapPending_ = slotCount_ > 0;
+    slots_.Gap();
 }
 
 void StripChart::clear() {
     head_ = 0;
     count_ = 0;
-    slotCount_ = 0;
-    gapPending_ = false;
+    slots_.Clear();
     update();
 }
 
@@ -237,7 +188,7 @@ ChartRange StripChart::visibleTimeRange() const {
     if (timeHeld_) {
         return heldTime_;
     }
-    const double newest = slotCount_ > 0 ? slotAt(slotCount_ - 1).time : ClockNow();
+    const double newest = slots_.Count() > 0 ? slotAt(slots_.Count() - 1).firstTime : ClockNow();
     return {newest - span_, newest};
 }
 
@@ -246,11 +197,11 @@ std::pair<double, double> StripChart::dataRange() const {
     double high = -low;
     if (span_ > 0.0) {
         const ChartRange shown = visibleTimeRange();
-        for (int i = 0; i < slotCount_; ++i) {
-            const ChartSlot &slot = slotAt(i);
-            if (slot.time >= shown.low && slot.time <= shown.high) {
-                low = std::min(low, slot.low);
-                high = std::max(high, slot.high);
+        for (int i = 0; i < slots_.Count(); ++i) {
+            const series::TimeBin &slot = slotAt(i);
+            if (slot.firstTime >= shown.low && slot.firstTime <= shown.high) {
+                low = std::min(low, slot.least);
+                high = std::max(high, slot.greatest);
             }
         }
     } else {
@@ -529,7 +480,7 @@ void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, d
     };
     auto toX = [&](double time) { return toPixel(plot.left() + (time - shown.low) * perSecond); };
     const QPen tickPen(gridColor, 0, Qt::DotLine);
-    for (const TimeTick &tick : TimeTicks(shown.low, shown.high, tickCapacity_)) {
+    for (const series::TimeTick &tick : series::TimeTicks(shown.low, shown.high, tickCapacity_)) {
         const int x = toX(tick.time);
         painter.setPen(tickPen);
         painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
@@ -539,7 +490,8 @@ void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, d
         const int left = std::clamp(x - labelWidth / 2, plot.left() - 4, width() - labelWidth - 1);
         painter.drawStaticText(left, plot.bottom() + 3, label);
     }
-    if (slotCount_ == 0) {
+    const int slotCount = slots_.Count();
+    if (slotCount == 0) {
         return;
     }
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
@@ -553,15 +505,15 @@ void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, d
     };
     // From the last slot before the window to the first after it.
     int from = 0;
-    while (from + 1 < slotCount_ && slotAt(from + 1).time <= shown.low) {
+    while (from + 1 < slotCount && slotAt(from + 1).firstTime <= shown.low) {
         ++from;
     }
     trace_.Begin();
-    for (int i = from; i < slotCount_; ++i) {
-        const ChartSlot &slot = slotAt(i);
-        trace_.Add(toX(slot.time), toY(slot.first), toY(slot.low), toY(slot.high), toY(slot.last),
-                   i == from || slot.gapBefore);
-        if (slot.time > shown.high) {
+    for (int i = from; i < slotCount; ++i) {
+        const series::TimeBin &slot = slotAt(i);
+        trace_.Add(toX(slot.firstTime), toY(slot.first), toY(slot.least), toY(slot.greatest),
+                   toY(slot.last), i == from || gapBeforeSlot(i));
+        if (slot.firstTime > shown.high) {
             break;
         }
     }

@@ -2,11 +2,12 @@
 // - By count (span 0): the latest `points` values, one step apart. They sit in a ring buffer
 //   sized once from the resource, so appending is O(1) and never allocates.
 // - By time (span > 0 seconds): each point keeps its time and the chart shows the last `span`
-//   seconds up to its newest point, with clock times under the axis. Points closer together
-//   than a slot (span / kTimeSlots) share it: the slot keeps its first time and the first, last,
-//   lowest and highest of its values, which is all a pixel column draws. So the memory of a
-//   chart is bounded by its slots whatever the rate, and no append costs more than a slot's
-//   update. A gap breaks the trace: no line joins the points on either side of it.
+//   seconds up to its newest point, with clock times under the axis. The points go into the
+//   series model's recent bins (platform/series/recent_bins.h), its slots: points closer
+//   together than a slot (span / kTimeSlots) share it, and the slot keeps its first time and the
+//   first, last, lowest and highest of its values, which is all a pixel column draws. So the
+//   memory of a chart is bounded by its slots whatever the rate, and no append costs more than a
+//   slot's update. A gap breaks the trace: no line joins the points on either side of it.
 // The count ring is kept in both kinds, so the point functions of the panel run-time read the
 // same values either way.
 //
@@ -23,6 +24,7 @@
 // one paint a record.
 #pragma once
 
+#include "platform/series/recent_bins.h"
 #include "platform/ui/chart_texts.h"
 #include "platform/ui/trace_lines.h"
 
@@ -35,16 +37,6 @@
 #include <vector>
 
 namespace platform::ui {
-
-// One slot of a chart by time.
-struct ChartSlot {
-    double time = 0.0;  // of the slot's first point
-    double first = 0.0;
-    double last = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-    bool gapBefore = false;  // no line from the slot before
-};
 
 struct ChartRange {
     double low = 0.0;
@@ -63,7 +55,7 @@ class StripChart : public QWidget {
     Q_PROPERTY(QString valueLabel READ valueLabel WRITE setValueLabel)
 public:
     // Slots a chart by time keeps over its span: more than the columns of a chart on a screen.
-    static constexpr int kTimeSlots = 2048;
+    static constexpr int kTimeSlots = series::RecentBins::kBins;
     static constexpr int kRepaintsPerSecond = 4;
     enum class ValueView {
         Configured,
@@ -104,8 +96,10 @@ public:
     // Point `i` of those held, 0 the oldest.
     double at(int i) const;
     // Slots of a chart by time, oldest first.
-    int slotCount() const { return slotCount_; }
-    const ChartSlot &slotAt(int i) const;
+    int slotCount() const { return slots_.Count(); }
+    const series::TimeBin &slotAt(int i) const { return slots_.At(i); }
+    // Whether a gap lies before slot `i`: no line joins it to the slot before.
+    bool gapBeforeSlot(int i) const { return slots_.GapBefore(i); }
 
     void setManualY(double low, double high);
     void setAutoscaleY();
@@ -166,9 +160,7 @@ private:
     };
     BackgroundKey BackgroundKeyNow(double low, double high) const;
     void DrawBackground(QPainter &painter, const QRect &plot, double low, double high) const;
-    ChartSlot &slotRef(int i);
     void repaintSoon();
-    void dropSlotsBefore(double time);
     std::pair<double, double> dataRange() const;
     QRect plotRect() const;
     void paintByCount(QPainter &painter, const QRect &plot, double low, double high);
@@ -178,10 +170,7 @@ private:
     int head_ = 0;  // where the next point goes
     int count_ = 0;
     double span_ = 0.0;
-    std::vector<ChartSlot> slots_;  // a ring of kTimeSlots + 2
-    int slotHead_ = 0;              // where the next slot goes
-    int slotCount_ = 0;
-    bool gapPending_ = false;
+    series::RecentBins slots_;
     double yMin_ = 0.0;
     double yMax_ = 100.0;
     ValueView valueView_ = ValueView::Configured;

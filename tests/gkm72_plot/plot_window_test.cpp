@@ -130,7 +130,7 @@ protected:
         const double first = static_cast<double>(FileStart());
         const double from = std::max(std::ceil(trace.closer.Start()), first);
         const double to = std::min(std::ceil(trace.closer.End()), first + kSamples);
-        EXPECT_EQ(trace.closer.Extent().samples, static_cast<std::int64_t>(to - from));
+        EXPECT_EQ(trace.closer.Samples(), static_cast<std::int64_t>(to - from));
     }
 
     static std::int64_t FileStart() { return EpochSeconds(2026, 12, 15, 6, 0, 0); }

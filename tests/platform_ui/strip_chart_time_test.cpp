@@ -1,8 +1,8 @@
 // Strip charts by time: points with their times, gaps, the clock-time axis, bounded memory,
 // and the view (zoom, pan, fit, back to the configured range) through the panel functions and
 // the mouse.
+#include "platform/series/time_ticks.h"
 #include "platform/ui/stripchart.h"
-#include "platform/ui/time_ticks.h"
 #include "ui_test_support.h"
 
 #include <QApplication>
@@ -74,48 +74,6 @@ protected:
     int page_ = 0;
 };
 
-TEST(TimeTicks, FallOnRoundClockTimesWithinTheRange) {
-    struct Case {
-        const char *what;
-        double from, to;
-        int maxTicks;
-        std::vector<std::string> labels;
-    };
-    const std::vector<Case> cases = {
-        {"a minute, six ticks: 10 s apart",
-         At(12, 0, 0.5),
-         At(12, 1, 0.5),
-         6,
-         {"12:00:10", "12:00:20", "12:00:30", "12:00:40", "12:00:50", "12:01:00"}},
-        {"an hour, five ticks: a quarter apart, without seconds",
-         At(10, 0, 0),
-         At(11, 0, 0),
-         5,
-         {"10:00", "10:15", "10:30", "10:45", "11:00"}},
-        {"ten minutes, three ticks: five minutes apart",
-         At(9, 58, 0),
-         At(10, 8, 0),
-         3,
-         {"10:00", "10:05"}},
-        {"across midnight",
-         At(23, 59, 50),
-         At(24, 0, 20),
-         4,
-         {"23:59:50", "00:00:00", "00:00:10", "00:00:20"}},
-        {"an empty range", At(8, 0, 0), At(8, 0, 0), 5, {}},
-        {"a reversed range", At(8, 0, 1), At(8, 0, 0), 5, {}},
-    };
-    for (const Case &c : cases) {
-        std::vector<std::string> labels;
-        for (const auto &tick : platform::ui::TimeTicks(c.from, c.to, c.maxTicks)) {
-            EXPECT_GE(tick.time, c.from) << c.what;
-            EXPECT_LE(tick.time, c.to) << c.what;
-            labels.push_back(tick.label);
-        }
-        EXPECT_EQ(labels, c.labels) << c.what;
-    }
-}
-
 TEST_F(StripChartTime, EachRecordKeepsItsTimeAndAGapBreaksTheTrace) {
     Record(At(8, 0, 0), 100.0);
     Record(At(8, 0, 2), 200.0);
@@ -158,7 +116,7 @@ TEST_F(StripChartTime, EachRecordKeepsItsTimeAndAGapBreaksTheTrace) {
         EXPECT_GE(tickTimes[static_cast<std::size_t>(i)], view.timeMin);
         EXPECT_LE(tickTimes[static_cast<std::size_t>(i)], view.timeMax);
         EXPECT_EQ(std::string(labels[i]),
-                  platform::ui::ClockText(tickTimes[static_cast<std::size_t>(i)], true));
+                  platform::series::ClockText(tickTimes[static_cast<std::size_t>(i)], true));
     }
 
     // A time before the newest (the clock set back) starts afresh rather than draw backwards.

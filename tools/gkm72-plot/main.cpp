@@ -37,7 +37,7 @@ bool ReadTraces(const Options &options, std::vector<Trace> &traces) {
                          trace.path.c_str(), static_cast<long long>(trace.malformed),
                          trace.malformed == 1 ? "line was" : "lines were");
         }
-        if (trace.overview.Extent().samples == 0) {
+        if (trace.overview.Extent().Empty()) {
             std::fprintf(stderr, "gkm72-plot: %s: no samples\n", trace.path.c_str());
         }
     }
@@ -49,11 +49,11 @@ void PrintRanges(const std::vector<Trace> &traces, const PlotView &view) {
                 qPrintable(TimeText(view.firstTime)), qPrintable(TimeText(view.lastTime)));
     std::printf("value axis: %.10g to %.10g\n", view.least, view.greatest);
     for (const Trace &trace : traces) {
-        const TraceExtent &extent = trace.overview.Extent();
+        const platform::series::TimeBin &extent = trace.overview.Extent();
         std::printf("%s: %lld samples, %lld lines skipped", trace.path.c_str(),
-                    static_cast<long long>(extent.samples),
+                    static_cast<long long>(trace.overview.Samples()),
                     static_cast<long long>(trace.malformed));
-        if (extent.samples > 0) {
+        if (!extent.Empty()) {
             std::printf(", time %lld to %lld, value %.10g to %.10g",
                         static_cast<long long>(extent.firstTime),
                         static_cast<long long>(extent.lastTime), extent.least, extent.greatest);

@@ -1,5 +1,7 @@
 #include "plot_picture.h"
 
+#include "platform/series/series.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -23,19 +25,6 @@ const std::array<QColor, 8> kTraceColors = {
 
 QDateTime AsWritten(double seconds) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)), Qt::UTC);
-}
-
-// Steps of the time axis that fall on round clock times, in seconds.
-constexpr std::array<double, 23> kTimeSteps = {
-    1,    2,    5,     10,    15,    30,    60,     120,    300,     600,     900,    1800,
-    3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800, 1209600, 2419200, 7862400};
-
-double TimeStep(double span, int most) {
-    for (const double step : kTimeSteps) {
-        if (span / step <= most) return step;
-    }
-    // Beyond a quarter of a year: whole multiples of 13 weeks.
-    return kTimeSteps.back() * std::ceil(span / most / kTimeSteps.back());
 }
 
 // 1, 2 or 5 times a power of ten, so that `span` takes at most `most` steps.
@@ -67,9 +56,9 @@ private:
 
 void PaintTimeAxis(QPainter &painter, const QRect &area, const PlotView &view, const Mapping &map) {
     const QFontMetrics metrics = painter.fontMetrics();
-    const double span = view.lastTime - view.firstTime;
     const int most = std::max(2, area.width() / (metrics.horizontalAdvance("00:00:00") + 40));
-    const double step = TimeStep(span, most);
+    const double step = platform::series::TickStep(view.firstTime, view.lastTime, most);
+    if (step <= 0.0) return;
     const QString format = step >= 86400 ? "dd-MM-yyyy" : (step >= 60 ? "HH:mm" : "HH:mm:ss");
     QDate lastDate;
     for (double tick = std::ceil(view.firstTime / step) * step; tick <= view.lastTime;
@@ -117,7 +106,8 @@ void PaintValueAxis(QPainter &painter, const QRect &area, const PlotView &view,
 // One trace: per pixel column a stroke from its least to its greatest value, and a line from
 // the last value of the column before to the first of this one, unless a gap lies between.
 void PaintTrace(QPainter &painter, const Trace &trace, const Mapping &map, double gapSeconds) {
-    const TraceBins &bins = trace.hasCloser ? trace.closer : trace.overview;
+    using platform::series::TimeBin;
+    const platform::series::RangeBins &bins = trace.hasCloser ? trace.closer : trace.overview;
     std::vector<QLineF> lines;
     std::vector<QPointF> points;
     struct Column {
@@ -133,8 +123,7 @@ void PaintTrace(QPainter &painter, const Trace &trace, const Mapping &map, doubl
         const TimeBin &bin = current.bin;
         lines.emplace_back(x, map.Y(bin.least), x, map.Y(bin.greatest));
         points.emplace_back(x, map.Y(bin.least));
-        if (havePrevious &&
-            static_cast<double>(bin.firstTime - previous.bin.lastTime) <= gapSeconds) {
+        if (havePrevious && bin.firstTime - previous.bin.lastTime <= gapSeconds) {
             lines.emplace_back(static_cast<double>(previous.x) + 0.5, map.Y(previous.bin.last), x,
                                map.Y(bin.first));
         }
@@ -142,8 +131,8 @@ void PaintTrace(QPainter &painter, const Trace &trace, const Mapping &map, doubl
         havePrevious = true;
     };
     for (const TimeBin &bin : bins.Bins()) {
-        if (bin.count == 0) continue;
-        const double middle = 0.5 * static_cast<double>(bin.firstTime + bin.lastTime);
+        if (bin.Empty()) continue;
+        const double middle = 0.5 * (bin.firstTime + bin.lastTime);
         const auto x = static_cast<long>(std::floor(map.X(middle)));
         if (haveCurrent && x == current.x) {
             current.bin.Merge(bin);
@@ -164,7 +153,7 @@ void PaintLegend(QPainter &painter, const QRect &area, const std::vector<Trace> 
     std::vector<QString> texts;
     for (const Trace &trace : traces) {
         texts.push_back(QString::fromStdString(trace.name) +
-                        QString(" (%1 samples)").arg(trace.overview.Extent().samples));
+                        QString(" (%1 samples)").arg(trace.overview.Samples()));
         widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
     }
     const int row = metrics.height() + 2;
@@ -191,20 +180,15 @@ QString TimeText(double seconds) {
 }
 
 PlotView FittedView(const std::vector<Trace> &traces) {
-    TraceExtent all;
+    // Every trace's extent in one (the last value of which means nothing here).
+    platform::series::TimeBin all;
     for (const Trace &trace : traces) {
-        const TraceExtent &extent = trace.overview.Extent();
-        if (extent.samples == 0) continue;
-        all.samples += extent.samples;
-        all.firstTime = std::min(all.firstTime, extent.firstTime);
-        all.lastTime = std::max(all.lastTime, extent.lastTime);
-        all.least = std::min(all.least, extent.least);
-        all.greatest = std::max(all.greatest, extent.greatest);
+        all.Merge(trace.overview.Extent());
     }
     PlotView view;
-    if (all.samples == 0) return view;
-    view.firstTime = static_cast<double>(all.firstTime);
-    view.lastTime = static_cast<double>(all.lastTime);
+    if (all.Empty()) return view;
+    view.firstTime = all.firstTime;
+    view.lastTime = all.lastTime;
     if (all.lastTime == all.firstTime) {
         view.firstTime -= 30.0;
         view.lastTime += 30.0;

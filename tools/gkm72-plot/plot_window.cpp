@@ -113,7 +113,7 @@ void PlotWindow::ReadCloser() {
             continue;  // read already, for a range around this one
         }
         // A view's span to either side, so that panning a little needs no new reading.
-        trace.closer = TraceBins(view_.firstTime - span, view_.lastTime + span);
+        trace.closer = platform::series::RangeBins(view_.firstTime - span, view_.lastTime + span);
         trace.hasCloser = ReadTrace(trace.path, trace.closer, nullptr).empty();
     }
     QGuiApplication::restoreOverrideCursor();

@@ -3,12 +3,14 @@
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 
-std::string ReadTrace(const std::string &path, TraceBins &bins, std::int64_t *malformed) {
+std::string ReadTrace(const std::string &path, platform::series::RangeBins &bins,
+                      std::int64_t *malformed) {
     KVNarzed_RecordedFileCounts counts{};
     const int result = KVNarzed_ReadRecordedDataFile(
         path.c_str(),
         [](const KVNarzed_RecordedSample *sample, void *context) {
-            static_cast<TraceBins *>(context)->Add(sample->time, sample->value);
+            static_cast<platform::series::RangeBins *>(context)->Add(
+                static_cast<double>(sample->time), sample->value);
         },
         &bins, &counts);
     if (malformed != nullptr) *malformed = counts.malformed;
