@@ -1,7 +1,7 @@
 // One line of a data file per sample. Each line begins with its line feed and ends with a blank
 // and a tab, so a file written from its start begins with an empty line and has no line feed
 // after its last line.
-#include "app/app.h"
+#include "app/data_file_lines.h"
 #include "app/one_decimal.h"
 
 #include <cstdio>

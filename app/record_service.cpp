@@ -1,8 +1,16 @@
 // Every record the polling tick fetches: its meter is found or added, its preview shows it, and
 // while recording is on a new record's eight lines go to the meter's data file
 // (app/meter_data_files.cpp, which keeps them until the file takes them).
-#include "app/app.h"
+#include "app/record_service.h"
 #include "app/app_state.h"
+#include "app/data_file_lines.h"
+#include "app/device_list.h"
+#include "app/meter_data_files.h"
+#include "app/meter_overview.h"
+#include "app/preview.h"
+#include "app/publishing.h"
+#include "app/record_decoding.h"
+#include "app/time_texts.h"
 #include "platform/platform.h"
 
 #include <array>

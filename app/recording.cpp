@@ -8,8 +8,12 @@
 // and each is retried with its records kept, as a fault that comes later is; the status line
 // and the event log say so until it ends. Only a name no file name can be made from starts
 // nothing.
-#include "app/app.h"
+#include "app/recording.h"
 #include "app/app_state.h"
+#include "app/device_list.h"
+#include "app/event_log.h"
+#include "app/meter_data_files.h"
+#include "app/station_settings.h"
 #include "platform/platform.h"
 
 #include <algorithm>

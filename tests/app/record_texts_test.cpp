@@ -1,7 +1,11 @@
 // The texts of the meters, without panels: a record's fields from its hexadecimal text, the
 // short serial number and default label, the time stamps, the data-file line and the data-file
 // name made from the pattern.
-#include "app/app.h"
+#include "app/data_file_lines.h"
+#include "app/device_list.h"
+#include "app/record_decoding.h"
+#include "app/recording.h"
+#include "app/time_texts.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
