@@ -6,8 +6,8 @@
 // A fault is said once, on the status line and in the event log, and its end is said too.
 #include "app/meter_data_files.h"
 #include "app/app_state.h"
+#include "app/data_file_names.h"
 #include "app/event_log.h"
-#include "app/recording.h"
 #include "app/station_status.h"
 #include "platform/platform.h"
 

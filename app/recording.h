@@ -2,10 +2,6 @@
 // reports later gets its own at once; stop closes them.
 #pragma once
 
-// The meter's data file name: the pattern without its last four characters, "_", the short
-// serial number, ".Txt". 0; -1 when the pattern has fewer than four characters; -2 when the
-// name would pass 260 characters (`name` holds kFileNameLength + 1 bytes and is then "").
-int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *name);
 int ClbkFun_StartWriteToFile(int panel, int control, int event, void *callbackData, int eventData1,
                              int eventData2);
 int ClbkFun_StopWriteToFile(int panel, int control, int event, void *callbackData, int eventData1,

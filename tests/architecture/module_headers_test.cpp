@@ -12,12 +12,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using architecture::CodeOnly;
+using architecture::IncludesOf;
 using architecture::ReadSource;
 using architecture::SourceRoot;
 using architecture::SourcesUnder;
@@ -139,6 +141,53 @@ TEST(ModuleHeaders, EachDeclarationIsDefinedInTheFileOfItsHeader) {
         EXPECT_EQ(definedIn[declaration.name], std::set<std::string>{beside})
             << declaration.name << " is declared in " << declaration.header
             << ": it belongs in the header of the file that defines it";
+    }
+}
+
+// A module's file includes its own header before anything else, so that the build proves that
+// the header stands alone: it includes what it needs itself, and a caller may include it first.
+TEST(ModuleHeaders, EachModuleIncludesItsOwnHeaderFirst) {
+    int modules = 0;
+    for (const std::string &file : SourcesUnder("app")) {
+        if (!file.ends_with(".cpp")) continue;
+        const std::string header = fs::path(file).replace_extension(".h").generic_string();
+        if (!fs::is_regular_file(SourceRoot() / header)) continue;  // main.cpp: no module
+        ++modules;
+        const auto includes = IncludesOf(ReadSource(file));
+        ASSERT_FALSE(includes.empty()) << file << " includes nothing";
+        EXPECT_EQ(includes.front().header, header) << file << " does not include its header first";
+    }
+    EXPECT_GT(modules, 20);
+}
+
+// Two modules that call each other are one concern in two files, or a rule that lives in one and
+// is used by the other: a rule both use goes to a module of its own that both call. The shared
+// state (app_state.h) is below every module, though its start values reset some of theirs. The
+// pair listed is known and left for a change of its own.
+TEST(ModuleHeaders, NoTwoModulesIncludeEachOther) {
+    const std::set<std::pair<std::string, std::string>> kKnownPairs = {{"device_list", "preview"}};
+    std::map<std::string, std::set<std::string>>
+        uses;  // a module, the modules whose header it includes
+    for (const std::string &file : SourcesUnder("app")) {
+        const std::string module = fs::path(file).stem().string();
+        for (const auto &include : IncludesOf(ReadSource(file))) {
+            const fs::path header(include.header);
+            if (include.angled || header.parent_path() != "app") continue;
+            const std::string used = header.stem().string();
+            if (used != module && used != "app_state" && module != "app_state") {
+                uses[module].insert(used);
+            }
+        }
+    }
+    ASSERT_FALSE(uses.empty());
+    for (const auto &[module, used] : uses) {
+        for (const std::string &other : used) {
+            const auto back = uses.find(other);
+            if (module < other && back != uses.end() && back->second.contains(module)) {
+                EXPECT_TRUE(kKnownPairs.contains({module, other}))
+                    << "app/" << module << " and app/" << other << " include each other's header";
+            }
+        }
     }
 }
 
