@@ -1,6 +1,8 @@
 // The program's shared state and its start values.
 #include "app/app_state.h"
-#include "app/app.h"
+#include "app/line_keeper.h"
+#include "app/meter_data_files.h"
+#include "app/meter_overview.h"
 
 double PollingInterval = 1.0;
 char OutputDataFileLastName[kFileNameLength + 1] = "";

@@ -109,3 +109,6 @@ extern unsigned char NrIdGKM724;  // the coordinator's address
 extern std::string CoordinatorSerialNumber;
 // 1 once a meter beyond the 20 reported and the main panel said so (it says so only once).
 extern int DeviceListFullNoted;
+
+// The device table and the main panel handle, as before any meter reported.
+void InicjujZmienne(void);

@@ -1,5 +1,11 @@
 // The program's panel callbacks by the names GKM72_G.uir gives them.
-#include "app/app.h"
+#include "app/callbacks.h"
+#include "app/display_settings.h"
+#include "app/meter_overview.h"
+#include "app/polling.h"
+#include "app/preview.h"
+#include "app/recording.h"
+#include "app/shutdown.h"
 #include "platform/platform.h"
 
 #include <iterator>

@@ -2,7 +2,7 @@
 // (app/time_texts.cpp), as a count of seconds from 2000-01-01 on the local wall clock, so that
 // a chart and a data file agree. From the PC's clock, or from the record's time code (its day
 // of the month and time of day, with the PC's month and year).
-#include "app/app.h"
+#include "app/chart_time.h"
 #include "app/app_state.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"

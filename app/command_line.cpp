@@ -1,7 +1,8 @@
 // The command-line words: "port:<n>" picks the serial port of a direct link, a word containing
 // "associate" registers the program with the launcher instead of running it. A port word that
 // cannot work is taken as it always was, but the user is told why it will not work.
-#include "app/app.h"
+#include "app/command_line.h"
+#include "app/event_log.h"
 #include "platform/platform.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 // Reading the program configuration file: "#<key> <value>" lines, every other line a comment
 // for people. A value that is missing, malformed or out of range leaves its setting as it was;
 // a later accepted line replaces an earlier one.
-#include "app/app.h"
+#include "app/config_reader.h"
 #include "app/app_state.h"
 #include "app/config_keys.h"
 #include "app/setting_lines.h"

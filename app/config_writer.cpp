@@ -2,7 +2,7 @@
 // "#" line below its explanation. The file is written beside the old one and then renamed over
 // it, so a run that dies while writing leaves the previous configuration whole rather than a
 // truncated one.
-#include "app/app.h"
+#include "app/config_writer.h"
 #include "app/app_state.h"
 #include "app/config_keys.h"
 #include "app/one_decimal.h"

@@ -1,8 +1,10 @@
 // The device table: a meter takes an entry on its first record and keeps it for the rest of the
 // run, with an item in the main panel's list and a preview panel loaded once, here, so that
 // serving a record never loads anything.
-#include "app/app.h"
+#include "app/device_list.h"
 #include "app/app_state.h"
+#include "app/preview.h"
+#include "app/preview_windows.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 // Settings the main panel changes while the program runs: the value range of the charts of
 // previews created from now on (existing charts keep theirs), and where the data-file time
 // stamps come from. Both are kept in the configuration file at the end of the run.
-#include "app/app.h"
+#include "app/display_settings.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
 

@@ -3,8 +3,7 @@
 // configuration, and the same text on stderr. The file is opened for each line and closed again,
 // so that nothing waits in a buffer and a crash loses no line; at 1 MiB it becomes
 // "GKM72 events.log.1" (the one before that goes) and a new file begins.
-#include "app/app.h"
-#include "app/app_state.h"
+#include "app/event_log.h"
 #include "app/text_file.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"

@@ -1,7 +1,8 @@
 // What the program could not write, said in one line of the event log: what is lost, the file
 // as it lies on this machine, and the system's reason. Used where no message of the program's own
 // covers the failure, so that nothing is taken for done that was not done.
-#include "app/app.h"
+#include "app/failure_report.h"
+#include "app/event_log.h"
 #include "platform/platform.h"
 
 #include <string>

@@ -2,8 +2,9 @@
 // in the shared data folder, naming the device type the program serves, its executable, its icon
 // and its label. The launcher creates that folder when it is installed; without it the user is
 // told to install in the right order.
-#include "app/app.h"
+#include "app/launcher_association.h"
 #include "app/app_state.h"
+#include "app/failure_report.h"
 #include "app/text_file.h"
 #include "coordinator/GKM724.h"
 #include "narzed/KVNarzed.h"

@@ -19,9 +19,11 @@
 // request, so the user interface waits for no more than that; nothing sleeps or spins. Once the
 // coordinator answers, the tick polls as usual: the records it kept queued meanwhile are
 // fetched, and the recording goes on into its files.
+#include "app/line_keeper.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/event_log.h"
+#include "app/station_status.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"
 

@@ -6,9 +6,14 @@
 // configured port's own device; and when that is not there, to the one the user picks among the
 // devices present, instead of a link that cannot open. A device given or picked is kept for the
 // next start once the link is open.
+#include "app/link_opening.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/event_log.h"
+#include "app/program_options.h"
+#include "app/serial_ports.h"
+#include "app/station_settings.h"
 #include "platform/platform.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // gkm72: the user program of the Ventrox ZigBee coordinator GKM72. Everything it does lives in
 // the gkm72app library, so that the tests run the same code.
-#include "app/app.h"
 #include "app/run_observer.h"
+#include "app/startup.h"
 #include "app/test_mode.h"
 
 #include <memory>

@@ -1,8 +1,10 @@
 // The main panel: loaded once at start-up, filled from the settings and the coordinator's serial
 // number, discarded at shutdown.
+#include "app/main_panel.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/meter_overview.h"
+#include "app/station_status.h"
 #include "platform/platform.h"
 
 #include <array>

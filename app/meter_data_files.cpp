@@ -4,8 +4,11 @@
 // with the meter's next record, and whatever waited is written then, oldest first. The
 // platform's write is whole or nothing, so a record is never in the file twice, nor in part.
 // A fault is said once, on the status line and in the event log, and its end is said too.
-#include "app/app.h"
+#include "app/meter_data_files.h"
 #include "app/app_state.h"
+#include "app/data_file_names.h"
+#include "app/event_log.h"
+#include "app/station_status.h"
 #include "platform/platform.h"
 
 #include <algorithm>

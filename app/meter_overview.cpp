@@ -6,10 +6,14 @@
 // record only notes what it brought in the meter's summary (O(1), nothing drawn). The table is
 // filled from the summaries at most twice a second, from the tick, and only while its window is
 // shown; a cell that did not change is not touched.
-#include "app/app.h"
+#include "app/meter_overview.h"
 #include "app/app_state.h"
+#include "app/device_list.h"
 #include "app/meter_status.h"
+#include "app/preview.h"
 #include "app/recent_values.h"
+#include "app/record_decoding.h"
+#include "app/staleness.h"
 #include "platform/platform.h"
 
 #include <algorithm>

@@ -4,9 +4,14 @@
 // that record), and the next tick starts afresh. A line that is gone ends the poll at once: the
 // line keeper (line_keeper.cpp) hears of every request and brings the line back, and the
 // records left in the coordinator wait there for the first poll after.
+#include "app/polling.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/line_keeper.h"
+#include "app/meter_overview.h"
+#include "app/preview.h"
+#include "app/publishing.h"
+#include "app/record_service.h"
 #include "app/run_observer.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"

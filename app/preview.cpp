@@ -9,10 +9,15 @@
 // - the address, level, gas and average are kept as data and reach the widgets at most ten
 //   times a second, only while the preview is shown (the rest when the tick ends, or when it is
 //   shown); the dimming and the power switch follow at once.
+#include "app/preview.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/chart_time.h"
+#include "app/device_list.h"
+#include "app/line_keeper.h"
 #include "app/meter_status.h"
+#include "app/record_decoding.h"
+#include "app/staleness.h"
 #include "coordinator/GKM724.h"
 #include "platform/platform.h"
 

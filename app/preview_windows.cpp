@@ -1,10 +1,12 @@
-// Where the meters' previews open (app.h, preview_windows.cpp): a remembered place, else the
+// Where the meters' previews open (preview_windows.h): a remembered place, else the
 // next place of the cascade, worked out when the preview is made so that showing it later moves
 // nothing under the user's eyes.
-#include "app/app.h"
+#include "app/preview_windows.h"
 #include "app/app_state.h"
+#include "app/event_log.h"
 #include "app/preview_placement.h"
 #include "app/setting_lines.h"
+#include "app/station_settings.h"
 #include "platform/platform.h"
 
 #include <array>

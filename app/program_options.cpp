@@ -2,7 +2,7 @@
 // --list-ports answer without a display, a serial line or a file. The program's words (port:N,
 // associate) keep their own scan, and every word that is not an option of ours is left alone,
 // without a warning: Qt takes its own from the same command line ("-platform offscreen").
-#include "app/app.h"
+#include "app/program_options.h"
 #include "cli/cli.h"
 #include "publish/publish.h"
 

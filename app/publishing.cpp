@@ -9,9 +9,17 @@
 // name it); the client library keeps it up by itself. Records taken before then wait here, in
 // order, and go into the spool once it is known. Faults and recoveries go to the event log and
 // to the publishing part of the status line. The password never goes anywhere but the client.
-#include "app/app.h"
+#include "app/publishing.h"
 #include "app/app_state.h"
+#include "app/device_list.h"
+#include "app/event_log.h"
+#include "app/line_keeper.h"
+#include "app/main_panel.h"
 #include "app/meter_status.h"
+#include "app/program_options.h"
+#include "app/record_decoding.h"
+#include "app/station_settings.h"
+#include "app/station_status.h"
 #include "platform/platform.h"
 #include "publish/publish.h"
 

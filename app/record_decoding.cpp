@@ -1,7 +1,7 @@
 // The fields of a coordinator record that the program reads, from its 148 characters of
 // hexadecimal text. A record whose fields hold anything but hexadecimal digits is refused as a
 // whole, so no field can keep a value from an earlier record or from half a field.
-#include "app/app.h"
+#include "app/record_decoding.h"
 
 #include <bit>
 #include <cstdint>

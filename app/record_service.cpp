@@ -1,12 +1,17 @@
 // Every record the polling tick fetches: its meter is found or added, its preview shows it, and
 // while recording is on a new record's eight lines go to the meter's data file
 // (app/meter_data_files.cpp, which keeps them until the file takes them).
-#include "app/app.h"
+#include "app/record_service.h"
 #include "app/app_state.h"
-#include "platform/platform.h"
+#include "app/data_file_lines.h"
+#include "app/device_list.h"
+#include "app/meter_data_files.h"
+#include "app/meter_overview.h"
+#include "app/preview.h"
+#include "app/publishing.h"
+#include "app/record_decoding.h"
 
-#include <array>
-#include <string>
+#include <cstddef>
 
 namespace {
 
@@ -19,28 +24,6 @@ int FindMeter(unsigned long long serialNumber) {
         }
     }
     return -1;
-}
-
-// The eight lines of a record, which go to the file in one write: it reaches the operating
-// system before the tick ends, so a crash afterwards loses none of them. Each line's time stamp
-// is read anew, as a line of its own would be.
-std::string DataFileLines(const MeterRecordFields &fields) {
-    std::string lines;
-    lines.reserve(kSamplesPerRecord * 48);
-    std::array<char, kTimeTextSize> timeText{};
-    std::array<char, kDataFileLineSize> line{};
-    for (int k = 0; k < kSamplesPerRecord; ++k) {
-        if (TimeSource == TIME_SOURCE_MODULE) {
-            Fun_DecomposeTimeDataCodeToStr(fields.TimeDataCode, timeText.data());
-        } else {
-            const std::string usDate = DateStr();
-            Fun_PcTimeText(usDate.c_str(), TimeStr(), timeText.data());
-        }
-        const int length = Fun_FormatDataFileLine(timeText.data(), fields.SampleValue[k],
-                                                  fields.SampleByte[k], line.data());
-        lines.append(line.data(), static_cast<std::size_t>(length));
-    }
-    return lines;
 }
 
 }  // namespace
@@ -73,5 +56,5 @@ void Fun_RecivedRecordService(char *record) {
     if (!Fun_RecordingIsOn()) {
         return;
     }
-    Fun_RecordMeterLines(index, DataFileLines(fields));
+    Fun_RecordMeterLines(index, Fun_DataFileLinesOfRecord(fields, TimeSource));
 }

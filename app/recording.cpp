@@ -8,16 +8,18 @@
 // and each is retried with its records kept, as a fault that comes later is; the status line
 // and the event log say so until it ends. Only a name no file name can be made from starts
 // nothing.
-#include "app/app.h"
+#include "app/recording.h"
 #include "app/app_state.h"
+#include "app/data_file_names.h"
+#include "app/event_log.h"
+#include "app/meter_data_files.h"
+#include "app/station_settings.h"
 #include "platform/platform.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,11 +27,6 @@ namespace {
 constexpr const char *kBrowseTitle = "Select file for writing data";
 constexpr const char *kBrowseFileSpec = "*.txt";
 constexpr int kSaveDialog = 1;
-
-constexpr std::size_t kCutFromPattern = 4;  // the pattern's extension, whatever it is
-constexpr std::string_view kNameSeparator = "_";
-constexpr std::string_view kDataFileExtension = ".Txt";
-constexpr std::size_t kShortSerialLength = kShortSerialSize - 1;
 
 constexpr const char *kRefusedTitle = "Recording not started";
 constexpr const char *kPatternTooShort =
@@ -82,29 +79,6 @@ const char *PatternProblem(const char *pattern) {
 }
 
 }  // namespace
-
-int Fun_MakeDataFileName(const char *pattern, const char *shortSerial, char *name) {
-    name[0] = '\0';
-    const std::string_view patternText = pattern != nullptr ? pattern : "";
-    if (patternText.size() < kCutFromPattern) {
-        return -1;
-    }
-    const std::string_view stem = patternText.substr(0, patternText.size() - kCutFromPattern);
-    const char *serialEnd = std::find(shortSerial, shortSerial + kShortSerialLength, '\0');
-    const std::string_view serial(shortSerial, static_cast<std::size_t>(serialEnd - shortSerial));
-    const std::size_t length =
-        stem.size() + kNameSeparator.size() + serial.size() + kDataFileExtension.size();
-    if (length > static_cast<std::size_t>(kFileNameLength)) {
-        return -2;
-    }
-    char *end = name;
-    for (const std::string_view piece : {stem, kNameSeparator, serial, kDataFileExtension}) {
-        std::memcpy(end, piece.data(), piece.size());
-        end += piece.size();
-    }
-    *end = '\0';
-    return 0;
-}
 
 int ClbkFun_StartWriteToFile(int panel, int /*control*/, int event, void * /*callbackData*/,
                              int /*eventData1*/, int /*eventData2*/) {

@@ -2,8 +2,9 @@
 // has no device behind it offers them in the library's port choice. A stable name under
 // serial/by-id is offered in place of the ttyUSB<n> it points to, which may change at the next
 // plug-in.
+#include "app/serial_ports.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
+#include "app/event_log.h"
 #include "platform/platform.h"
 
 #include <algorithm>

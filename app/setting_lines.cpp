@@ -1,7 +1,7 @@
 // Reading and replacing the program's own settings files (setting_lines.h).
 #include "app/setting_lines.h"
 
-#include "app/app.h"
+#include "app/event_log.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
 

@@ -1,8 +1,14 @@
 // The end of a run: the exit control of the main panel, which its window's close box and the
 // termination signals press too.
+#include "app/shutdown.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/config_writer.h"
+#include "app/failure_report.h"
+#include "app/main_panel.h"
+#include "app/meter_data_files.h"
+#include "app/preview_windows.h"
+#include "app/publishing.h"
 #include "app/run_observer.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"

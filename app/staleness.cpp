@@ -1,6 +1,6 @@
 // When what a meter last reported counts as stale: the one rule for its preview and its row in
 // the overview.
-#include "app/app.h"
+#include "app/staleness.h"
 #include "app/app_state.h"
 
 #include <algorithm>

@@ -1,11 +1,23 @@
 // The run of gkm72: its own options, the user interface, the command line, the paths, the
 // associations; then either the launcher record, or the configuration, the link to the
 // coordinator, the main panel and the event loop until the exit control ends it.
+#include "app/startup.h"
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/callbacks.h"
+#include "app/command_line.h"
+#include "app/config_reader.h"
+#include "app/event_log.h"
+#include "app/launcher_association.h"
+#include "app/link_opening.h"
+#include "app/main_panel.h"
+#include "app/program_options.h"
+#include "app/publishing.h"
+#include "app/recording.h"
 #include "app/run_observer.h"
+#include "app/serial_ports.h"
 #include "app/setting_lines.h"
+#include "app/station_settings.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 

@@ -2,8 +2,9 @@
 // does not hold. They live in a file of their own beside it, "GKM72 station.kfg", in the same
 // form, so that the configuration file stays exactly as it always was; and a change is written
 // at once, so that a run that does not end through its exit control keeps it too.
-#include "app/app.h"
-#include "app/app_state.h"
+#include "app/station_settings.h"
+#include "app/failure_report.h"
+#include "app/program_options.h"
 #include "app/setting_lines.h"
 #include "narzed/KVNarzed.h"
 

@@ -2,7 +2,7 @@
 // recording and the publishing, and none should overwrite another: each sets its own part, and the line
 // shows both. The texts are kept here as well, so that a panel loaded later, or a run without
 // one, still has the line as it stands.
-#include "app/app.h"
+#include "app/station_status.h"
 #include "app/app_state.h"
 #include "platform/platform.h"
 

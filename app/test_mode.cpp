@@ -1,7 +1,7 @@
 // The test mode of test_mode.h: the test report and the show-and-record action.
 #include "app/test_mode.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/meter_overview.h"
 #include "app/text_file.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

@@ -1,6 +1,6 @@
 // Time stamps of the data-file lines: from the PC's clock, or from the record's time code (its
 // day of the month and time of day; month and year are the PC's, since the code carries none).
-#include "app/app.h"
+#include "app/time_texts.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 

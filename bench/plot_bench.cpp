@@ -2,7 +2,9 @@
 // drawing the same file to PNG in the same run (gnuplot parses the date and time columns), and
 // gkm72-plot's peak memory for one million and ten million lines, which must not grow with the
 // file. The files are made with the program's own line writer, a record of eight lines a second.
-#include "app/app.h"
+#include "app/data_file_lines.h"
+#include "app/record_decoding.h"
+#include "app/time_texts.h"
 #include "support/figures.h"
 #include "support/stats.h"
 #include "tests/support/scratch_folder.h"

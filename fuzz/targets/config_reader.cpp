@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/config_reader.h"
+#include "app/config_writer.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/fuzz_target.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/record_decoding.h"
 #include "coordinator/GKM724.h"
 #include "fuzz/support/fuzz_target.h"
 

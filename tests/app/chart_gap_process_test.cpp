@@ -4,7 +4,7 @@
 // record and hold none twice, however the requests of the stopped time are answered after it.
 #include "app_test_support.h"
 
-#include "app/app.h"
+#include "app/device_list.h"
 #include "narzed/KVNarzed.h"
 #include "sim_core/meter.h"
 

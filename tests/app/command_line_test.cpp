@@ -1,6 +1,6 @@
 // The command-line words: which select a port, which ask for the launcher record, and what the
 // user is told about a port word that cannot work.
-#include "app/app.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,10 @@
 // the writer produces byte for byte, and the old file kept whole when a new one cannot be made.
 #include "app_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/config_reader.h"
+#include "app/config_writer.h"
+#include "app/station_settings.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 

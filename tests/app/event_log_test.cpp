@@ -2,7 +2,7 @@
 // the configuration, which starts anew when it has grown to 1 MiB.
 #include "app_test_support.h"
 
-#include "app/app.h"
+#include "app/event_log.h"
 #include "narzed/KVNarzed.h"
 
 #include <gtest/gtest.h>

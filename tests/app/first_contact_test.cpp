@@ -6,7 +6,8 @@
 #include "tests/support/pty_peer.h"
 
 #include "NET20/KVNet20.h"
-#include "app/app.h"
+#include "app/link_opening.h"
+#include "app/station_settings.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

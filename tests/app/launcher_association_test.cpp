@@ -2,7 +2,7 @@
 // the launcher's folder is not there.
 #include "app_test_support.h"
 
-#include "app/app.h"
+#include "app/launcher_association.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

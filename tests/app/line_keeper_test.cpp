@@ -6,8 +6,9 @@
 #include "meter_test_support.h"
 
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/event_log.h"
+#include "app/line_keeper.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "tests/support/loopback.h"

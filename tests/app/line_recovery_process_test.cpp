@@ -5,7 +5,7 @@
 #include "app_test_support.h"
 #include "meter_test_support.h"
 
-#include "app/app.h"
+#include "app/device_list.h"
 #include "sim_core/meter.h"
 
 #include <array>

@@ -5,8 +5,10 @@
 // window is closed.
 #include "meter_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/meter_overview.h"
+#include "app/preview.h"
+#include "app/staleness.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 #include "sim_core/record.h"

@@ -3,8 +3,10 @@
 // marks and the hide control, and the main panel's display settings.
 #include "meter_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/chart_time.h"
+#include "app/device_list.h"
+#include "app/preview.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

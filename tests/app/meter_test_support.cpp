@@ -1,8 +1,11 @@
 #include "meter_test_support.h"
 
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/callbacks.h"
+#include "app/main_panel.h"
+#include "app/preview.h"
+#include "app/record_service.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

@@ -5,8 +5,8 @@
 // meter fill nothing beyond the table and the tick goes on.
 #include "meter_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/device_list.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

@@ -3,7 +3,7 @@
 // program's test seam, as a user's clicks would) writes every record once.
 #include "meter_test_support.h"
 
-#include "app/app.h"
+#include "app/device_list.h"
 #include "sim_core/meter.h"
 
 #include <array>

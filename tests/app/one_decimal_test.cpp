@@ -3,8 +3,9 @@
 // Both round an exact half away from zero, and every other value to the nearer tenth.
 #include "app_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/config_writer.h"
+#include "app/data_file_lines.h"
 #include "narzed/KVNarzed.h"
 
 #include <array>

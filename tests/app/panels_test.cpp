@@ -3,8 +3,9 @@
 #include "app_test_support.h"
 
 #include "NET20/KVNet20.h"
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/main_panel.h"
+#include "app/station_status.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 

@@ -3,7 +3,7 @@
 // kept across a restart and brought back onto a smaller screen.
 #include "app_test_support.h"
 
-#include "app/app.h"
+#include "app/device_list.h"
 #include "app/preview_placement.h"
 #include "sim_core/meter.h"
 

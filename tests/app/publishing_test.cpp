@@ -4,8 +4,9 @@
 // cannot take is said.
 #include "meter_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/program_options.h"
+#include "app/publishing.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 #include "sim_core/record.h"

@@ -1,13 +1,19 @@
 // The texts of the meters, without panels: a record's fields from its hexadecimal text, the
 // short serial number and default label, the time stamps, the data-file line and the data-file
 // name made from the pattern.
-#include "app/app.h"
+#include "app/app_state.h"
+#include "app/data_file_lines.h"
+#include "app/data_file_names.h"
+#include "app/device_list.h"
+#include "app/record_decoding.h"
+#include "app/time_texts.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <regex>
 #include <string>
 
 namespace {
@@ -190,6 +196,27 @@ TEST(DataFileLine, IsALineFeedTheTimeTheValueToATenthAndTheByteEachFollowedByABl
         EXPECT_EQ(std::string(line.data()), expected) << c.value;
         EXPECT_EQ(length, static_cast<int>(expected.size()));
     }
+}
+
+// A record's eight lines: one a sample in the order of the record, each with its own time stamp
+// from the source in force.
+TEST(DataFileLines, AreTheRecordsEightSamplesInOrderWithTheTimeOfTheSource) {
+    MeterRecordFields fields{};
+    ASSERT_EQ(Fun_DecodeRecord(kRecord.c_str(), &fields), 0);
+    std::array<char, kTimeTextSize> moduleTime{};
+    Fun_DecomposeTimeDataCodeToStr(fields.TimeDataCode, moduleTime.data());
+    std::string expected;
+    for (int k = 0; k < kSamplesPerRecord; ++k) {
+        expected += std::string("\n") + moduleTime.data() + " \t" + (k == 3 ? "412.4" : "20.5") +
+                    " \t" + std::to_string(k) + " \t";
+    }
+    EXPECT_EQ(Fun_DataFileLinesOfRecord(fields, TIME_SOURCE_MODULE), expected);
+
+    // The PC's clock moves on: each line has a time of the form the PC's stamps take.
+    const std::regex pcLines(R"((\n\d\d-\d\d-\d{4}\t\d\d:\d\d:\d\d \t(20\.5|412\.4) \t\d \t){8})");
+    const std::string lines = Fun_DataFileLinesOfRecord(fields, TIME_SOURCE_PC);
+    EXPECT_TRUE(std::regex_match(lines, pcLines)) << lines;
+    EXPECT_NE(lines.find(" \t412.4 \t3 \t"), std::string::npos) << lines;
 }
 
 TEST(DataFileName, IsThePatternLessFourCharactersTheShortSerialNumberAndTxt) {

@@ -2,7 +2,8 @@
 // writer made: the times of both time forms and the values come back as they were written,
 // lines of another shape are counted and skipped, and files without samples are told apart from
 // files that are not recorded data files at all.
-#include "app/app.h"
+#include "app/data_file_lines.h"
+#include "app/time_texts.h"
 #include "narzed/KVNarzed.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text_files.h"

@@ -5,8 +5,11 @@
 // once, in order; the name field, the browse button and the PC time stamps.
 #include "meter_test_support.h"
 
-#include "app/app.h"
 #include "app/app_state.h"
+#include "app/meter_data_files.h"
+#include "app/station_settings.h"
+#include "app/station_status.h"
+#include "app/time_texts.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 #include "tests/support/file_size_limit.h"

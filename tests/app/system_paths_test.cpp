@@ -1,7 +1,7 @@
 // Where the program finds itself and its files, on each Windows version it may report.
 #include "app_test_support.h"
 
-#include "app/app.h"
+#include "app/config_writer.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

@@ -2,7 +2,8 @@
 // tool's tests.
 #pragma once
 
-#include "app/app.h"
+#include "app/data_file_lines.h"
+#include "app/time_texts.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,8 @@
 // kvnet-service as a technician uses it, run by its guided tour (offscreen, no one at the
 // panels): against the coordinator simulator it opens the port choice, the ID assignment and the
 // input/output editor, against the modem simulator the two modem dialogs; a picture of the
-// window and of every dialog is kept in "kvnet_service_pictures" in the working directory.
+// window and of every dialog is kept in "kvnet_service_pictures" in this suite's build folder,
+// wherever the tests are started from, so that no run leaves pictures in the source tree.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,11 +66,16 @@ bool IsPicture(const fs::path &file) {
     return in && std::string(signature + 1, 3) == "PNG" && fs::file_size(file) > 1000;
 }
 
+// Where the pictures of the case `caseName` are kept.
+fs::path PicturesFolder(const std::string &caseName) {
+    return fs::path(GKM72_TEST_OUTPUT_DIR) / "kvnet_service_pictures" / caseName;
+}
+
 class ServiceTour : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        pictures_ = fs::current_path() / "kvnet_service_pictures" / test->name();
+        pictures_ = PicturesFolder(test->name());
         fs::remove_all(pictures_);
         fs::create_directories(pictures_);
         scratch_ = fs::temp_directory_path() /
@@ -115,6 +121,21 @@ private:
 
 const char kDirectLinkOnPort1[] =
     "#TypLacza PolaczenieBezposrednieRS\n#NrZlaczaRS 1\n#CzyPytacOPolaczenie NIE\n";
+
+// Started from the top of the source tree (or anywhere else), the tour keeps its pictures in
+// the build folder.
+TEST(ServiceTourPictures, GoToTheBuildFolderWhereverTheTestsAreStarted) {
+    const fs::path previous = fs::current_path();
+    const fs::path elsewhere =
+        fs::temp_directory_path() / ("kvnet_service_cwd_" + std::to_string(::getpid()));
+    fs::create_directories(elsewhere);
+    fs::current_path(elsewhere);
+    const fs::path folder = PicturesFolder("Case");
+    fs::current_path(previous);
+    fs::remove_all(elsewhere);
+    EXPECT_EQ(fs::relative(folder, elsewhere).string().rfind("..", 0), 0u) << folder;
+    EXPECT_EQ(fs::relative(folder, GKM72_TEST_OUTPUT_DIR), fs::path("kvnet_service_pictures/Case"));
+}
 
 TEST_F(ServiceTour, LibraryDialogsOpenOnASimulatedCoordinator) {
     testsupport::SimulatorProcess sim;

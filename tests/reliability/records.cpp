@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/app.h"
+#include "app/device_list.h"
 
 namespace reliability {
 namespace {

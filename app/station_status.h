@@ -1,0 +1,14 @@
+// The main panel's status line, "<line part> | <recording part> | <publishing part>", the empty
+// ones left out. Each part is set by the module that knows it: the line keeper the line's state,
+// the recording its trouble ("" when it has none), the publishing its connection and backlog
+// ("" when publishing is off). Without a main panel (before it loads, or with no display) the
+// parts are only kept; Fun_StationStatusText gives the line as it stands.
+#pragma once
+
+#include <string>
+
+void Fun_SetLineStatus(const char *text);
+void Fun_SetRecordingStatus(const char *text);
+void Fun_SetPublishingStatus(const char *text);
+std::string Fun_LineStatusText(void);  // the line keeper's part alone
+std::string Fun_StationStatusText(void);
