@@ -9,9 +9,9 @@
 
 #include "NET20/KVNet20.h"
 #include "NET20/link_backend.h"
+#include "app/app_state.h"
 #include "app/event_log.h"
 #include "app/line_keeper.h"
-#include "app/app_state.h"
 #include "app/station_status.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
