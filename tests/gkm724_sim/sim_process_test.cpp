@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/raw_line.h"
 #include "platform/unique_fd.h"
 #include "sim_test_support.h"
 #include "tests/support/process_sample.h"
@@ -52,11 +52,7 @@ double CpuSecondsInAnIdleSecond(int pid) {
 
 platform::detail::UniqueFd OpenRaw(const std::string &path) {
     platform::detail::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return fd;
-    termios settings{};
-    tcgetattr(fd.get(), &settings);
-    cfmakeraw(&settings);
-    tcsetattr(fd.get(), TCSANOW, &settings);
+    if (fd) platform::detail::MakeRawLine(fd.get());
     return fd;
 }
 

@@ -12,23 +12,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/raw_line.h"
+
 namespace testsupport {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Raw bytes at the program's own line settings: no echo, no line editing, no translation.
-termios RawLineSettings() {
-    termios settings{};
-    ::cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD;
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    ::cfsetispeed(&settings, B38400);
-    ::cfsetospeed(&settings, B38400);
-    return settings;
-}
 
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -41,7 +31,7 @@ PseudoTerminal::PseudoTerminal() {
     int master = -1;
     int slave = -1;
     std::array<char, 256> name{};
-    termios settings = RawLineSettings();
+    termios settings = platform::detail::RawLineSettings();
     if (::openpty(&master, &slave, name.data(), &settings, nullptr) != 0) return;
     master_.reset(master);
     slave_.reset(slave);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include "platform/raw_line.h"
 
 namespace testsupport {
 
@@ -145,11 +146,7 @@ bool PtyPeer::ForwardTo(const std::string &path) {
     StopServing();
     responder_ = nullptr;
     farLine_.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (farLine_) {
-        termios raw{};
-        ::cfmakeraw(&raw);
-        ::tcsetattr(farLine_.get(), TCSANOW, &raw);
-    }
+    if (farLine_) platform::detail::MakeRawLine(farLine_.get());
     StartServing();
     return static_cast<bool>(farLine_);
 }

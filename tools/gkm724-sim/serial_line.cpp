@@ -7,25 +7,14 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
+
+#include "platform/raw_line.h"
 
 namespace {
 
 std::string Describe(const char *what, const std::string &path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-bool MakeRaw(int fd) {
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0) return false;
-    cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD;
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    cfsetispeed(&settings, B38400);
-    cfsetospeed(&settings, B38400);
-    return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
 bool MakeNonBlocking(int fd) {
@@ -49,7 +38,7 @@ bool SerialLine::OpenPty(std::string &error) {
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     // Raw from the start, so a reader that does not set the line up still sees plain bytes.
-    if (!MakeRaw(slave) || !MakeNonBlocking(master)) {
+    if (!platform::detail::MakeRawLine(slave) || !MakeNonBlocking(master)) {
         error = Describe("cannot set up", name_);
         return false;
     }
@@ -63,7 +52,7 @@ bool SerialLine::OpenDevice(const std::string &path, std::string &error) {
         error = Describe("cannot open", path);
         return false;
     }
-    if (!isatty(line_.get()) || !MakeRaw(line_.get())) {
+    if (!isatty(line_.get()) || !platform::detail::MakeRawLine(line_.get())) {
         error = Describe("not a usable tty:", path);
         return false;
     }

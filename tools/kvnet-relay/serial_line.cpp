@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "NET20/wire.h"
+#include "platform/raw_line.h"
 #include "reply_collector.h"
 
 using kvnetrelay::RelayError;
@@ -20,19 +20,6 @@ using kvnetrelay::ReplyCollector;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool MakeRaw(int fd) {
-    termios settings{};
-    if (::tcgetattr(fd, &settings) != 0) return false;
-    ::cfmakeraw(&settings);
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
-    settings.c_cflag |= CLOCAL | CREAD | CS8;
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    ::cfsetispeed(&settings, B38400);
-    ::cfsetospeed(&settings, B38400);
-    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
-}
 
 }  // namespace
 
@@ -44,7 +31,8 @@ bool SerialLine::Open(std::string &error) {
         return false;
     }
     // Nobody else may open the line behind the relay's back and take its replies.
-    if (::ioctl(fd.get(), TIOCEXCL) != 0 || !MakeRaw(fd.get())) {
+    if (::ioctl(fd.get(), TIOCEXCL) != 0 ||
+        !platform::detail::MakeRawLine(fd.get(), platform::detail::RawRead::kNoWait)) {
         error = path_ + " is not a serial line: " + std::strerror(errno);
         return false;
     }

@@ -2,7 +2,6 @@
 // run and are tested without a modem. See --help.
 #include <fcntl.h>
 #include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +17,7 @@
 #include "core/hayes_modem.h"
 #include "core/serve_line.h"
 #include "options.h"
+#include "platform/raw_line.h"
 #include "platform/unique_fd.h"
 
 namespace {
@@ -39,11 +39,7 @@ struct Line {
 };
 
 bool OpenLine(const Options &options, Line &line, std::string &error) {
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetispeed(&raw, B38400);
-    cfsetospeed(&raw, B38400);
-    raw.c_cflag |= CLOCAL | CREAD;
+    termios raw = platform::detail::RawLineSettings();
     if (options.devicePath.empty()) {
         std::array<char, 256> name{};
         int master = -1;
@@ -57,7 +53,7 @@ bool OpenLine(const Options &options, Line &line, std::string &error) {
         line.name = name.data();
     } else {
         line.fd.reset(::open(options.devicePath.c_str(), O_RDWR | O_NOCTTY));
-        if (!line.fd || ::tcsetattr(line.fd.get(), TCSANOW, &raw) != 0) {
+        if (!line.fd || !platform::detail::MakeRawLine(line.fd.get())) {
             error = options.devicePath + ": " + std::strerror(errno);
             return false;
         }

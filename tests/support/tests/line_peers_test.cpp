@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/raw_line.h"
 #include "platform/unique_fd.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pseudo_terminal.h"
@@ -48,9 +48,7 @@ class ProgramSide {
 public:
     explicit ProgramSide(const std::string &path)
         : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        termios raw{};
-        ::cfmakeraw(&raw);
-        if (fd_) ::tcsetattr(fd_.get(), TCSANOW, &raw);
+        if (fd_) platform::detail::MakeRawLine(fd_.get());
     }
     bool Ok() const { return static_cast<bool>(fd_); }
     void Send(const std::string &bytes) const {

@@ -9,12 +9,12 @@
 #include <chrono>
 
 #include "core/serve_line.h"
+#include "platform/raw_line.h"
 
 namespace modemsim {
 
 PtyModem::PtyModem(ModemConfig config) : modem_(std::move(config)) {
-    termios raw{};
-    cfmakeraw(&raw);
+    termios raw = platform::detail::RawLineSettings();
     std::array<char, 256> name{};
     int master = -1;
     int slave = -1;
