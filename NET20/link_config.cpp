@@ -12,6 +12,7 @@
 #include "NET20/link_config.h"
 #include "NET20/service_frames.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 
 namespace kvnet20 {
 namespace {
@@ -142,15 +143,14 @@ void SetLinkDefaults() {
 int KVNet20_OdczytajZbiorKonfig(void) {
     kvnet20::SetLinkDefaults();
     // Only a regular file of a few kB: a FIFO or a device in its place must not hold the start.
-    const int file = OpenSettingsFile(kvnet20::kConfigFilePath);
-    if (file < 0) return -1;
+    const platform::UniqueFile file(OpenSettingsFile(kvnet20::kConfigFilePath));
+    if (!file.IsOpen()) return -1;
     std::array<char, kvnet20::kLongestLine + 1> line{};
     for (;;) {
-        const int length = ReadLine(file, line.data(), kvnet20::kLongestLine);
+        const int length = ReadLine(file.Handle(), line.data(), kvnet20::kLongestLine);
         if (length < 0) break;  // end of file, or a read error: keep what was read so far
         const auto stored = static_cast<std::size_t>(std::min(length, kvnet20::kLongestLine));
         kvnet20::ApplyLine(std::string_view(line.data(), stored));
     }
-    CVI_CloseFile(file);
     return 0;
 }

@@ -4,9 +4,9 @@
 // so that nothing waits in a buffer and a crash loses no line; at 1 MiB it becomes
 // "GKM72 events.log.1" (the one before that goes) and a new file begins.
 #include "app/event_log.h"
-#include "app/text_file.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -44,7 +44,7 @@ void RotateWhenFull() {
 
 void AppendToFile(const std::string &text) {
     RotateWhenFull();
-    TextFile file(logPath.c_str(), FILE_READ_WRITE, FILE_APPEND);
+    platform::UniqueFile file(logPath.c_str(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
     if (file.IsOpen()) {
         WriteFile(file.Handle(), TimeStamp() + " " + text + "\n");
     }

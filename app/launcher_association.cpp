@@ -5,10 +5,10 @@
 #include "app/launcher_association.h"
 #include "app/app_state.h"
 #include "app/failure_report.h"
-#include "app/text_file.h"
 #include "coordinator/GKM724.h"
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 
 #include <cstdio>
 #include <string>
@@ -56,7 +56,7 @@ std::string LauncherRecord() {
 
 int Fun_WriteAssociation(void) {
     const std::string path = LauncherFilePath();
-    TextFile file(path.c_str(), FILE_READ_WRITE, FILE_APPEND);
+    platform::UniqueFile file(path.c_str(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
     if (path.empty() || !file.IsOpen()) {
         MessagePopup(kErrorTitle, kReinstallText);
         return 1;

@@ -10,6 +10,7 @@
 #include "app/event_log.h"
 #include "app/station_status.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,19 +137,17 @@ std::string OpenMeterFile(int index) {
         !folder.empty() && MakeDirs(folder.c_str()) != 0) {
         return FaultText("make the folder of", name);
     }
-    const int file = CVI_OpenFile(name.c_str(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
-    if (file < 0) {
+    platform::UniqueFile file(name.c_str(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
+    if (!file.IsOpen()) {
         return FaultText("open", name);
     }
-    entry.DataFile = file;
+    // The meter's entry holds it from here on (DataFile, the handle the interface names).
+    entry.DataFile = file.Release();
     return {};
 }
 
 void CloseMeterFile(DeviceListItem &entry) {
-    if (entry.DataFile != -1) {
-        CVI_CloseFile(entry.DataFile);
-        entry.DataFile = -1;
-    }
+    platform::UniqueFile(std::exchange(entry.DataFile, -1)).Close();
 }
 
 // Writes what waits for meter `index`, oldest first, opening its file when it is not open; true

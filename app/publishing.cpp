@@ -21,6 +21,7 @@
 #include "app/station_settings.h"
 #include "app/station_status.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 #include "publish/publish.h"
 
 #include <array>
@@ -86,14 +87,13 @@ bool ReadPassword(const std::string &path, std::string *password, std::string *w
                " can be read or written by others than its owner: make it private (chmod 600)";
         return false;
     }
-    const int file = CVI_OpenFile(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII);
-    if (file < 0) {
+    platform::UniqueFile file(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII);
+    if (!file.IsOpen()) {
         *why = "the password file " + path + " cannot be read: " + GetLastFileErrorText();
         return false;
     }
     std::string line(1024, '\0');
-    const int length = ReadLine(file, line.data(), static_cast<int>(line.size()) - 1);
-    CVI_CloseFile(file);
+    const int length = ReadLine(file.Handle(), line.data(), static_cast<int>(line.size()) - 1);
     line.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     *password = line;
     return true;

@@ -2,8 +2,8 @@
 #include "app/setting_lines.h"
 
 #include "app/event_log.h"
-#include "app/text_file.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 
 #include <array>
 #include <set>
@@ -30,7 +30,7 @@ bool MayReplace(const char *path) {
     if (GetFileInfo(path, nullptr) != 1) {
         return true;
     }
-    TextFile existing(path, FILE_READ_WRITE, FILE_OPEN_AS_IS);
+    platform::UniqueFile existing(path, FILE_READ_WRITE, FILE_OPEN_AS_IS, FILE_ASCII);
     return existing.IsOpen();
 }
 
@@ -91,7 +91,7 @@ void Fun_SayIgnoredSettingsFile(const char *path) {
 }
 
 int Fun_ReadSettingLines(const char *path, const SettingTaker &take) {
-    TextFile file(OpenSettingsFile(path));
+    platform::UniqueFile file(OpenSettingsFile(path));
     if (!file.IsOpen()) {
         Fun_SayIgnoredSettingsFile(path);
         return -1;
@@ -127,7 +127,7 @@ int Fun_ReplaceFileWhole(const char *path, const std::string &text) {
         return -1;
     }
     const std::string newPath = std::string(path) + std::string(kNewFileSuffix);
-    TextFile file(newPath.c_str(), FILE_WRITE, FILE_TRUNCATE);
+    platform::UniqueFile file(newPath.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
     if (!file.IsOpen()) {
         return -1;
     }

@@ -2,9 +2,9 @@
 #include "app/test_mode.h"
 #include "app/app_state.h"
 #include "app/meter_overview.h"
-#include "app/text_file.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
+#include "platform/unique_file.h"
 
 #include <array>
 #include <cstdio>
@@ -19,7 +19,7 @@ constexpr const char *kReportVariable = "GKM72_TEST_REPORT";
 constexpr const char *kShowAndRecordVariable = "GKM72_TEST_SHOW_AND_RECORD";
 
 void WriteText(const std::string &path, const std::string &text) {
-    TextFile file(path.c_str(), FILE_WRITE, FILE_TRUNCATE);
+    platform::UniqueFile file(path.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
     if (file.IsOpen()) {
         WriteFile(file.Handle(), text);
     }

@@ -4,25 +4,20 @@
 
 namespace narzed {
 
-LineFile::LineFile(const char *path)
-    : handle_(CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII)) {}
+LineFile::LineFile(const char *path) : file_(path, FILE_READ, FILE_OPEN_AS_IS, FILE_ASCII) {}
 
-LineFile::LineFile(const char *path, Settings) : handle_(OpenSettingsFile(path)) {}
-
-LineFile::~LineFile() {
-    if (IsOpen()) CVI_CloseFile(handle_);
-}
+LineFile::LineFile(const char *path, Settings) : file_(OpenSettingsFile(path)) {}
 
 bool LineFile::Next(std::string_view &line) {
     if (!IsOpen()) return false;
-    const int length = ReadLine(handle_, buffer_.data(), kMaxLineLength);
+    const int length = ReadLine(file_.Handle(), buffer_.data(), kMaxLineLength);
     if (length < 0) return false;
     line = std::string_view(buffer_.data(), static_cast<std::size_t>(length));
     return true;
 }
 
 void LineFile::Rewind() {
-    if (IsOpen()) SetFilePtr(handle_, 0, 0);
+    if (IsOpen()) SetFilePtr(file_.Handle(), 0, 0);
 }
 
 }  // namespace narzed

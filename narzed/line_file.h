@@ -2,6 +2,7 @@
 #pragma once
 
 #include "narzed/type1_lines.h"
+#include "platform/unique_file.h"
 
 #include <array>
 #include <string_view>
@@ -17,11 +18,8 @@ public:
         kOnly
     };
     LineFile(const char *path, Settings);
-    ~LineFile();
-    LineFile(const LineFile &) = delete;
-    LineFile &operator=(const LineFile &) = delete;
 
-    bool IsOpen() const { return handle_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // Reads the next line, cut at kMaxLineLength characters; false at the end of the file or on
     // a read error. The view lives until the next call.
     bool Next(std::string_view &line);
@@ -29,7 +27,7 @@ public:
     void Rewind();
 
 private:
-    int handle_;
+    platform::UniqueFile file_;
     std::array<char, kMaxLineLength + 1> buffer_{};
 };
 

@@ -4,6 +4,7 @@
 // the same however long the file is.
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "platform/unique_file.h"
 
 #include <array>
 #include <charconv>
@@ -181,14 +182,6 @@ struct Reading {
     }
 };
 
-// Closes the handle however the reading ends.
-struct OpenHandle {
-    int handle;
-    ~OpenHandle() {
-        if (handle >= 0) CVI_CloseFile(handle);
-    }
-};
-
 }  // namespace
 
 int KVNarzed_ParseRecordedLine(const char *line, int length, KVNarzed_RecordedSample *sample) {
@@ -206,14 +199,14 @@ int KVNarzed_ReadRecordedDataFile(const char *path, KVNarzed_RecordedSampleCallb
         return result;
     };
     if (path == nullptr || path[0] == '\0') return finish(kKVNarzedRecordedCannotOpen);
-    const OpenHandle file{CVI_OpenFile(path, FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY)};
-    if (file.handle < 0) return finish(kKVNarzedRecordedCannotOpen);
+    const platform::UniqueFile file(path, FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY);
+    if (!file.IsOpen()) return finish(kKVNarzedRecordedCannotOpen);
 
     const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     std::size_t kept = 0;       // bytes of an unfinished line at the buffer's start
     bool skippingLong = false;  // in a line too long to be a sample, until its line feed
     for (;;) {
-        const long got = ReadFile(file.handle, buffer.get() + kept, kBlockSize - kept);
+        const long got = ReadFile(file.Handle(), buffer.get() + kept, kBlockSize - kept);
         if (got < 0) return finish(kKVNarzedRecordedReadError);
         const char *at = buffer.get();
         const char *end = at + kept + static_cast<std::size_t>(got);

@@ -20,3 +20,4 @@
 #include "platform/tcp.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "platform/unique_file.h"

@@ -6,6 +6,7 @@
 #include "publish/spool_files.h"
 
 #include "platform/files.h"
+#include "platform/unique_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +43,6 @@ public:
     ~State() {
         SaveCursor();
         CloseReader();
-        if (writeHandle_ >= 0) CVI_CloseFile(writeHandle_);
     }
 
     // Finds the segments and the cursor; what a crash left is mended here.
@@ -81,13 +81,13 @@ private:
     std::vector<char> buffer_;       // bytes of the read segment from bufferOffset_ on
     std::map<long, long> segments_;  // number -> bytes; the last one takes the appends
     long totalBytes_ = 0;
-    int writeHandle_ = -1;
+    platform::UniqueFile writeHandle_;
 
     SpoolPosition cursor_;                   // acknowledged up to here
     std::deque<SpoolPosition> pendingEnds_;  // the end of each message after the cursor
 
     SpoolPosition read_;
-    int readHandle_ = -1;
+    platform::UniqueFile readHandle_;
     long readSegment_ = 0;  // the segment the read handle is on
     long bufferOffset_ = 0;
     std::size_t bufferFill_ = 0;
@@ -178,11 +178,11 @@ bool Spool::State::Load(std::string *why) {
 }
 
 bool Spool::State::OpenWriter(bool truncate) {
-    if (writeHandle_ >= 0) CVI_CloseFile(writeHandle_);
+    writeHandle_.Close();
     const std::string path = detail::SegmentPath(folder_, LastSegment());
-    writeHandle_ =
-        CVI_OpenFile(path.c_str(), FILE_WRITE, truncate ? FILE_TRUNCATE : FILE_APPEND, FILE_BINARY);
-    if (writeHandle_ < 0) {
+    writeHandle_ = platform::UniqueFile(path.c_str(), FILE_WRITE,
+                                        truncate ? FILE_TRUNCATE : FILE_APPEND, FILE_BINARY);
+    if (!writeHandle_.IsOpen()) {
         lastError_ = "cannot open " + path + ": " + GetLastFileErrorText();
         return false;
     }
@@ -241,7 +241,7 @@ bool Spool::State::Append(std::string_view topic, std::string_view payload) {
         return false;
     }
     line_.assign(topic).append("\t").append(payload).append("\n");
-    if (WriteFile(writeHandle_, line_) != static_cast<int>(line_.size())) {
+    if (WriteFile(writeHandle_.Handle(), line_) != static_cast<int>(line_.size())) {
         lastError_ = "cannot write to the spool in " + folder_ + ": " + GetLastFileErrorText();
         return false;
     }
@@ -253,35 +253,34 @@ bool Spool::State::Append(std::string_view topic, std::string_view payload) {
 }
 
 void Spool::State::CloseReader() {
-    if (readHandle_ >= 0) CVI_CloseFile(readHandle_);
-    readHandle_ = -1;
+    readHandle_.Close();
     readSegment_ = 0;
     bufferFill_ = 0;
 }
 
 void Spool::State::PlaceReader() {
-    if (readHandle_ >= 0 && readSegment_ == read_.segment && read_.offset >= bufferOffset_ &&
+    if (readHandle_.IsOpen() && readSegment_ == read_.segment && read_.offset >= bufferOffset_ &&
         read_.offset <= bufferOffset_ + static_cast<long>(bufferFill_)) {
         return;  // the buffer holds it
     }
-    if (readHandle_ < 0 || readSegment_ != read_.segment) {
+    if (!readHandle_.IsOpen() || readSegment_ != read_.segment) {
         CloseReader();
         const std::string path = detail::SegmentPath(folder_, read_.segment);
-        readHandle_ = CVI_OpenFile(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY);
-        if (readHandle_ < 0) {
+        readHandle_ = platform::UniqueFile(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY);
+        if (!readHandle_.IsOpen()) {
             lastError_ = "cannot read " + path + ": " + GetLastFileErrorText();
             return;
         }
         readSegment_ = read_.segment;
     }
-    SetFilePtr(readHandle_, read_.offset, 0);
+    SetFilePtr(readHandle_.Handle(), read_.offset, 0);
     bufferOffset_ = read_.offset;
     bufferFill_ = 0;
 }
 
 bool Spool::State::ReadLineAt(std::size_t *length) {
     PlaceReader();
-    if (readHandle_ < 0) return false;
+    if (!readHandle_.IsOpen()) return false;
     for (;;) {
         const auto start = static_cast<std::size_t>(read_.offset - bufferOffset_);
         const char *from = buffer_.data() + start;
@@ -295,7 +294,7 @@ bool Spool::State::ReadLineAt(std::size_t *length) {
         bufferFill_ -= start;
         bufferOffset_ = read_.offset;
         if (buffer_.size() < bufferFill_ + kReadChunk) buffer_.resize(bufferFill_ + kReadChunk);
-        const long got = ReadFile(readHandle_, buffer_.data() + bufferFill_, kReadChunk);
+        const long got = ReadFile(readHandle_.Handle(), buffer_.data() + bufferFill_, kReadChunk);
         if (got <= 0) {
             // The segment ends before the size we know of: it was changed behind our back.
             lastError_ = "cannot read on in " + detail::SegmentPath(folder_, read_.segment) +

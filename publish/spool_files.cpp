@@ -4,6 +4,7 @@
 #include "publish/spool_files.h"
 
 #include "platform/files.h"
+#include "platform/unique_file.h"
 
 #include <charconv>
 #include <cstdio>
@@ -19,27 +20,6 @@ constexpr int kSegmentDigits = 8;
 std::string Reason(const std::string &what, const std::string &path) {
     return what + " " + path + ": " + GetLastFileErrorText();
 }
-
-// Closes a handle of the run-time's file table when it goes out of scope.
-class Handle {
-public:
-    explicit Handle(int handle) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ >= 0) CVI_CloseFile(handle_);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    int get() const { return handle_; }
-    // Closes it now; false when the system reports an error on close.
-    bool Close() {
-        const int result = CVI_CloseFile(handle_);
-        handle_ = -1;
-        return result == 0;
-    }
-
-private:
-    int handle_;
-};
 
 }  // namespace
 
@@ -73,15 +53,15 @@ std::optional<long> FirstSegment(const std::string &folder) {
 
 bool ScanSegment(const std::string &path, SegmentScan *scan, std::string *why) {
     *scan = SegmentScan{};
-    Handle file(CVI_OpenFile(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY));
-    if (file.get() < 0) {
+    platform::UniqueFile file(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY);
+    if (!file.IsOpen()) {
         *why = Reason("cannot open", path);
         return false;
     }
     std::vector<char> chunk(kChunk);
     long offset = 0;
     for (;;) {
-        const long got = ReadFile(file.get(), chunk.data(), chunk.size());
+        const long got = ReadFile(file.Handle(), chunk.data(), chunk.size());
         if (got < 0) {
             *why = Reason("cannot read", path);
             return false;
@@ -102,24 +82,24 @@ bool ScanSegment(const std::string &path, SegmentScan *scan, std::string *why) {
 bool CutFile(const std::string &path, long keep, std::string *why) {
     const std::string cutPath = path + ".cut";
     {
-        Handle from(CVI_OpenFile(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY));
-        Handle to(CVI_OpenFile(cutPath.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_BINARY));
-        if (from.get() < 0 || to.get() < 0) {
+        platform::UniqueFile from(path.c_str(), FILE_READ, FILE_OPEN_AS_IS, FILE_BINARY);
+        platform::UniqueFile to(cutPath.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_BINARY);
+        if (!from.IsOpen() || !to.IsOpen()) {
             *why = Reason("cannot cut", path);
             return false;
         }
         std::vector<char> chunk(kChunk);
         for (long left = keep; left > 0;) {
             const auto want = static_cast<std::size_t>(std::min<long>(left, kChunk));
-            const long got = ReadFile(from.get(), chunk.data(), want);
+            const long got = ReadFile(from.Handle(), chunk.data(), want);
             if (got <= 0 ||
-                WriteFile(to.get(), chunk.data(), static_cast<std::size_t>(got)) != got) {
+                WriteFile(to.Handle(), chunk.data(), static_cast<std::size_t>(got)) != got) {
                 *why = Reason("cannot cut", path);
                 return false;
             }
             left -= got;
         }
-        if (!to.Close()) {
+        if (to.Close() != 0) {
             *why = Reason("cannot cut", path);
             return false;
         }
@@ -134,12 +114,13 @@ bool CutFile(const std::string &path, long keep, std::string *why) {
 
 std::optional<SpoolPosition> ReadCursor(const std::string &folder) {
     const std::string path = CursorPath(folder);
-    Handle file(OpenSettingsFile(path.c_str()));  // a FIFO or a device there holds nothing
-    if (file.get() < 0) {
+    platform::UniqueFile file(
+        OpenSettingsFile(path.c_str()));  // a FIFO or a device there holds nothing
+    if (!file.IsOpen()) {
         return std::nullopt;
     }
     char line[64] = {};
-    const int length = ReadLine(file.get(), line, sizeof line - 1);
+    const int length = ReadLine(file.Handle(), line, sizeof line - 1);
     if (length <= 0) {
         return std::nullopt;
     }
@@ -161,9 +142,10 @@ bool WriteCursor(const std::string &folder, SpoolPosition cursor, std::string *w
     const std::string newPath = path + ".new";
     char text[64];
     const int length = std::snprintf(text, sizeof text, "%ld %ld\n", cursor.segment, cursor.offset);
-    Handle file(CVI_OpenFile(newPath.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_ASCII));
-    if (file.get() < 0 || WriteFile(file.get(), text, static_cast<std::size_t>(length)) != length ||
-        !file.Close() || RenameFile(newPath.c_str(), path.c_str()) != 0) {
+    platform::UniqueFile file(newPath.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
+    if (!file.IsOpen() ||
+        WriteFile(file.Handle(), text, static_cast<std::size_t>(length)) != length ||
+        file.Close() != 0 || RenameFile(newPath.c_str(), path.c_str()) != 0) {
         *why = Reason("cannot write the cursor", path);
         return false;
     }

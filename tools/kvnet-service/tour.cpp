@@ -146,10 +146,9 @@ int RunTour(int panel, const char *folder) {
         tour.Note("popup\t" + popup.title + "\t" + popup.text);
 
     const std::string path = tour.folder + "/tour.txt";
-    const int file = CVI_OpenFile(path.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_BINARY);
-    if (file >= 0) {
-        WriteFile(file, tour.report);
-        CVI_CloseFile(file);
+    if (const platform::UniqueFile file(path.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_BINARY);
+        file.IsOpen()) {
+        WriteFile(file.Handle(), tour.report);
     }
     return tour.dialogsShown == tour.dialogsVisited ? 0 : 1;
 }
