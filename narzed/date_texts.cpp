@@ -1,6 +1,7 @@
 // Duration and date texts of the tool library.
 #include "narzed/KVNarzed.h"
-#include "platform/platform.h"
+#include "platform/analysis.h"
+#include "platform/clock.h"
 
 #include <cstdio>
 #include <cstring>

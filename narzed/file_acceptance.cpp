@@ -2,7 +2,8 @@
 #include "narzed/file_acceptance.h"
 #include "narzed/KVNarzed.h"
 #include "narzed/type1_lines.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Line-by-line reading of the data files through the run-time's file functions.
 #include "narzed/line_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace narzed {
 

@@ -3,7 +3,6 @@
 // taken apart by hand: no allocation and no regular expression per line, and memory that stays
 // the same however long the file is.
 #include "narzed/KVNarzed.h"
-#include "platform/platform.h"
 #include "platform/unique_file.h"
 
 #include <array>

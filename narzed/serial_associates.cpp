@@ -2,7 +2,8 @@
 // file, read once into a table of 63 entries and looked up by short serial number.
 #include "narzed/KVNarzed.h"
 #include "narzed/line_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 #include <cstring>
 #include <string_view>

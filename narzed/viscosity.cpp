@@ -1,7 +1,7 @@
 // Dynamic viscosity of the two gases the maker's flow instruments know, from a least-squares
 // parabola through four table points of each gas.
 #include "narzed/KVNarzed.h"
-#include "platform/platform.h"
+#include "platform/analysis.h"
 
 #include <array>
 

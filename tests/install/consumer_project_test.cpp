@@ -1,6 +1,7 @@
 // Another project on the libraries (consumer/): configured and built against the installed
 // CMake packages, and with this source tree added as its subdirectory. Either way only the
-// consumer's own target is built, and it prints what KVNarzed and KVNet20 compute.
+// consumer's own target is built, and it prints what KVNarzed and KVNet20 compute. A program on
+// KVNarzed alone builds without Qt, libmosquitto or OpenSSL.
 #include "install_test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,11 @@ constexpr const char *kConsumerOutput =
 
 class ConsumerProject : public InstallTest {
 protected:
-    // Configures the consumer in `build` with `settings` (-D...), builds its target and runs
-    // it; what it printed, or "" after a failure (reported).
-    std::string BuildAndRun(const fs::path &build, std::vector<std::string> settings) {
+    // Configures the consumer in `build` with `settings` (-D...), builds its `target` and runs
+    // it; what it printed, or "" after a failure (reported). The build's commands are then in
+    // ToolOutput("build").
+    std::string BuildAndRun(const fs::path &build, std::vector<std::string> settings,
+                            const std::string &target = "gkm72_consumer") {
         std::vector<std::string> configure = {"-S", GKM72_CONSUMER_DIR, "-B", build.string(),
                                               "-DCMAKE_CXX_COMPILER=" GKM72_CXX_COMPILER};
         configure.insert(configure.end(), settings.begin(), settings.end());
@@ -34,7 +37,7 @@ protected:
             return {};
         }
         if (RunTool("build", GKM72_CMAKE,
-                    {"--build", build.string(), "--target", "gkm72_consumer", "-j2"},
+                    {"--build", build.string(), "--target", target, "-j2", "--verbose"},
                     std::chrono::minutes(20)) != 0) {
             ADD_FAILURE() << "the consumer does not build:\n" << ToolOutput("build");
             return {};
@@ -44,7 +47,7 @@ protected:
         if (std::getenv("ASAN_OPTIONS") == nullptr) {
             environment["ASAN_OPTIONS"] = "detect_leaks=0";
         }
-        if (RunTool("consumer", (build / "gkm72_consumer").string(), {}, testsupport::kPatience,
+        if (RunTool("consumer", (build / target).string(), {}, testsupport::kPatience,
                     environment) != 0) {
             ADD_FAILURE() << "the consumer fails:\n" << ToolOutput("consumer");
             return {};
@@ -57,6 +60,25 @@ TEST_F(ConsumerProject, BuildsWithTheInstalledPackages) {
     ASSERT_TRUE(Install(Scratch("prefix")));
     EXPECT_EQ(BuildAndRun(Scratch("build"), {"-DCMAKE_PREFIX_PATH=" + Scratch("prefix").string()}),
               kConsumerOutput);
+}
+
+// KVNarzed's CRC of "abc", and kKVNarzedRecordedCannotOpen for a file that is not there.
+constexpr const char *kNarzedConsumerOutput = "4957\n1\n";
+
+// The tool library stands on the run-time's core: neither its compile nor its link names Qt, the
+// MQTT client or TLS, so a program without a user interface or a network takes it as it is.
+TEST_F(ConsumerProject, KVNarzedAloneNeedsNoQtMosquittoOrOpenSsl) {
+    ASSERT_TRUE(Install(Scratch("prefix")));
+    EXPECT_EQ(BuildAndRun(Scratch("build"), {"-DCMAKE_PREFIX_PATH=" + Scratch("prefix").string()},
+                          "gkm72_narzed_consumer"),
+              kNarzedConsumerOutput);
+    const std::string commands = ToolOutput("build");
+    ASSERT_NE(commands.find("gkm72_narzed_consumer"), std::string::npos) << commands;
+    for (const char *library : {"Qt6", "libQt", "mosquitto", "ssl", "crypto"}) {
+        EXPECT_EQ(commands.find(library), std::string::npos)
+            << library << " in the build of a KVNarzed program:\n"
+            << commands;
+    }
 }
 
 // The libraries compile in the consumer's build, so the build folder stays at one place of this

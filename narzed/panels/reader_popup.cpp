@@ -1,5 +1,5 @@
 // The reader popups: finding the panel file, the modal window and its cancel button.
-#include "narzed/reader_panels.h"
+#include "narzed/panels/reader_panels.h"
 #include "platform/platform.h"
 
 #include <array>

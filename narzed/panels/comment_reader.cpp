@@ -3,7 +3,7 @@
 #include "narzed/KVNarzed.h"
 #include "narzed/file_acceptance.h"
 #include "narzed/line_file.h"
-#include "narzed/reader_panels.h"
+#include "narzed/panels/reader_panels.h"
 #include "narzed/type1_lines.h"
 #include "platform/platform.h"
 
