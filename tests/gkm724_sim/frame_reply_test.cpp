@@ -10,8 +10,8 @@ using gkm724sim::Gas;
 using gkm724sim::MeterIdentity;
 using gkm724sim::Responder;
 using gkm724sim::ResponderConfig;
-using simtest::exchange;
-using simtest::line_frame;
+using simtest::Exchange;
+using simtest::LineFrame;
 
 ResponderConfig config_with_known_meters() {
     ResponderConfig config;
@@ -52,16 +52,16 @@ TEST_F(SimReplies, PowerCommandRequestSwitchesTheMeterOnWithTheExactReplyBytes) 
 
 struct ReplyCase {
     const char *what;
-    const char *request_text;
+    const char *requestText;
     double now;
-    const char *expected_reply_text;
+    const char *expectedReplyText;
 };
 
 class SimReplyTable : public SimReplies, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(SimReplyTable, AnswersWithStatusAndFields) {
     const ReplyCase &c = GetParam();
-    EXPECT_EQ(exchange(sim, c.request_text, c.now), c.expected_reply_text) << c.what;
+    EXPECT_EQ(Exchange(sim, c.requestText, c.now), c.expectedReplyText) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply) {
     const std::string no_reply_requests[] = {
-        line_frame("29713503"),  // another instrument
-        line_frame("00713503"),  // address 0 is only for read ID
+        LineFrame("29713503"),  // another instrument
+        LineFrame("00713503"),  // address 0 is only for read ID
         std::string("\xFF\xFF\x00"
                     "2871350308\x01",
                     14),  // checksum off by one bit
@@ -112,7 +112,7 @@ TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply) {
 }
 
 TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte) {
-    const std::string request = "\x55\x33" + line_frame("28713503");
+    const std::string request = "\x55\x33" + LineFrame("28713503");
     std::string out;
     for (std::size_t i = 0; i < request.size(); ++i) {
         out += sim.Receive(request.substr(i, 1), 0.0);
@@ -120,37 +120,37 @@ TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte) {
             EXPECT_EQ(out, "") << "answered before the end byte, at " << i;
         }
     }
-    EXPECT_EQ(simtest::reply_text(out), "712835000179");
+    EXPECT_EQ(simtest::ReplyText(out), "712835000179");
 }
 
 TEST_F(SimReplies, StartByteInsideAFrameAbandonsThePartialFrame) {
     const std::string cut_short = std::string("\xFF\xFF\x00"
                                               "28713",
                                               8);
-    EXPECT_EQ(simtest::reply_text(sim.Receive(cut_short + line_frame("28713506"), 0.0)),
+    EXPECT_EQ(simtest::ReplyText(sim.Receive(cut_short + LineFrame("28713506"), 0.0)),
               "71283500GK724001");
 }
 
 TEST_F(SimReplies, NewAddressTakesEffectAfterTheReplyFromTheOldOne) {
-    EXPECT_EQ(exchange(sim, "287135022A"), "71283500");
-    EXPECT_EQ(exchange(sim, "28713503"), "");
-    EXPECT_EQ(exchange(sim, "2A713503"), "712A35000179");
-    EXPECT_EQ(exchange(sim, "00713501"), "710035002A");
+    EXPECT_EQ(Exchange(sim, "287135022A"), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713503"), "");
+    EXPECT_EQ(Exchange(sim, "2A713503"), "712A35000179");
+    EXPECT_EQ(Exchange(sim, "00713501"), "710035002A");
 }
 
 TEST_F(SimReplies, LongValuesAAndBAreKeptApart) {
-    EXPECT_EQ(exchange(sim, "28713585410123456789ABCDEF"), "71283500");
-    EXPECT_EQ(exchange(sim, "2871358542FFFFFFFFFFFFFFFF"), "71283500");
-    EXPECT_EQ(exchange(sim, "2871358441"), "712835000123456789ABCDEF");
-    EXPECT_EQ(exchange(sim, "2871358442"), "71283500FFFFFFFFFFFFFFFF");
-    EXPECT_EQ(exchange(sim, "28713585430000000000000000"), "71283511");
+    EXPECT_EQ(Exchange(sim, "28713585410123456789ABCDEF"), "71283500");
+    EXPECT_EQ(Exchange(sim, "2871358542FFFFFFFFFFFFFFFF"), "71283500");
+    EXPECT_EQ(Exchange(sim, "2871358441"), "712835000123456789ABCDEF");
+    EXPECT_EQ(Exchange(sim, "2871358442"), "71283500FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(Exchange(sim, "28713585430000000000000000"), "71283511");
 }
 
 TEST_F(SimReplies, WrittenSerialNumberAndBasicValueReadBack) {
-    EXPECT_EQ(exchange(sim, "28713507AB-12 CD"), "71283500");
-    EXPECT_EQ(exchange(sim, "28713506"), "71283500AB-12 CD");
-    EXPECT_EQ(exchange(sim, "287135053F800000"), "71283500");
-    EXPECT_EQ(exchange(sim, "28713504"), "712835003F800000");
+    EXPECT_EQ(Exchange(sim, "28713507AB-12 CD"), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713506"), "71283500AB-12 CD");
+    EXPECT_EQ(Exchange(sim, "287135053F800000"), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713504"), "712835003F800000");
 }
 
 }  // namespace

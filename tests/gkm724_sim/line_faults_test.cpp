@@ -7,12 +7,12 @@ namespace {
 
 using gkm724sim::Responder;
 using gkm724sim::ResponderConfig;
-using simtest::line_frame;
+using simtest::LineFrame;
 
-const std::string kTypeCodeRequest = line_frame("28713503");
-const std::string kCleanReply = line_frame("712835000179");
+const std::string kTypeCodeRequest = LineFrame("28713503");
+const std::string kCleanReply = LineFrame("712835000179");
 
-ResponderConfig with_faults(double drop, double corrupt, double garbage) {
+ResponderConfig WithFaults(double drop, double corrupt, double garbage) {
     ResponderConfig config;
     config.faults = {drop, corrupt, garbage};
     return config;
@@ -28,17 +28,17 @@ TEST(LineFaults, EchoReturnsTheRequestBytesBeforeTheReply) {
 }
 
 TEST(LineFaults, DroppedRequestIsNeitherAnsweredNorCarriedOut) {
-    Responder sim(with_faults(1.0, 0.0, 0.0));
+    Responder sim(WithFaults(1.0, 0.0, 0.0));
     const unsigned address = sim.GetCoordinator().Meters()[0].Identity().shortAddress;
-    const std::string power_off =
-        "28713583" + simtest::hex_byte(address >> 8) + simtest::hex_byte(address) + "0";
-    EXPECT_EQ(sim.Receive(line_frame(power_off), 0.0), "");
+    const std::string powerOff =
+        "28713583" + simtest::HexByte(address >> 8) + simtest::HexByte(address) + "0";
+    EXPECT_EQ(sim.Receive(LineFrame(powerOff), 0.0), "");
     EXPECT_TRUE(sim.GetCoordinator().Meters()[0].Measuring());
     EXPECT_EQ(sim.Counters().dropped, 1u);
 }
 
 TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum) {
-    Responder sim(with_faults(0.0, 1.0, 0.0));
+    Responder sim(WithFaults(0.0, 1.0, 0.0));
     for (int i = 0; i < 50; ++i) {
         const std::string reply = sim.Receive(kTypeCodeRequest, 0.0);
         ASSERT_EQ(reply.size(), kCleanReply.size());
@@ -48,12 +48,12 @@ TEST(LineFaults, CorruptedReplyDiffersInOneCharacterAndFailsItsChecksum) {
         EXPECT_EQ(differences, 1) << reply;
         EXPECT_EQ(reply.substr(0, 3), kCleanReply.substr(0, 3)) << "framing kept";
         EXPECT_EQ(reply.back(), '\x01') << "framing kept";
-        EXPECT_EQ(simtest::reply_text(reply), "") << "checksum must not match: " << reply;
+        EXPECT_EQ(simtest::ReplyText(reply), "") << "checksum must not match: " << reply;
     }
 }
 
 TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte) {
-    Responder sim(with_faults(0.0, 0.0, 1.0));
+    Responder sim(WithFaults(0.0, 0.0, 1.0));
     for (int i = 0; i < 50; ++i) {
         const std::string out = sim.Receive(kTypeCodeRequest, 0.0);
         ASSERT_GT(out.size(), kCleanReply.size());
@@ -65,7 +65,7 @@ TEST(LineFaults, NoiseComesBeforeAnIntactReplyAndNeverHoldsTheStartByte) {
 }
 
 TEST(LineFaults, RatesApplyToAboutTheirShareOfRequests) {
-    Responder sim(with_faults(0.25, 0.25, 0.0));
+    Responder sim(WithFaults(0.25, 0.25, 0.0));
     int answered = 0;
     int intact = 0;
     for (int i = 0; i < 400; ++i) {

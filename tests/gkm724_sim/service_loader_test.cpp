@@ -14,7 +14,7 @@ namespace {
 
 using gkm724sim::Responder;
 using gkm724sim::ResponderConfig;
-using simtest::exchange;
+using simtest::Exchange;
 
 constexpr double kTurnaround = 0.05;
 constexpr double kLater = std::numeric_limits<double>::infinity();
@@ -87,7 +87,7 @@ TEST_F(SimService, WriteOfSixtyValuesIsGatheredByCountPastItsLengthByte) {
     EXPECT_EQ(sim.GetCoordinator().GetServiceArea().ByteAt(0x20 + 59), 0xA5);
     EXPECT_EQ(sim.GetCoordinator().GetServiceArea().ByteAt(0x20 + 60), 0x20 + 60);
     // The line is in step: the next command frame is answered as usual.
-    EXPECT_EQ(exchange(sim, "28713503", 2.0), "712835000179");
+    EXPECT_EQ(Exchange(sim, "28713503", 2.0), "712835000179");
 }
 
 TEST_F(SimService, RefusedRequestsGetNoReplyAtAll) {
@@ -110,9 +110,9 @@ TEST_F(SimService, RefusedRequestsGetNoReplyAtAll) {
 }
 
 TEST_F(SimService, WriteIdThroughAddressZeroIsAnsweredFromAddressZero) {
-    EXPECT_EQ(exchange(sim, "007135022A"), "71003500");
-    EXPECT_EQ(exchange(sim, "00713501"), "710035002A");
-    EXPECT_EQ(exchange(sim, "0071350200"), "71003511") << "0 is no address to take";
+    EXPECT_EQ(Exchange(sim, "007135022A"), "71003500");
+    EXPECT_EQ(Exchange(sim, "00713501"), "710035002A");
+    EXPECT_EQ(Exchange(sim, "0071350200"), "71003511") << "0 is no address to take";
 }
 
 TEST(SimServiceLog, ThePasswordNeverReachesTheLog) {
@@ -127,7 +127,7 @@ TEST(SimServiceLog, ThePasswordNeverReachesTheLog) {
     sim.Receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "Partial-1" + bytes({0xFF, 0xFF}), 3.0);
     sim.Receive(bytes({0xFF, 0xFF, 0x00, 0x28, 'D'}) + "BadLen-22" + bytes({0x80, 0x01}), 4.0);
     // A command frame whose second character happens to be "D" is shown whole.
-    sim.Receive(simtest::line_frame("4D713503"), 5.0);
+    sim.Receive(simtest::LineFrame("4D713503"), 5.0);
 
     std::string all;
     for (const std::string &line : log)
@@ -140,18 +140,18 @@ TEST(SimServiceLog, ThePasswordNeverReachesTheLog) {
 }
 
 TEST_F(SimService, LoaderGreetsInTextAndCarriesABlockIntoFlash) {
-    EXPECT_EQ(exchange(sim, "28713510"), "71283514") << "second level before the loader";
-    const std::string greeting = sim.Receive(simtest::line_frame("2871350C"), 1.0);
+    EXPECT_EQ(Exchange(sim, "28713510"), "71283514") << "second level before the loader";
+    const std::string greeting = sim.Receive(simtest::LineFrame("2871350C"), 1.0);
     EXPECT_EQ(greeting, "\r\nKVNet20 upgrade loader\r\nOK\r\n");
-    EXPECT_EQ(exchange(sim, "28713512000001AA"), "71283514") << "buffer before the second level";
-    EXPECT_EQ(exchange(sim, "28713510"), "71283500");
-    EXPECT_EQ(exchange(sim, "2871351200100301020304"), "71283511") << "count says 3, 4 came";
-    EXPECT_EQ(exchange(sim, "287135120010030102FF"), "71283500");
-    EXPECT_EQ(exchange(sim, "2871351200000105"), "71283500");
-    EXPECT_EQ(exchange(sim, "28713513FFFF"), "71283511") << "the filled part runs past the flash";
-    EXPECT_EQ(exchange(sim, "28713513F000"), "71283500");
-    EXPECT_EQ(exchange(sim, "28713511"), "71283500");
-    EXPECT_EQ(exchange(sim, "28713513F000"), "71283514") << "closed";
+    EXPECT_EQ(Exchange(sim, "28713512000001AA"), "71283514") << "buffer before the second level";
+    EXPECT_EQ(Exchange(sim, "28713510"), "71283500");
+    EXPECT_EQ(Exchange(sim, "2871351200100301020304"), "71283511") << "count says 3, 4 came";
+    EXPECT_EQ(Exchange(sim, "287135120010030102FF"), "71283500");
+    EXPECT_EQ(Exchange(sim, "2871351200000105"), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713513FFFF"), "71283511") << "the filled part runs past the flash";
+    EXPECT_EQ(Exchange(sim, "28713513F000"), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713511"), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713513F000"), "71283514") << "closed";
 
     const gkm724sim::UpgradeLoader &loader = sim.GetCoordinator().Loader();
     EXPECT_EQ(loader.GetState(), gkm724sim::UpgradeLoader::State::Firmware);

@@ -15,10 +15,10 @@ using gkm724sim::HexCase;
 using gkm724sim::MeterIdentity;
 using gkm724sim::Responder;
 using gkm724sim::ResponderConfig;
-using simtest::exchange;
-using simtest::line_frame;
+using simtest::Exchange;
+using simtest::LineFrame;
 
-ResponderConfig two_known_meters() {
+ResponderConfig TwoKnownMeters() {
     ResponderConfig config;
     config.coordinator.startTime = {2024, 12, 14, 8, 5, 9};
     config.coordinator.recordsPerSecond = 0;
@@ -31,8 +31,8 @@ ResponderConfig two_known_meters() {
 
 struct ReplyCase {
     const char *what;
-    const char *request_text;
-    const char *expected_reply_text;
+    const char *requestText;
+    const char *expectedReplyText;
 };
 
 void PrintTo(const ReplyCase &c, std::ostream *out) {
@@ -42,7 +42,7 @@ void PrintTo(const ReplyCase &c, std::ostream *out) {
 class StandardValues : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(StandardValues, AreAnsweredAsConfigured) {
-    ResponderConfig config = two_known_meters();
+    ResponderConfig config = TwoKnownMeters();
     config.coordinator.typeCode = 0x1ABC;
     config.coordinator.firmwareVersion = 0x0A0B;
     config.coordinator.restartCode = 0x1F;
@@ -51,7 +51,7 @@ TEST_P(StandardValues, AreAnsweredAsConfigured) {
     config.coordinator.subordinates = 3;
     Responder sim(config);
     const ReplyCase &c = GetParam();
-    EXPECT_EQ(exchange(sim, c.request_text), c.expected_reply_text) << c.what;
+    EXPECT_EQ(Exchange(sim, c.requestText), c.expectedReplyText) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,50 +71,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST(SimClock, IsSetByTheDateTimeCommandAndRunsOn) {
-    Responder sim(two_known_meters());
-    EXPECT_EQ(exchange(sim, "2871350A01-02-25 10:20:30", 100.0), "71283500");
-    EXPECT_EQ(exchange(sim, "28713509", 161.5), "7128350001-02-25 10:21:31");
-    EXPECT_EQ(exchange(sim, "2871350A30-02-25 10:20:30", 200.0), "71283511") << "30 February";
-    EXPECT_EQ(exchange(sim, "2871350A01-02-25 1:20:30 ", 200.0), "71283511") << "shape";
+    Responder sim(TwoKnownMeters());
+    EXPECT_EQ(Exchange(sim, "2871350A01-02-25 10:20:30", 100.0), "71283500");
+    EXPECT_EQ(Exchange(sim, "28713509", 161.5), "7128350001-02-25 10:21:31");
+    EXPECT_EQ(Exchange(sim, "2871350A30-02-25 10:20:30", 200.0), "71283511") << "30 February";
+    EXPECT_EQ(Exchange(sim, "2871350A01-02-25 1:20:30 ", 200.0), "71283511") << "shape";
 }
 
 TEST(SimLetterCase, LowerCaseRepliesCarryTheirChecksumOverTheLowerCaseText) {
-    ResponderConfig config = two_known_meters();
+    ResponderConfig config = TwoKnownMeters();
     config.coordinator.letters = HexCase::Lower;
     config.coordinator.typeCode = 0x0ABC;
     Responder sim(config);
     // The XOR of "712835000abc" is 0x5A, written "5a". The serial number is text, not hex: its
     // letters stay as they are.
-    EXPECT_EQ(sim.Receive(line_frame("28713503"), 0.0), std::string("\xFF\xFF\x00"
-                                                                    "71283500"
-                                                                    "0abc"
-                                                                    "5a"
-                                                                    "\x01",
-                                                                    18));
-    EXPECT_EQ(exchange(sim, "28713506"), "71283500GK724001");
-    EXPECT_EQ(exchange(sim, "2871358442"), "712835000000000000000000");
-    EXPECT_EQ(exchange(sim, "2871350E01"), "7128350046"
+    EXPECT_EQ(sim.Receive(LineFrame("28713503"), 0.0), std::string("\xFF\xFF\x00"
+                                                                   "71283500"
+                                                                   "0abc"
+                                                                   "5a"
+                                                                   "\x01",
+                                                                   18));
+    EXPECT_EQ(Exchange(sim, "28713506"), "71283500GK724001");
+    EXPECT_EQ(Exchange(sim, "2871358442"), "712835000000000000000000");
+    EXPECT_EQ(Exchange(sim, "2871350E01"), "7128350046"
                                            "05abcd778811223344");
 }
 
 TEST(SimLateReplies, ComeAfterTheirDelayInRequestOrderWhileTheEchoComesAtOnce) {
-    ResponderConfig config = two_known_meters();
+    ResponderConfig config = TwoKnownMeters();
     config.echo = true;
     config.faults.delay = 0.5;
     Responder sim(config);
-    const std::string request = line_frame("28713503");
+    const std::string request = LineFrame("28713503");
     EXPECT_EQ(sim.Receive(request, 10.0), request) << "only the echo at once";
-    EXPECT_EQ(sim.Receive(line_frame("28713506"), 10.2), line_frame("28713506"));
+    EXPECT_EQ(sim.Receive(LineFrame("28713506"), 10.2), LineFrame("28713506"));
     EXPECT_DOUBLE_EQ(sim.NextDelayedDue(), 10.5);
     EXPECT_EQ(sim.TakeDelayed(10.49), "");
-    EXPECT_EQ(simtest::reply_text(sim.TakeDelayed(10.5)), "712835000179");
-    EXPECT_EQ(simtest::reply_text(sim.TakeDelayed(10.7)), "71283500GK724001");
+    EXPECT_EQ(simtest::ReplyText(sim.TakeDelayed(10.5)), "712835000179");
+    EXPECT_EQ(simtest::ReplyText(sim.TakeDelayed(10.7)), "71283500GK724001");
     EXPECT_EQ(sim.TakeDelayed(99.0), "");
     EXPECT_EQ(sim.Counters().delayed, 2u);
 }
 
 TEST(SimLog, DescribesEachRequestAndReplyByteForByte) {
-    Responder sim(two_known_meters());
+    Responder sim(TwoKnownMeters());
     std::vector<std::string> log;
     sim.SetLog([&](const std::string &line) { log.push_back(line); });
 
@@ -122,7 +122,7 @@ TEST(SimLog, DescribesEachRequestAndReplyByteForByte) {
                             "2871350309\x01",
                             14),
                 0.25);
-    sim.Receive(line_frame("29713503"), 0.5);
+    sim.Receive(LineFrame("29713503"), 0.5);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[0].find("request"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("FF FF 00 32 38 37 31 33 35 30 33 30 39 01"), std::string::npos)
