@@ -33,10 +33,10 @@ constexpr int kLongestTimeOutMs = 60000;
 constexpr int kMostStaleBytes = 64 * 1024;
 
 // The reply the callback took last did not come whole (cut short, or a header that is not one).
-bool g_replyBroken = false;
+bool gReplyBroken = false;
 // The connection ended under the exchange: the relay closed or reset it, or refused a write.
 // TCP_Polaczony stays as it is (the link set-up owns it); recovery above the library asks.
-bool g_connectionLost = false;
+bool gConnectionLost = false;
 
 // A read or write result that says the connection is over, as opposed to a slow relay.
 bool MeansConnectionOver(int result) {
@@ -93,7 +93,7 @@ bool ReadWhole(unsigned handle, char *into, int count, int timeOutMs) {
     for (int got = 0; got < count;) {
         const int read =
             ClientTCPRead(handle, into + got, count - got, MillisecondsUntil(deadline));
-        if (MeansConnectionOver(read)) g_connectionLost = true;
+        if (MeansConnectionOver(read)) gConnectionLost = true;
         if (read <= 0) return false;  // time-out, closed or failed
         got += read;
     }
@@ -150,7 +150,7 @@ bool DropStaleInput(unsigned handle) {
         const int read = ClientTCPRead(handle, scratch.data(), static_cast<int>(scratch.size()), 0);
         if (read == TCP_TIMEOUT) return true;  // nothing (more) waiting
         if (read <= 0) {
-            g_connectionLost = true;
+            gConnectionLost = true;
             return false;
         }
         dropped += read;
@@ -171,7 +171,7 @@ void WaitForReply() {
 // Turns the reply the callback took into the exchange's outcome.
 void TakeReply() {
     KVNet20_TypStanuLacza &link = Link();
-    if (link.TCP_JestOdpowiedz == 0 || g_replyBroken) {
+    if (link.TCP_JestOdpowiedz == 0 || gReplyBroken) {
         ClearReply();
         link.BladLacza = kNoReply;
         return;
@@ -214,7 +214,7 @@ int KVNet20_TCP_Client_WyslijDane(void) {
     const bool open = DropStaleInput(link.TCP_Uchwyt);
     ClearReply();
     link.TCP_JestOdpowiedz = 0;
-    g_replyBroken = false;
+    gReplyBroken = false;
     if (open) {
         const int written =
             ClientTCPWrite(link.TCP_Uchwyt, link.TCP_BuforNad, messageLength, TimeOutMs());
@@ -223,7 +223,7 @@ int KVNet20_TCP_Client_WyslijDane(void) {
         if (written >= 0 || written == TCP_TIMEOUT) {
             WaitForReply();
         } else {
-            g_connectionLost = true;
+            gConnectionLost = true;
         }
     }
     TakeReply();
@@ -234,11 +234,11 @@ int KVNet20_TCP_Client_WyslijDane(void) {
 namespace kvnet20 {
 
 bool RelayConnectionLost() {
-    return g_connectionLost;
+    return gConnectionLost;
 }
 
 void ForgetRelayConnectionLoss() {
-    g_connectionLost = false;
+    gConnectionLost = false;
 }
 
 }  // namespace kvnet20
@@ -247,12 +247,12 @@ int KVNet20_TCP_Client_Message(unsigned int conversationHandle, int event, int, 
     // A lost relay shows to the commands as replies that do not come; the disconnection is only
     // noted, for the recovery above the library to find.
     if (event == TCP_DISCONNECT) {
-        if (conversationHandle == Link().TCP_Uchwyt) g_connectionLost = true;
+        if (conversationHandle == Link().TCP_Uchwyt) gConnectionLost = true;
         return 1;
     }
     if (event != TCP_DATAREADY) return 1;
     Link().TCP_JestOdpowiedz = 1;
     Link().TCP_Uchwyt = conversationHandle;
-    g_replyBroken = !ReceiveReply(conversationHandle);
+    gReplyBroken = !ReceiveReply(conversationHandle);
     return 1;
 }

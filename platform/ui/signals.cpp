@@ -16,23 +16,23 @@
 namespace platform::ui {
 namespace {
 
-std::array<int, 2> g_pipe = {-1, -1};
-volatile std::sig_atomic_t g_unhandled = 0;
+std::array<int, 2> gPipe = {-1, -1};
+volatile std::sig_atomic_t gUnhandled = 0;
 
 constexpr std::array<int, 2> kSignals = {SIGTERM, SIGINT};
 
 extern "C" void OnTerminationSignal(int signalNumber) {
-    if (g_unhandled != 0) {
+    if (gUnhandled != 0) {
         // The first request was never taken up: stop the way the signal normally does.
         std::signal(signalNumber, SIG_DFL);
         std::raise(signalNumber);
         return;
     }
-    g_unhandled = 1;
+    gUnhandled = 1;
     // Whatever wait the program's thread is in (a serial read, a relay's reply) ends now.
     platform::detail::RaiseInterrupt();
     const auto byte = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &byte, 1);
 }
 
 }  // namespace
@@ -40,11 +40,11 @@ extern "C" void OnTerminationSignal(int signalNumber) {
 SignalWatcher::SignalWatcher(Registry &registry, Dispatcher &dispatcher)
     : registry_(registry), dispatcher_(dispatcher) {
     platform::detail::PrepareInterrupt();
-    if (::pipe2(g_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_pipe = {-1, -1};
+    if (::pipe2(gPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        gPipe = {-1, -1};
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalWatcher::OnSignal);
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -60,7 +60,7 @@ SignalWatcher::~SignalWatcher() {
         std::signal(signalNumber, SIG_DFL);
     }
     notifier_.reset();
-    for (int &fd : g_pipe) {
+    for (int &fd : gPipe) {
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
@@ -71,7 +71,7 @@ SignalWatcher::~SignalWatcher() {
 void SignalWatcher::OnSignal() {
     std::array<unsigned char, 16> bytes{};
     int received = SIGTERM;
-    for (ssize_t count = 0; (count = ::read(g_pipe[0], bytes.data(), bytes.size())) > 0;) {
+    for (ssize_t count = 0; (count = ::read(gPipe[0], bytes.data(), bytes.size())) > 0;) {
         received = bytes[static_cast<std::size_t>(count - 1)];
     }
     const int mainPanel = registry_.MainPanel();
@@ -84,7 +84,7 @@ void SignalWatcher::OnSignal() {
     // A modal dialog keeps the main panel from closing: the request stays not taken up, so a
     // second signal ends the process.
     if (!dispatcher_.BlockedByPopup(mainPanel)) {
-        g_unhandled = 0;
+        gUnhandled = 0;
     }
     dispatcher_.PostClose(mainPanel);
 }

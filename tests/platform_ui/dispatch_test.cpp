@@ -317,25 +317,25 @@ TEST(DispatchDeathTest, ASecondSignalNotTakenUpEndsTheProcess) {
     EXPECT_EXIT(RaiseTwiceUnhandled(), ::testing::KilledBySignal(SIGINT), "");
 }
 
-int g_ticks = 0;
+int gTicks = 0;
 int CountTick(int, int, int, void *, int, int) {
-    ++g_ticks;
+    ++gTicks;
     return 0;
 }
 
 void SuspendAndWatch() {
     StartInChild();
-    constexpr CallbackEntry table[] = {{"TestTick", CountTick}};
-    RegisterCallbacks(table, 1);
+    constexpr CallbackEntry kTable[] = {{"TestTick", CountTick}};
+    RegisterCallbacks(kTable, 1);
     const int panel = LoadPanel(0, PanelFile().c_str(), 1);
     SetCtrlAttribute(panel, TP_TIMER, ATTR_INTERVAL, 0.01);
     SetCtrlAttribute(panel, TP_TIMER, ATTR_ENABLED, 1);
     ProcessEventsFor(0.2);
-    const int before = g_ticks;
+    const int before = gTicks;
     SuspendTimerCallbacks();
     ProcessEventsFor(0.2);
     const int held = SimulateTimerTick(panel, TP_TIMER);
-    std::exit(before > 0 && g_ticks == before && held == 0 ? 0 : 1);
+    std::exit(before > 0 && gTicks == before && held == 0 ? 0 : 1);
 }
 
 TEST(DispatchDeathTest, SuspendedTimersNeverTickAgain) {
