@@ -14,9 +14,9 @@ struct RelayTlsFiles {
     std::string key;
 };
 
-RelayTlsFiles g_files;
-TcpTlsSettings g_settings;  // points into g_files while TLS is set
-bool g_set = false;
+RelayTlsFiles gFiles;
+TcpTlsSettings gSettings;  // points into gFiles while TLS is set
+bool gSet = false;
 
 bool Given(const char *text) {
     return text != nullptr && *text != '\0';
@@ -26,23 +26,23 @@ bool Given(const char *text) {
 
 int KVNet20_SetRelayTls(const char *caFile, const char *certificateFile, const char *keyFile) {
     if (!Given(caFile)) {
-        g_set = false;
-        g_files = {};
+        gSet = false;
+        gFiles = {};
         return 0;
     }
     // A CA given is never dropped for the plain protocol: with half a station certificate the
     // relay is still checked, and one that asks for a certificate refuses the station.
     const bool pair = Given(certificateFile) && Given(keyFile);
-    g_files = {caFile, pair ? certificateFile : "", pair ? keyFile : ""};
-    g_settings = {g_files.ca.c_str(), g_files.certificate.c_str(), g_files.key.c_str()};
-    g_set = true;
+    gFiles = {caFile, pair ? certificateFile : "", pair ? keyFile : ""};
+    gSettings = {gFiles.ca.c_str(), gFiles.certificate.c_str(), gFiles.key.c_str()};
+    gSet = true;
     return pair || (!Given(certificateFile) && !Given(keyFile)) ? 0 : 1;
 }
 
 namespace kvnet20 {
 
 const TcpTlsSettings *RelayTls() {
-    return g_set ? &g_settings : nullptr;
+    return gSet ? &gSettings : nullptr;
 }
 
 }  // namespace kvnet20

@@ -39,17 +39,17 @@ std::map<std::string, TargetFunction, std::less<>> &Targets() {
 }
 
 // The input being run, kept so that a failure can leave it behind for replay.
-std::string g_targetName;
-const Bytes *g_currentInput = nullptr;
+std::string gTargetName;
+const Bytes *gCurrentInput = nullptr;
 
 void SaveCurrentInput() {
-    if (g_currentInput == nullptr) return;
-    const std::string name = "crash-" + g_targetName;
+    if (gCurrentInput == nullptr) return;
+    const std::string name = "crash-" + gTargetName;
     std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(g_currentInput->data()),
-              static_cast<std::streamsize>(g_currentInput->size()));
+    out.write(reinterpret_cast<const char *>(gCurrentInput->data()),
+              static_cast<std::streamsize>(gCurrentInput->size()));
     std::fprintf(stderr, "gkm72-fuzz: the failing input is in %s (%zu bytes)\n", name.c_str(),
-                 g_currentInput->size());
+                 gCurrentInput->size());
 }
 
 void OnDeadlySignal(int signal) {
@@ -204,7 +204,7 @@ TargetRegistration::TargetRegistration(std::string_view name, TargetFunction fun
 void PropertyBroken(const char *file, int line, const char *condition) {
     std::fprintf(stderr, "gkm72-fuzz: property broken at %s:%d: %s\n", file, line, condition);
     SaveCurrentInput();
-    g_currentInput = nullptr;
+    gCurrentInput = nullptr;
     std::abort();
 }
 
@@ -224,7 +224,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "gkm72-fuzz: no target named %s\n", argv[1]);
         return Usage();
     }
-    g_targetName = target->first;
+    gTargetName = target->first;
 
     Settings settings;
     for (int i = 2; i < argc; ++i) {
@@ -252,7 +252,7 @@ int main(int argc, char **argv) {
     const std::vector<Bytes> corpus = LoadCorpus(settings.inputs);
     long executions = 0;
     for (const Bytes &input : corpus) {
-        g_currentInput = &input;
+        gCurrentInput = &input;
         target->second(input.data(), input.size());
         ++executions;
     }
@@ -268,11 +268,11 @@ int main(int argc, char **argv) {
            (settings.runs >= 0 && mutated < settings.runs &&
             (settings.maxTotalTime <= 0.0 || elapsed() < settings.maxTotalTime))) {
         const Bytes input = mutator.Mutate(corpus);
-        g_currentInput = &input;
+        gCurrentInput = &input;
         target->second(input.data(), input.size());
         ++mutated;
     }
-    g_currentInput = nullptr;
+    gCurrentInput = nullptr;
     std::fprintf(stderr, "gkm72-fuzz %s: %ld executions (%ld mutated) in %.1f s\n", argv[1],
                  executions + mutated, mutated, elapsed());
     return 0;

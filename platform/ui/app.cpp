@@ -23,7 +23,7 @@ namespace {
 // Lives to the end of the process and is never destroyed: Qt's application object must not be
 // torn down by static destructors after main has returned (Qt's own globals are gone by then).
 // The pointer keeps it reachable, so leak checkers do not count it.
-Runtime *g_runtime = nullptr;
+Runtime *gRuntime = nullptr;
 
 std::map<QString, CtrlCallbackPtr> &Callbacks() {
     static std::map<QString, CtrlCallbackPtr> callbacks;
@@ -56,7 +56,7 @@ Runtime::~Runtime() {
 }
 
 Runtime *Rt() {
-    return g_runtime;
+    return gRuntime;
 }
 
 CtrlCallbackPtr FindCallback(const QString &name) {
@@ -92,7 +92,7 @@ int RegisterCallbacks(const CallbackEntry *table, int count) {
 
 int InitUserInterface(int argc, char *argv[]) {
     using namespace platform::ui;
-    if (g_runtime != nullptr) {
+    if (gRuntime != nullptr) {
         return 0;
     }
     if (!DisplayAvailable()) {
@@ -134,7 +134,7 @@ int InitUserInterface(int argc, char *argv[]) {
                              found->activeControl = control;
                          }
                      });
-    g_runtime = rt.release();
+    gRuntime = rt.release();
     platform::detail::SetTcpSocketHook(&OnTcpSocket);
     return 0;
 }

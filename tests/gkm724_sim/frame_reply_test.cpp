@@ -13,7 +13,7 @@ using gkm724sim::ResponderConfig;
 using simtest::Exchange;
 using simtest::LineFrame;
 
-ResponderConfig config_with_known_meters() {
+ResponderConfig ConfigWithKnownMeters() {
     ResponderConfig config;
     config.coordinator.startTime = {2024, 12, 14, 8, 5, 9};
     config.coordinator.meters = {
@@ -25,7 +25,7 @@ ResponderConfig config_with_known_meters() {
 
 class SimReplies : public ::testing::Test {
 protected:
-    Responder sim{config_with_known_meters()};
+    Responder sim_{ConfigWithKnownMeters()};
 };
 
 TEST_F(SimReplies, TypeCodeRequestGetsTheExactReplyBytes) {
@@ -35,19 +35,19 @@ TEST_F(SimReplies, TypeCodeRequestGetsTheExactReplyBytes) {
     const std::string expected = std::string("\xFF\xFF\x00"
                                              "71283500017905\x01",
                                              18);
-    EXPECT_EQ(sim.Receive(request, 0.0), expected);
+    EXPECT_EQ(sim_.Receive(request, 0.0), expected);
 }
 
 TEST_F(SimReplies, PowerCommandRequestSwitchesTheMeterOnWithTheExactReplyBytes) {
-    ASSERT_FALSE(sim.GetCoordinator().Meters()[0].Measuring());
+    ASSERT_FALSE(sim_.GetCoordinator().Meters()[0].Measuring());
     const std::string request = std::string("\xFF\xFF\x00"
                                             "287135831234134\x01",
                                             19);
     const std::string expected = std::string("\xFF\xFF\x00"
                                              "712835000A\x01",
                                              14);
-    EXPECT_EQ(sim.Receive(request, 0.0), expected);
-    EXPECT_TRUE(sim.GetCoordinator().Meters()[0].Measuring());
+    EXPECT_EQ(sim_.Receive(request, 0.0), expected);
+    EXPECT_TRUE(sim_.GetCoordinator().Meters()[0].Measuring());
 }
 
 struct ReplyCase {
@@ -61,7 +61,7 @@ class SimReplyTable : public SimReplies, public ::testing::WithParamInterface<Re
 
 TEST_P(SimReplyTable, AnswersWithStatusAndFields) {
     const ReplyCase &c = GetParam();
-    EXPECT_EQ(Exchange(sim, c.requestText, c.now), c.expectedReplyText) << c.what;
+    EXPECT_EQ(Exchange(sim_, c.requestText, c.now), c.expectedReplyText) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply) {
-    const std::string no_reply_requests[] = {
+    const std::string noReplyRequests[] = {
         LineFrame("29713503"),  // another instrument
         LineFrame("00713503"),  // address 0 is only for read ID
         std::string("\xFF\xFF\x00"
@@ -104,8 +104,8 @@ TEST(SimSilence, RequestsNotForItOrDamagedGetNoReply) {
                     13),                    // no end byte yet
         std::string("2871350309\x01", 11),  // no start byte
     };
-    for (const std::string &request : no_reply_requests) {
-        Responder fresh(config_with_known_meters());
+    for (const std::string &request : noReplyRequests) {
+        Responder fresh(ConfigWithKnownMeters());
         EXPECT_EQ(fresh.Receive(request, 0.0), "") << request;
         EXPECT_EQ(fresh.Counters().answered, 0u);
     }
@@ -115,7 +115,7 @@ TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte) {
     const std::string request = "\x55\x33" + LineFrame("28713503");
     std::string out;
     for (std::size_t i = 0; i < request.size(); ++i) {
-        out += sim.Receive(request.substr(i, 1), 0.0);
+        out += sim_.Receive(request.substr(i, 1), 0.0);
         if (i + 1 < request.size()) {
             EXPECT_EQ(out, "") << "answered before the end byte, at " << i;
         }
@@ -124,33 +124,33 @@ TEST_F(SimReplies, RequestArrivingByteByByteIsAnsweredOnceAtItsEndByte) {
 }
 
 TEST_F(SimReplies, StartByteInsideAFrameAbandonsThePartialFrame) {
-    const std::string cut_short = std::string("\xFF\xFF\x00"
-                                              "28713",
-                                              8);
-    EXPECT_EQ(simtest::ReplyText(sim.Receive(cut_short + LineFrame("28713506"), 0.0)),
+    const std::string cutShort = std::string("\xFF\xFF\x00"
+                                             "28713",
+                                             8);
+    EXPECT_EQ(simtest::ReplyText(sim_.Receive(cutShort + LineFrame("28713506"), 0.0)),
               "71283500GK724001");
 }
 
 TEST_F(SimReplies, NewAddressTakesEffectAfterTheReplyFromTheOldOne) {
-    EXPECT_EQ(Exchange(sim, "287135022A"), "71283500");
-    EXPECT_EQ(Exchange(sim, "28713503"), "");
-    EXPECT_EQ(Exchange(sim, "2A713503"), "712A35000179");
-    EXPECT_EQ(Exchange(sim, "00713501"), "710035002A");
+    EXPECT_EQ(Exchange(sim_, "287135022A"), "71283500");
+    EXPECT_EQ(Exchange(sim_, "28713503"), "");
+    EXPECT_EQ(Exchange(sim_, "2A713503"), "712A35000179");
+    EXPECT_EQ(Exchange(sim_, "00713501"), "710035002A");
 }
 
 TEST_F(SimReplies, LongValuesAAndBAreKeptApart) {
-    EXPECT_EQ(Exchange(sim, "28713585410123456789ABCDEF"), "71283500");
-    EXPECT_EQ(Exchange(sim, "2871358542FFFFFFFFFFFFFFFF"), "71283500");
-    EXPECT_EQ(Exchange(sim, "2871358441"), "712835000123456789ABCDEF");
-    EXPECT_EQ(Exchange(sim, "2871358442"), "71283500FFFFFFFFFFFFFFFF");
-    EXPECT_EQ(Exchange(sim, "28713585430000000000000000"), "71283511");
+    EXPECT_EQ(Exchange(sim_, "28713585410123456789ABCDEF"), "71283500");
+    EXPECT_EQ(Exchange(sim_, "2871358542FFFFFFFFFFFFFFFF"), "71283500");
+    EXPECT_EQ(Exchange(sim_, "2871358441"), "712835000123456789ABCDEF");
+    EXPECT_EQ(Exchange(sim_, "2871358442"), "71283500FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(Exchange(sim_, "28713585430000000000000000"), "71283511");
 }
 
 TEST_F(SimReplies, WrittenSerialNumberAndBasicValueReadBack) {
-    EXPECT_EQ(Exchange(sim, "28713507AB-12 CD"), "71283500");
-    EXPECT_EQ(Exchange(sim, "28713506"), "71283500AB-12 CD");
-    EXPECT_EQ(Exchange(sim, "287135053F800000"), "71283500");
-    EXPECT_EQ(Exchange(sim, "28713504"), "712835003F800000");
+    EXPECT_EQ(Exchange(sim_, "28713507AB-12 CD"), "71283500");
+    EXPECT_EQ(Exchange(sim_, "28713506"), "71283500AB-12 CD");
+    EXPECT_EQ(Exchange(sim_, "287135053F800000"), "71283500");
+    EXPECT_EQ(Exchange(sim_, "28713504"), "712835003F800000");
 }
 
 }  // namespace
