@@ -7,7 +7,7 @@
 #include "platform/ui/caller_text.h"
 #include "platform/ui/control_type.h"
 #include "platform/ui/registry.h"
-#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets/stripchart.h"
 
 #include <algorithm>
 #include <cmath>

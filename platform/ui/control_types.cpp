@@ -6,9 +6,9 @@
 #include "platform/ui/control_type.h"
 
 #include "platform/ui/runtime.h"
-#include "platform/ui/stripchart.h"
-#include "platform/ui/table.h"
-#include "platform/ui/widgets.h"
+#include "platform/ui/widgets/stripchart.h"
+#include "platform/ui/widgets/table.h"
+#include "platform/ui/widgets/widgets.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

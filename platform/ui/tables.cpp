@@ -7,7 +7,7 @@
 #include "platform/ui/dispatch.h"
 #include "platform/ui/registry.h"
 #include "platform/ui/runtime.h"
-#include "platform/ui/table.h"
+#include "platform/ui/widgets/table.h"
 
 #include <QHeaderView>
 

@@ -115,7 +115,7 @@ TEST_P(ConfigLines, LeaveTheExpectedSettings) {
     EXPECT_EQ(KVNet20_StanLacza.BladLacza, -5);
 }
 
-auto NoChange = [](Settings &) {};
+auto noChange = [](Settings &) {};
 
 // A few kilobytes of every byte value, with line feeds among them.
 std::string Garbage() {
@@ -131,7 +131,7 @@ std::string Garbage() {
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigLines,
     ::testing::Values(
-        ConfigCase{"emptyFile", "", NoChange},
+        ConfigCase{"emptyFile", "", noChange},
         ConfigCase{"exampleFromTheManual",
                    "#TypLacza PolaczeniePrzezKVNetTCP\n#NrPortuTCP 66\n#TCPIP_TimeOut 500\n"
                    "#CzyPytacOPolaczenie NIE\n",
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ConfigCase{"linesThatAreNotSettings",
                    "NrZlaczaRS 5\n\n; #NrZlaczaRS 6\n# NrZlaczaRS 7\n #NrZlaczaRS 8\n#\n",
-                   NoChange},
+                   noChange},
         ConfigCase{"serialPortLowEnd", "#NrZlaczaRS 1\n#NrZlaczaRS 0\n",
                    [](Settings &s) { s.serialPort = 1; }},
         ConfigCase{"serialPortHighEnd", "#NrZlaczaRS 100\n#NrZlaczaRS 101\n",
@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"serialTimeOutHighEnd", "#CzasOczekiwaniaRS 5\n#CzasOczekiwaniaRS 5.1\n",
                    [](Settings &s) { s.serialTimeOut = 5.0; }},
         ConfigCase{"realsTakeAPointNotAComma", "#CzasOczekiwaniaRS 0,2\n#TCPIP_TimeOut 750,5\n",
-                   NoChange},
+                   noChange},
         ConfigCase{"relayTimeOutLowEnd", "#TCPIP_TimeOut 5\n#TCPIP_TimeOut 4.9\n",
                    [](Settings &s) { s.relayTimeOut = 5.0; }},
-        ConfigCase{"relayTimeOutNotANumber", "#TCPIP_TimeOut inf\n#TCPIP_TimeOut nan\n", NoChange},
+        ConfigCase{"relayTimeOutNotANumber", "#TCPIP_TimeOut inf\n#TCPIP_TimeOut nan\n", noChange},
         ConfigCase{"relayServerAndPort",
                    "#NrPortuTCP 5020\n#NazwaServeraKVNetTCP relay.lab.local\n",
                    [](Settings &s) {
@@ -174,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"numbersWithTrailingJunk",
                    "#NrZlaczaRS 12abc\n#NrIdProg 7x\n#CzasOczekiwaniaRS 0.2s\n#NrPortuTCP 66.5\n"
                    "#NrZlaczaRS 99999999999999999999\n",
-                   NoChange},
+                   noChange},
         ConfigCase{"keysWithoutValues",
                    "#NrZlaczaRS\n#NazwaServeraKVNetTCP\n#NazwaZbioruZGrafika   \n#TypLacza\t\n",
-                   NoChange},
+                   noChange},
         ConfigCase{"keysThatOnlyLookAlike", "#NrZlaczaRSX 5\n#NrZlacza 5\n#NrZlaczaRS=5\n",
-                   NoChange},
+                   noChange},
         ConfigCase{"valueIsOneWord",
                    "#NrZlaczaRS 5 6\n#NazwaZbioruZGrafika D:\\Moje Panele\\x.uir\n",
                    [](Settings &s) {

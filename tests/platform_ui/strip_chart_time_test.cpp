@@ -2,7 +2,7 @@
 // and the view (zoom, pan, fit, back to the configured range) through the panel functions and
 // the mouse.
 #include "platform/series/time_ticks.h"
-#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets/stripchart.h"
 #include "ui_test_support.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // view by a click on a column's title, how each kind of cell sorts, the double-click that names
 // the row, and the sparkline cell's points.
 
-#include "platform/ui/table.h"
+#include "platform/ui/widgets/table.h"
 #include "ui_test_support.h"
 
 #include <QApplication>

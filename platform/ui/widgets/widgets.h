@@ -1,7 +1,7 @@
 // The control kinds that Qt has no widget for, created by the panel loader under the class
 // names a panel resource uses (declared there as custom widgets so Qt Designer opens it):
 // Led, ToggleSwitch, NumericGauge, TimerControl and ListBox. The strip chart lives in
-// ui/stripchart.h. Programmatic changes never emit `committed`: only the user's hand does.
+// ui/widgets/stripchart.h. Programmatic changes never emit `committed`: only the user's hand does.
 #pragma once
 
 #include <QColor>

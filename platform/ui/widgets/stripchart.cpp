@@ -1,4 +1,4 @@
-#include "platform/ui/stripchart.h"
+#include "platform/ui/widgets/stripchart.h"
 
 #include "platform/series/time_ticks.h"
 

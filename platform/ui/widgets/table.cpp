@@ -1,7 +1,7 @@
 // The table control of table.h: its cells, the sorting of its rows and the drawing of its
 // sparklines.
 
-#include "platform/ui/table.h"
+#include "platform/ui/widgets/table.h"
 
 #include "platform/ui/trace_lines.h"
 

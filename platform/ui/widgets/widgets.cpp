@@ -1,4 +1,4 @@
-#include "platform/ui/widgets.h"
+#include "platform/ui/widgets/widgets.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
