@@ -1,10 +1,11 @@
 #include "platform/mqtt_tls.h"
 
+#include "platform/tls_common.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -16,23 +17,6 @@ namespace {
 
 // Where the system's CAs are, for mqtts:// with no CA file of its own.
 constexpr const char *kSystemCaFolder = "/etc/ssl/certs";
-
-// The last reason OpenSSL queued, and the queue emptied.
-std::string QueuedReason(const char *fallback) {
-    unsigned long code = 0;
-    unsigned long last = 0;
-    while ((code = ERR_get_error()) != 0)
-        last = code;
-    if (last == 0) return fallback;
-    const char *reason = ERR_reason_error_string(last);
-    return reason != nullptr ? reason : fallback;
-}
-
-bool IsIpAddress(const std::string &host) {
-    unsigned char bytes[16];
-    return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 ||
-           ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;
-}
 
 MqttTls *TlsOf(const SSL *ssl) {
     return static_cast<MqttTls *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), 0));
@@ -47,7 +31,7 @@ std::unique_ptr<MqttTls> MqttTls::Make(const MqttEndpoint &endpoint, std::string
     tls->context_ = SSL_CTX_new(TLS_client_method());
     SSL_CTX *context = tls->context_;
     if (context == nullptr) {
-        why = "TLS cannot be set up: " + QueuedReason("out of memory");
+        why = "TLS cannot be set up: " + QueuedTlsReason("out of memory");
         return nullptr;
     }
     SSL_CTX_set_app_data(context, tls.get());
@@ -57,7 +41,7 @@ std::unique_ptr<MqttTls> MqttTls::Make(const MqttEndpoint &endpoint, std::string
                                       ownCa ? nullptr : kSystemCaFolder) != 1) {
         why = "the TLS files were refused: the CA " +
               (ownCa ? endpoint.caFile : std::string(kSystemCaFolder)) +
-              " cannot be used: " + QueuedReason("unknown reason");
+              " cannot be used: " + QueuedTlsReason("unknown reason");
         return nullptr;
     }
     if (!endpoint.certFile.empty() &&
@@ -65,7 +49,7 @@ std::unique_ptr<MqttTls> MqttTls::Make(const MqttEndpoint &endpoint, std::string
          SSL_CTX_use_PrivateKey_file(context, endpoint.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
          SSL_CTX_check_private_key(context) != 1)) {
         why = "the TLS files were refused: the client certificate " + endpoint.certFile +
-              " or its key cannot be used: " + QueuedReason("unknown reason");
+              " or its key cannot be used: " + QueuedTlsReason("unknown reason");
         return nullptr;
     }
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, OnVerify);
@@ -132,7 +116,7 @@ TlsStep MqttTls::Outcome(SSL *ssl, int result, std::string &why) {
         break;
     default: break;
     }
-    why = QueuedReason("TLS failed");
+    why = QueuedTlsReason("TLS failed");
     if (!certificateProblem_.empty()) why += " (" + certificateProblem_ + ")";
     return TlsStep::Failed;
 }

@@ -1,12 +1,12 @@
 #include "platform/tcp_tls.h"
 
 #include "platform/private_file.h"
+#include "platform/tls_common.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <arpa/inet.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -23,26 +23,6 @@ public:
 };
 
 namespace {
-
-// The last reason OpenSSL queued, and the queue emptied.
-std::string QueuedReason(const char *fallback) {
-    unsigned long code = 0;
-    unsigned long last = 0;
-    while ((code = ERR_get_error()) != 0)
-        last = code;
-    if (last == 0) return fallback;
-    const char *reason = ERR_reason_error_string(last);
-    if (reason != nullptr) return reason;
-    char text[256];
-    ERR_error_string_n(last, text, sizeof text);
-    return text;
-}
-
-bool IsIpAddress(const std::string &host) {
-    unsigned char bytes[16];
-    return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 ||
-           ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;
-}
 
 bool Given(const char *text) {
     return text != nullptr && *text != '\0';
@@ -95,7 +75,7 @@ TlsSessionPtr NewTlsSession(int fd, const std::string &host, const TcpTlsSetting
     session->context = SSL_CTX_new(TLS_client_method());
     SSL_CTX *context = session->context;
     if (context == nullptr) {
-        why = "TLS cannot be set up: " + QueuedReason("out of memory");
+        why = "TLS cannot be set up: " + QueuedTlsReason("out of memory");
         return nullptr;
     }
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
@@ -105,7 +85,7 @@ TlsSessionPtr NewTlsSession(int fd, const std::string &host, const TcpTlsSetting
     }
     if (SSL_CTX_load_verify_locations(context, settings.caFile, nullptr) != 1) {
         why = std::string("the CA file ") + settings.caFile +
-              " cannot be used: " + QueuedReason("unknown reason");
+              " cannot be used: " + QueuedTlsReason("unknown reason");
         return nullptr;
     }
     if (Given(settings.certificateFile) || Given(settings.keyFile)) {
@@ -119,13 +99,13 @@ TlsSessionPtr NewTlsSession(int fd, const std::string &host, const TcpTlsSetting
         }
         if (SSL_CTX_use_certificate_chain_file(context, settings.certificateFile) != 1) {
             why = std::string("the client certificate ") + settings.certificateFile +
-                  " cannot be used: " + QueuedReason("unknown reason");
+                  " cannot be used: " + QueuedTlsReason("unknown reason");
             return nullptr;
         }
         if (SSL_CTX_use_PrivateKey_file(context, settings.keyFile, SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(context) != 1) {
             why = std::string("the client key ") + settings.keyFile +
-                  " cannot be used: " + QueuedReason("unknown reason");
+                  " cannot be used: " + QueuedTlsReason("unknown reason");
             return nullptr;
         }
     }
@@ -133,7 +113,7 @@ TlsSessionPtr NewTlsSession(int fd, const std::string &host, const TcpTlsSetting
     session->ssl = SSL_new(context);
     SSL *ssl = session->ssl;
     if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1) {
-        why = "TLS cannot be set up: " + QueuedReason("out of memory");
+        why = "TLS cannot be set up: " + QueuedTlsReason("out of memory");
         return nullptr;
     }
     // The certificate must name the host the program asked for.
@@ -177,7 +157,7 @@ TlsStep StepOutcome(TlsSession &session, int result) {
         ERR_clear_error();
         return TlsStep::Failed;
     }
-    const std::string reason = QueuedReason("TLS failed");
+    const std::string reason = QueuedTlsReason("TLS failed");
     // An alert from the server during or right after the handshake is its verdict on ours.
     session.failure = reason.find("alert") != std::string::npos
                           ? "the server refused this client's certificate: " + reason

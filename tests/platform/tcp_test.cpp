@@ -32,23 +32,6 @@ double SecondsSince(Clock::time_point start) {
 
 using Fd = platform::detail::UniqueFd;
 
-// A loopback address and port as a socket address.
-sockaddr_storage SocketAddress(const char *numeric, int port, socklen_t &length) {
-    sockaddr_storage address{};
-    auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
-    if (::inet_pton(AF_INET, numeric, &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(static_cast<uint16_t>(port));
-        length = sizeof *v4;
-    } else if (::inet_pton(AF_INET6, numeric, &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(static_cast<uint16_t>(port));
-        length = sizeof *v6;
-    }
-    return address;
-}
-
 // A listening socket on a loopback address (127.0.0.1 unless told), on `port` or, for 0, an
 // ephemeral one; Port() is 0 when it could not be had.
 class Listener {
@@ -56,7 +39,7 @@ public:
     explicit Listener(int backlog = 4) : Listener("127.0.0.1", 0, backlog) {}
     Listener(const char *numeric, int port, int backlog = 4) {
         socklen_t length = 0;
-        sockaddr_storage address = SocketAddress(numeric, port, length);
+        sockaddr_storage address = platformtest::SocketAddress(numeric, port, length);
         fd_.reset(::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (::bind(fd_.get(), reinterpret_cast<sockaddr *>(&address), length) == 0 &&
             ::listen(fd_.get(), backlog) == 0 &&

@@ -43,26 +43,30 @@ int Addresses(Lookup system, std::initializer_list<const char *> numeric, const 
 
 namespace platformtest {
 
+sockaddr_storage SocketAddress(const char *numeric, int port, socklen_t &length) {
+    sockaddr_storage address{};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+    if (::inet_pton(AF_INET, numeric, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v4;
+    } else if (::inet_pton(AF_INET6, numeric, &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v6;
+    }
+    return address;
+}
+
 int SlowLookupsBegun() {
     return slowLookups.load();
 }
 
 UnansweringListener::UnansweringListener(const char *address, int port) {
-    sockaddr_storage where{};
     socklen_t length = 0;
-    auto *v4 = reinterpret_cast<sockaddr_in *>(&where);
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&where);
-    if (::inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(static_cast<uint16_t>(port));
-        length = sizeof *v4;
-    } else if (::inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(static_cast<uint16_t>(port));
-        length = sizeof *v6;
-    } else {
-        return;
-    }
+    sockaddr_storage where = SocketAddress(address, port, length);
+    if (length == 0) return;
     listener_.reset(::socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (::bind(listener_.get(), reinterpret_cast<sockaddr *>(&where), length) != 0 ||
         ::listen(listener_.get(), 0) != 0 ||
@@ -77,7 +81,8 @@ UnansweringListener::UnansweringListener(const char *address, int port) {
         const bool unanswered = ::poll(&watch, 1, 200) == 0;
         fillers_.push_back(std::move(filler));
         if (unanswered) {
-            port_ = ntohs(v4->sin_port);  // the same place in both families
+            port_ = ntohs(reinterpret_cast<sockaddr_in *>(&where)
+                              ->sin_port);  // the same place in both families
             return;
         }
     }

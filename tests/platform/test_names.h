@@ -9,6 +9,8 @@
 //    127.0.0.1 is reached only after an address that a test keeps from answering.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <vector>
 
@@ -18,6 +20,10 @@ namespace platformtest {
 
 inline constexpr auto kSlowLookup = std::chrono::seconds(20);
 inline constexpr const char *kSilentAddress = "127.0.0.2";
+
+// `numeric` ("127.0.0.1", "::1") and `port` as a socket address; `length` is left as it was when
+// `numeric` is no address.
+sockaddr_storage SocketAddress(const char *numeric, int port, socklen_t &length);
 
 // Slow lookups begun so far.
 int SlowLookupsBegun();

@@ -10,7 +10,6 @@ namespace {
 using Duration = LineShare::Duration;
 
 constexpr Duration kFullAccount = LineShare::kBudget;  // what an account holds at most
-constexpr Duration kDeepestDebt = LineShare::kDeepestDebt;
 // The share of each second that flows into an account.
 constexpr double kBudgetShare = std::chrono::duration<double>(LineShare::kBudget).count();
 
