@@ -13,13 +13,13 @@ int TimeSource = TIME_SOURCE_PC;
 std::array<DeviceListItem, kDeviceListSize> DeviceList{};
 int PanelEkrGl = 0;
 unsigned char NrIdGKM724 = kCoordinatorId;
-std::string CoordinatorSerialNumber;
-int DeviceListFullNoted = 0;
+std::string coordinatorSerialNumber;
+int deviceListFullNoted = 0;
 
 void InicjujZmienne(void) {
     PanelEkrGl = 0;
     NrIdGKM724 = kCoordinatorId;
-    DeviceListFullNoted = 0;
+    deviceListFullNoted = 0;
     for (DeviceListItem &entry : DeviceList) {
         entry.Used = 0;
         entry.PrevScrPanel = 0;

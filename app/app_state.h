@@ -106,9 +106,9 @@ extern std::array<DeviceListItem, kDeviceListSize> DeviceList;
 extern int PanelEkrGl;            // the main panel
 extern unsigned char NrIdGKM724;  // the coordinator's address
 // The coordinator's serial number once it answered the request for it; "" before.
-extern std::string CoordinatorSerialNumber;
+extern std::string coordinatorSerialNumber;
 // 1 once a meter beyond the 20 reported and the main panel said so (it says so only once).
-extern int DeviceListFullNoted;
+extern int deviceListFullNoted;
 
 // The device table and the main panel handle, as before any meter reported.
 void InicjujZmienne(void);

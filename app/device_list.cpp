@@ -44,9 +44,9 @@ void CreatePreview(int index, const char *label, const char *comment) {
 }
 
 void NoteDeviceListFull() {
-    if (DeviceListFullNoted == 0 && PanelEkrGl > 0) {
+    if (deviceListFullNoted == 0 && PanelEkrGl > 0) {
         SetCtrlAttribute(PanelEkrGl, EKRGL_DEVICELIST, ATTR_LABEL_TEXT, kListFullNote);
-        DeviceListFullNoted = 1;
+        deviceListFullNoted = 1;
     }
 }
 

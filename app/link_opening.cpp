@@ -32,7 +32,7 @@ bool IsDirectLink() {
 // The direct link's device when the command line names none.
 void SettleSerialDevice() {
     KVNet20_TypStanuLacza &link = KVNet20_StanLacza;
-    const std::string &kept = Station.SerialDevice;
+    const std::string &kept = stationSettings.serialDevice;
     // Asked before a port number is made for it: the number taken is the lowest free one, which
     // may be the configured port, and a missing device must not stand in for that port's line.
     if (!kept.empty() && SerialDeviceExists(kept.c_str())) {
@@ -61,8 +61,9 @@ int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions 
     KVNet20_OdczytajZbiorKonfig();
     // The relay connection in TLS when the station says so; the link configuration stays as it
     // is either way.
-    if (KVNet20_SetRelayTls(Station.RelayTlsCaFile.c_str(), Station.RelayTlsCertFile.c_str(),
-                            Station.RelayTlsKeyFile.c_str()) != 0) {
+    if (KVNet20_SetRelayTls(stationSettings.relayTlsCaFile.c_str(),
+                            stationSettings.relayTlsCertFile.c_str(),
+                            stationSettings.relayTlsKeyFile.c_str()) != 0) {
         Fun_LogEvent("the relay TLS settings name only one of the station's certificate "
                      "and key: the relay connection shows no certificate");
     }
@@ -88,8 +89,8 @@ int Fun_OpenCoordinatorLink(const CommandLineWords &words, const ProgramOptions 
         opened = KVNet20_IniZlacze(0);
     }
     if (opened == 0 && IsDirectLink() && !deviceToKeep.empty() &&
-        deviceToKeep != Station.SerialDevice) {
-        Station.SerialDevice = deviceToKeep;
+        deviceToKeep != stationSettings.serialDevice) {
+        stationSettings.serialDevice = deviceToKeep;
         Fun_WriteStationSettings();
     }
     return opened;

@@ -23,7 +23,7 @@ bool Fun_AskCoordinatorSerialNumber(void) {
         serialText.fill('\0');
         if (KVNet20_PodNumerSeryjny(NrIdGKM724, serialText.data()) == KVNet20_CmdDone) {
             serialText.back() = '\0';
-            CoordinatorSerialNumber = serialText.data();
+            coordinatorSerialNumber = serialText.data();
             return true;
         }
     }
@@ -52,7 +52,7 @@ void UaktualnijNastawyEkrGl(void) {
     // A coordinator that does not answer leaves the indicator dimmed with the text it had.
     if (Fun_AskCoordinatorSerialNumber()) {
         SetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, 0);
-        SetCtrlVal(PanelEkrGl, EKRGL_SERIALNUMBER, CoordinatorSerialNumber.c_str());
+        SetCtrlVal(PanelEkrGl, EKRGL_SERIALNUMBER, coordinatorSerialNumber.c_str());
     } else {
         SetCtrlAttribute(PanelEkrGl, EKRGL_SERIALNUMBER, ATTR_DIMMED, 1);
     }

@@ -101,16 +101,16 @@ bool ReadPassword(const std::string &path, std::string *password, std::string *w
 
 MqttSettings ClientSettings(const Publishing &state) {
     MqttSettings client;
-    client.url = state.settings.Url;
-    client.caFile = state.settings.CaFile;
-    client.certFile = state.settings.CertFile;
-    client.keyFile = state.settings.KeyFile;
-    client.user = state.settings.User;
+    client.url = state.settings.url;
+    client.caFile = state.settings.caFile;
+    client.certFile = state.settings.certFile;
+    client.keyFile = state.settings.keyFile;
+    client.user = state.settings.user;
     client.password = state.password;
-    client.clientId = !state.settings.ClientId.empty()
-                          ? state.settings.ClientId
+    client.clientId = !state.settings.clientId.empty()
+                          ? state.settings.clientId
                           : std::string(kProgramName) + "-" + state.coordinator;
-    client.willTopic = publish::StatusTopic(state.settings.TopicPrefix, state.coordinator);
+    client.willTopic = publish::StatusTopic(state.settings.topicPrefix, state.coordinator);
     client.willPayload = publish::StatusMessage(false, "");
     return client;
 }
@@ -172,7 +172,7 @@ double RecordUtcSeconds(unsigned int timeDataCode) {
 // The record's message into the spool, under the coordinator's serial number.
 void Spool(Publishing &state, publish::RecordFacts &facts) {
     facts.coordinatorSerial = state.coordinator;
-    if (state.sender->Take(publish::RecordTopic(state.settings.TopicPrefix, facts),
+    if (state.sender->Take(publish::RecordTopic(state.settings.topicPrefix, facts),
                            publish::RecordMessage(facts)) ||
         state.sender->SpoolFull()) {
         return;  // a full spool is said with the tick's changes
@@ -224,7 +224,7 @@ void SpoolKept(Publishing &state) {
 void StartWhenSerialKnown(Publishing &state) {
     if (state.started) return;
     if (state.coordinator.empty()) {
-        if (CoordinatorSerialNumber.empty()) {
+        if (coordinatorSerialNumber.empty()) {
             const double now = Timer();
             const double every = state.beforeSerial.empty() ? kSerialAskEverySeconds
                                                             : kSerialAskWhileRecordsWaitSeconds;
@@ -232,7 +232,7 @@ void StartWhenSerialKnown(Publishing &state) {
             state.serialAskedAt = now;
             if (!Fun_AskCoordinatorSerialNumber()) return;
         }
-        state.coordinator = CoordinatorSerialNumber;
+        state.coordinator = coordinatorSerialNumber;
         SpoolKept(state);
     }
     std::string why;
@@ -245,7 +245,7 @@ void StartWhenSerialKnown(Publishing &state) {
         return;
     }
     state.started = true;
-    Fun_LogEvent("publishing to %s as %s", state.settings.Url.c_str(), client.clientId.c_str());
+    Fun_LogEvent("publishing to %s as %s", state.settings.url.c_str(), client.clientId.c_str());
 }
 
 void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
@@ -272,7 +272,7 @@ void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
             Fun_LogEvent("publishing: broker reached again after %.0f s; %ld records to send",
                          Timer() - state.lostSince, state.sender->Pending());
         } else {
-            Fun_LogEvent("publishing: connected to %s", state.settings.Url.c_str());
+            Fun_LogEvent("publishing: connected to %s", state.settings.url.c_str());
         }
         state.lostSince = -1.0;
         state.lostReason.clear();
@@ -281,7 +281,7 @@ void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
     if (state.sender->SpoolFull() && !state.fullSaid) {
         Fun_LogEvent("publishing: the spool is full (%ld MiB): records are not published until "
                      "the broker takes the backlog; the data files keep them",
-                     state.settings.SpoolMaxMiB);
+                     state.settings.spoolMaxMiB);
         state.fullSaid = true;
     } else if (!state.sender->SpoolFull() && state.fullSaid) {
         Fun_LogEvent("publishing: the spool has room again; %ld records were not published",
@@ -299,7 +299,7 @@ void UpdateStatusMessage(Publishing &state) {
     }
     state.lineState = line;
     state.statusAt = now;
-    state.sender->SetStatus(publish::StatusTopic(state.settings.TopicPrefix, state.coordinator),
+    state.sender->SetStatus(publish::StatusTopic(state.settings.topicPrefix, state.coordinator),
                             publish::StatusMessage(true, Fun_LineStatusText()));
 }
 
@@ -307,31 +307,31 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
     Publishing &state = State();
     state = Publishing{};
     state.settings = Fun_PublishingSettingsInForce(options);
-    if (state.settings.Url.empty()) return 0;
+    if (state.settings.url.empty()) return 0;
     // Every topic begins with the prefix: with one that makes no topic nothing could be sent.
-    if (!publish::IsTopicPrefix(state.settings.TopicPrefix)) {
-        *why = "the topic prefix \"" + state.settings.TopicPrefix +
+    if (!publish::IsTopicPrefix(state.settings.topicPrefix)) {
+        *why = "the topic prefix \"" + state.settings.topicPrefix +
                "\" cannot begin a topic: use " + publish::kTopicPrefixRule;
         return -1;
     }
     const MqttSettings client = ClientSettings(state);
     if (MqttCheckSettings(client, why) != MQTT_OK) return -1;
-    if (!state.settings.PasswordFile.empty() &&
-        !ReadPassword(state.settings.PasswordFile, &state.password, why)) {
+    if (!state.settings.passwordFile.empty() &&
+        !ReadPassword(state.settings.passwordFile, &state.password, why)) {
         return -1;
     }
-    if (!state.password.empty() && state.settings.User.empty()) {
+    if (!state.password.empty() && state.settings.user.empty()) {
         *why = "a password file is given without a user name";
         return -1;
     }
     if (MqttSendsInClear(client)) {
-        *warning = "publishing to " + state.settings.Url + " without TLS: the records" +
-                   (state.settings.User.empty() ? std::string() : " and the password") +
+        *warning = "publishing to " + state.settings.url + " without TLS: the records" +
+                   (state.settings.user.empty() ? std::string() : " and the password") +
                    " cross the network readable by anyone on the way; use mqtts://";
     }
     std::string spoolWhy;
     auto spool = publish::Spool::Open(Fun_BesideConfiguration(kSpoolFolderName),
-                                      state.settings.SpoolMaxMiB << 20, &spoolWhy);
+                                      state.settings.spoolMaxMiB << 20, &spoolWhy);
     if (!spool) {
         *why = "the spool cannot be opened: " + spoolWhy;
         return -1;
@@ -414,7 +414,7 @@ void Fun_StopPublishing(void) {
     if (state.started) {
         state.sender->Pump();  // the last acknowledgements move the cursor
         // A clean end sends no will: the station says itself that it goes offline.
-        state.sender->SetStatus(publish::StatusTopic(state.settings.TopicPrefix, state.coordinator),
+        state.sender->SetStatus(publish::StatusTopic(state.settings.topicPrefix, state.coordinator),
                                 publish::StatusMessage(false, "stopped"));
         MqttStop();
         Fun_LogEvent("publishing stopped; %ld records wait in the spool for the next run",

@@ -51,8 +51,8 @@ void ShowRecordingButtons(int panel, bool recording) {
 
 // Kept at once, so that a restart after any end, a crash included, knows whether to resume.
 void KeepRecordingState(bool on) {
-    if (Station.RecordingOn != on) {
-        Station.RecordingOn = on;
+    if (stationSettings.recordingOn != on) {
+        stationSettings.recordingOn = on;
         Fun_WriteStationSettings();
     }
 }

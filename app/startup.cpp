@@ -119,7 +119,7 @@ int Gkm72Main(int argc, char *argv[]) {
         Fun_ReportSilentCoordinator();
     }
     SetCtrlAttribute(PanelEkrGl, EKRGL_MAINTIMER, ATTR_ENABLED, 1);
-    if (options.record || (Station.ResumeRecording && Station.RecordingOn)) {
+    if (options.record || (stationSettings.resumeRecording && stationSettings.recordingOn)) {
         Fun_StartRecordingUnattended();
     }
     CurrentRunObserver().Running();

@@ -32,21 +32,21 @@ struct PublishingKey {
     const char *what;    // its comment in the file
 };
 constexpr PublishingKey kPublishingKeys[] = {
-    {"MqttUrl", &PublishingSettings::Url, "--mqtt",
+    {"MqttUrl", &PublishingSettings::url, "--mqtt",
      "the broker: mqtt://host[:port] (1883) or mqtts://host[:port] (8883, TLS); \"\" publishes "
      "nothing"},
-    {"MqttCaFile", &PublishingSettings::CaFile, "--mqtt-ca",
+    {"MqttCaFile", &PublishingSettings::caFile, "--mqtt-ca",
      "TLS: the certificate of the authority that signed the broker's"},
-    {"MqttCertFile", &PublishingSettings::CertFile, "--mqtt-cert",
+    {"MqttCertFile", &PublishingSettings::certFile, "--mqtt-cert",
      "TLS: this station's certificate, when the broker asks for one"},
-    {"MqttKeyFile", &PublishingSettings::KeyFile, "--mqtt-key", "TLS: the key of that certificate"},
-    {"MqttUser", &PublishingSettings::User, "--mqtt-user", "the user name at the broker"},
-    {"MqttPasswordFile", &PublishingSettings::PasswordFile, "--mqtt-password-file",
+    {"MqttKeyFile", &PublishingSettings::keyFile, "--mqtt-key", "TLS: the key of that certificate"},
+    {"MqttUser", &PublishingSettings::user, "--mqtt-user", "the user name at the broker"},
+    {"MqttPasswordFile", &PublishingSettings::passwordFile, "--mqtt-password-file",
      "the file whose first line is the password (readable only by its owner: chmod 600)"},
-    {"MqttTopicPrefix", &PublishingSettings::TopicPrefix, "--mqtt-prefix",
+    {"MqttTopicPrefix", &PublishingSettings::topicPrefix, "--mqtt-prefix",
      "topics are <prefix>/<coordinator serial>/<meter short serial>/record and "
      "<prefix>/<coordinator serial>/status"},
-    {"MqttClientId", &PublishingSettings::ClientId, "--mqtt-client-id",
+    {"MqttClientId", &PublishingSettings::clientId, "--mqtt-client-id",
      "the client id at the broker; \"\" for GKM72-<coordinator serial>"},
 };
 constexpr std::string_view kKeySpoolMax = "MqttSpoolMaxMiB";
@@ -98,24 +98,25 @@ std::string StationText() {
     text += "given with --port. Used when the command line names no port.\n";
     text += "# ";
     text += kKeySerialDevice;
-    text += " \"" + Station.SerialDevice + "\"\n";
+    text += " \"" + stationSettings.serialDevice + "\"\n";
     text += "\n";
     text += "1: a start resumes recording, to the same files, when it was on when the program\n";
     text += "last ended (crashed or stopped); 0: recording starts only when asked.\n";
     text += "# ";
     text += kKeyResumeRecording;
-    text += Station.ResumeRecording ? " 1\n" : " 0\n";
+    text += stationSettings.resumeRecording ? " 1\n" : " 0\n";
     text += "\n";
     text += "Whether recording was on when the program last ran; kept by the program.\n";
     text += "# ";
     text += kKeyRecordingOn;
-    text += Station.RecordingOn ? " 1\n" : " 0\n";
+    text += stationSettings.recordingOn ? " 1\n" : " 0\n";
     text += "\n";
     text += "TLS to the relay server: the CA file that signed the relay's certificate, and this\n";
     text += "station's certificate and key (PEM files). Empty CA file: the plain relay protocol.\n";
-    for (const auto &[key, value] : {std::pair{kKeyRelayTlsCaFile, &Station.RelayTlsCaFile},
-                                     std::pair{kKeyRelayTlsCertFile, &Station.RelayTlsCertFile},
-                                     std::pair{kKeyRelayTlsKeyFile, &Station.RelayTlsKeyFile}}) {
+    for (const auto &[key, value] :
+         {std::pair{kKeyRelayTlsCaFile, &stationSettings.relayTlsCaFile},
+          std::pair{kKeyRelayTlsCertFile, &stationSettings.relayTlsCertFile},
+          std::pair{kKeyRelayTlsKeyFile, &stationSettings.relayTlsKeyFile}}) {
         text += "# ";
         text += key;
         text += " \"" + *value + "\"\n";
@@ -125,17 +126,17 @@ std::string StationText() {
     text += "command line instead: gkm72 --help).\n";
     for (const PublishingKey &setting : kPublishingKeys) {
         text += std::string(setting.what) + ".\n# " + std::string(setting.key) + " \"" +
-                Station.Publishing.*setting.text + "\"\n";
+                stationSettings.publishing.*setting.text + "\"\n";
     }
     text += "The most the records waiting for the broker may take on disk, in MiB.\n# ";
     text += kKeySpoolMax;
-    text += " " + std::to_string(Station.Publishing.SpoolMaxMiB) + "\n";
+    text += " " + std::to_string(stationSettings.publishing.spoolMaxMiB) + "\n";
     return text;
 }
 
 }  // namespace
 
-StationSettings Station;
+StationSettings stationSettings;
 
 std::string Fun_BesideConfiguration(std::string_view fileName) {
     const std::string_view config = SciezkaZbioruKonfig;
@@ -146,38 +147,38 @@ std::string Fun_BesideConfiguration(std::string_view fileName) {
 }
 
 void Fun_ReadStationSettings(void) {
-    Station = StationSettings{};
+    stationSettings = StationSettings{};
     const std::string path = StationFilePath();
-    Fun_ReadSettingLines(path.c_str(),
-                         [](std::string_view key, std::string_view value) -> const char * {
-                             if (Fun_SameKey(key, kKeySerialDevice)) {
-                                 return TakeText(value, &Station.SerialDevice);
-                             }
-                             if (Fun_SameKey(key, kKeyResumeRecording)) {
-                                 return TakeSwitch(value, &Station.ResumeRecording);
-                             }
-                             if (Fun_SameKey(key, kKeyRecordingOn)) {
-                                 return TakeSwitch(value, &Station.RecordingOn);
-                             }
-                             if (Fun_SameKey(key, kKeyRelayTlsCaFile)) {
-                                 return TakeText(value, &Station.RelayTlsCaFile);
-                             }
-                             if (Fun_SameKey(key, kKeyRelayTlsCertFile)) {
-                                 return TakeText(value, &Station.RelayTlsCertFile);
-                             }
-                             if (Fun_SameKey(key, kKeyRelayTlsKeyFile)) {
-                                 return TakeText(value, &Station.RelayTlsKeyFile);
-                             }
-                             if (Fun_SameKey(key, kKeySpoolMax)) {
-                                 return TakeMiB(value, &Station.Publishing.SpoolMaxMiB);
-                             }
-                             for (const PublishingKey &setting : kPublishingKeys) {
-                                 if (Fun_SameKey(key, setting.key)) {
-                                     return TakeText(value, &(Station.Publishing.*setting.text));
-                                 }
-                             }
-                             return nullptr;  // a key of a later version: not this one's to judge
-                         });
+    Fun_ReadSettingLines(
+        path.c_str(), [](std::string_view key, std::string_view value) -> const char * {
+            if (Fun_SameKey(key, kKeySerialDevice)) {
+                return TakeText(value, &stationSettings.serialDevice);
+            }
+            if (Fun_SameKey(key, kKeyResumeRecording)) {
+                return TakeSwitch(value, &stationSettings.resumeRecording);
+            }
+            if (Fun_SameKey(key, kKeyRecordingOn)) {
+                return TakeSwitch(value, &stationSettings.recordingOn);
+            }
+            if (Fun_SameKey(key, kKeyRelayTlsCaFile)) {
+                return TakeText(value, &stationSettings.relayTlsCaFile);
+            }
+            if (Fun_SameKey(key, kKeyRelayTlsCertFile)) {
+                return TakeText(value, &stationSettings.relayTlsCertFile);
+            }
+            if (Fun_SameKey(key, kKeyRelayTlsKeyFile)) {
+                return TakeText(value, &stationSettings.relayTlsKeyFile);
+            }
+            if (Fun_SameKey(key, kKeySpoolMax)) {
+                return TakeMiB(value, &stationSettings.publishing.spoolMaxMiB);
+            }
+            for (const PublishingKey &setting : kPublishingKeys) {
+                if (Fun_SameKey(key, setting.key)) {
+                    return TakeText(value, &(stationSettings.publishing.*setting.text));
+                }
+            }
+            return nullptr;  // a key of a later version: not this one's to judge
+        });
 }
 
 int Fun_WriteStationSettings(void) {
@@ -191,10 +192,10 @@ int Fun_WriteStationSettings(void) {
 }
 
 PublishingSettings Fun_PublishingSettingsInForce(const ProgramOptions &options) {
-    PublishingSettings settings = Station.Publishing;
+    PublishingSettings settings = stationSettings.publishing;
     for (const auto &[option, value] : options.publishing) {
         if (option == kOptionSpoolMax) {
-            TakeMiB(value, &settings.SpoolMaxMiB);
+            TakeMiB(value, &settings.spoolMaxMiB);
         }
         for (const PublishingKey &setting : kPublishingKeys) {
             if (option == setting.option) {

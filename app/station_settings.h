@@ -11,29 +11,29 @@
 // given for a run on the command line instead. The password itself is never kept here: only
 // the file that holds it, which must be private to its owner.
 struct PublishingSettings {
-    std::string Url;  // "mqtt://host[:port]" or "mqtts://host[:port]"; "" publishes nothing
-    std::string CaFile;
-    std::string CertFile;
-    std::string KeyFile;
-    std::string User;
-    std::string PasswordFile;
-    std::string TopicPrefix = "gkm72";
-    std::string ClientId;   // "" for "GKM72-<coordinator serial number>"
-    long SpoolMaxMiB = 64;  // the most the records waiting for the broker may take on disk
+    std::string url;  // "mqtt://host[:port]" or "mqtts://host[:port]"; "" publishes nothing
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+    std::string user;
+    std::string passwordFile;
+    std::string topicPrefix = "gkm72";
+    std::string clientId;   // "" for "GKM72-<coordinator serial number>"
+    long spoolMaxMiB = 64;  // the most the records waiting for the broker may take on disk
 };
 
 struct StationSettings {
-    std::string SerialDevice;      // the direct link's device, chosen at a start or with --port
-    bool ResumeRecording = false;  // a start resumes recording when it was on at the last end
-    bool RecordingOn = false;      // recording was on when the last run ended (kept at once)
-    PublishingSettings Publishing;
+    std::string serialDevice;      // the direct link's device, chosen at a start or with --port
+    bool resumeRecording = false;  // a start resumes recording when it was on at the last end
+    bool recordingOn = false;      // recording was on when the last run ended (kept at once)
+    PublishingSettings publishing;
     // TLS around the relay connection: the CA that signed the relay's certificate, and this
     // station's certificate and key (PEM files). No CA file: the plain relay protocol.
-    std::string RelayTlsCaFile;
-    std::string RelayTlsCertFile;
-    std::string RelayTlsKeyFile;
+    std::string relayTlsCaFile;
+    std::string relayTlsCertFile;
+    std::string relayTlsKeyFile;
 };
-extern StationSettings Station;
+extern StationSettings stationSettings;
 void Fun_ReadStationSettings(void);
 // 0, or -1 after the event that says why the file could not be written.
 int Fun_WriteStationSettings(void);

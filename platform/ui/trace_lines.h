@@ -21,13 +21,13 @@ public:
     // and last values `y` (a slot's, or four times the same for a single point). `startsPiece`:
     // no line from the point before.
     void Add(int x, int first, int low, int high, int last, bool startsPiece);
-    // Ends the trace; lines() and points() then hold it.
+    // Ends the trace; Lines() and Points() then hold it.
     void End();
 
-    const std::vector<QLine> &lines() const { return lines_; }
+    const std::vector<QLine> &Lines() const { return lines_; }
     // Columns of one pixel that stand alone (a piece of one point): a zero-length line may not
     // be drawn at all, so these are drawn as points.
-    const std::vector<QPoint> &points() const { return points_; }
+    const std::vector<QPoint> &Points() const { return points_; }
 
 private:
     void FinishColumn(bool nextStartsPiece);

@@ -246,10 +246,10 @@ TEST_F(DamagedSettings, TheStationSettingsNameEachValueNotTaken) {
                   "line 1: SerialDevice ignored: no text between double quotes",
                   "line 2: ResumeRecording ignored: neither 1 nor 0",
                   "line 3: MqttSpoolMaxMiB ignored: not a whole number from 1 to 1048576"}));
-    EXPECT_EQ(Station.SerialDevice, "");
-    EXPECT_FALSE(Station.ResumeRecording);
-    EXPECT_EQ(Station.Publishing.SpoolMaxMiB, StationSettings{}.Publishing.SpoolMaxMiB);
-    EXPECT_EQ(Station.Publishing.Url, "mqtt://broker");
+    EXPECT_EQ(stationSettings.serialDevice, "");
+    EXPECT_FALSE(stationSettings.resumeRecording);
+    EXPECT_EQ(stationSettings.publishing.spoolMaxMiB, StationSettings{}.publishing.spoolMaxMiB);
+    EXPECT_EQ(stationSettings.publishing.url, "mqtt://broker");
 }
 
 // ----------------------------------------------------------------------------- writing

@@ -269,7 +269,7 @@ protected:
         WriteBytes(DriveC("KVNet20.Kfg"), std::string(kDirectLinkOnPort7) +
                                               "#NazwaZbioruZGrafika " GKM72_PANELS_DIR
                                               "/KVNet20G.Uir\n");
-        Station = StationSettings{};
+        stationSettings = StationSettings{};
     }
     void TearDown() override {
         KVNet20_ZamZlacze();
@@ -310,9 +310,9 @@ TEST_F(PortChoiceAtStart, TheDeviceChosenAmongThosePresentIsOpenedAndKept) {
     EXPECT_EQ(ComPortDevice(KVNet20_StanLacza.NrZlaczaRS), chosen);
     EXPECT_EQ(second.Received().size(), 5u) << "the echo probe went to the chosen device";
     EXPECT_EQ(first.Received(), "");
-    Station = StationSettings{};
+    stationSettings = StationSettings{};
     Fun_ReadStationSettings();
-    EXPECT_EQ(Station.SerialDevice, chosen);
+    EXPECT_EQ(stationSettings.serialDevice, chosen);
 }
 
 // Cancelled, the start fails as it did without the choice, on the configured port.
@@ -333,11 +333,11 @@ TEST_F(PortChoiceAtStart, ACancelledChoiceLeavesTheConfiguredPortAndKeepsNothing
 // would be the lowest free one, port 1 with the usual settings, which would then open the
 // missing device in place of its own line.
 TEST_F(PortChoiceAtStart, AKeptDeviceThatIsGoneTakesNoPortNumber) {
-    Station.SerialDevice = Scratch("unplugged").string();
+    stationSettings.serialDevice = Scratch("unplugged").string();
     EXPECT_EQ(Fun_OpenCoordinatorLink({}, {}), -1);
     EXPECT_EQ(KVNet20_StanLacza.NrZlaczaRS, 7);
     for (int port = 1; port <= 99; ++port) {
-        EXPECT_NE(ComPortDevice(port), Station.SerialDevice) << "port " << port;
+        EXPECT_NE(ComPortDevice(port), stationSettings.serialDevice) << "port " << port;
     }
 }
 

@@ -342,7 +342,7 @@ TEST_F(Polling, TwentyTwoMetersFillTheTableAtTwentyAndTheTickGoesOn) {
     Coordinator().SetClock(20.5 / 22.0);  // the first twenty
     ASSERT_TRUE(Tick());
     ASSERT_EQ(ListedMeters().size(), 20u);
-    EXPECT_EQ(DeviceListFullNoted, 0);
+    EXPECT_EQ(deviceListFullNoted, 0);
 
     // The two newcomers report first in this tick, then all twenty-two again.
     Coordinator().SetClock(2.0);
@@ -361,7 +361,7 @@ TEST_F(Polling, TwentyTwoMetersFillTheTableAtTwentyAndTheTickGoesOn) {
     Coordinator().SetClock(3.0);
     ASSERT_TRUE(Tick());
     EXPECT_EQ(ChartPoints(19).size(), 24u);
-    EXPECT_EQ(DeviceListFullNoted, 1);
+    EXPECT_EQ(deviceListFullNoted, 1);
     EXPECT_TRUE(PopupLog().empty());
 }
 

@@ -82,7 +82,7 @@ protected:
 TEST_F(PublishingInProgram, RecordsTakenBeforeTheSerialNumberIsKnownGoOutOnceItIs) {
     ASSERT_NO_FATAL_FAILURE(StartWithCoordinator(testsupport::QuietCoordinator()));
     // The coordinator did not give its serial number at the start, and does not answer now.
-    CoordinatorSerialNumber.clear();
+    coordinatorSerialNumber.clear();
     Coordinator().Peer().SetSilent(true);
     ASSERT_NO_FATAL_FAILURE(StartPublishing());
     Serve(RecordWithTimeCode(100));

@@ -186,7 +186,7 @@ protected:
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Buttons(), kRecording);
         EXPECT_TRUE(Fun_RecordingIsOn());
-        EXPECT_TRUE(Station.RecordingOn);
+        EXPECT_TRUE(stationSettings.recordingOn);
         EXPECT_EQ(PopupLog().size(), 1u);
         if (!PopupLog().empty()) {
             EXPECT_EQ(PopupLog()[0].title, "Data files not open");

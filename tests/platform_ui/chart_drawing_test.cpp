@@ -31,7 +31,7 @@ Drawn Draw(TraceLines &trace, const std::vector<Pixel> &pixels) {
         trace.Add(p.x, p.first, p.low, p.high, p.last, p.startsPiece);
     }
     trace.End();
-    return {trace.lines(), trace.points()};
+    return {trace.Lines(), trace.Points()};
 }
 
 TEST(TraceLines, AColumnALineJoinsBetweenColumnsNoneAcrossAGap) {

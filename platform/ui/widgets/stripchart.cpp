@@ -301,7 +301,7 @@ int StripChart::timeTickCapacity() const {
     return std::max(2, plotRect().width() / label);
 }
 
-StripChart::BackgroundKey StripChart::BackgroundKeyNow(double low, double high) const {
+StripChart::BackgroundKey StripChart::backgroundKeyNow(double low, double high) const {
     BackgroundKey key;
     key.size = size();
     key.pixelRatio = devicePixelRatioF();
@@ -319,7 +319,7 @@ StripChart::BackgroundKey StripChart::BackgroundKeyNow(double low, double high) 
     return key;
 }
 
-void StripChart::DrawBackground(QPainter &painter, const QRect &plot, double low,
+void StripChart::drawBackground(QPainter &painter, const QRect &plot, double low,
                                 double high) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
@@ -383,7 +383,7 @@ void StripChart::DrawBackground(QPainter &painter, const QRect &plot, double low
 void StripChart::paintEvent(QPaintEvent *) {
     sincePaint_.start();
     const auto [low, high] = visibleYRange();
-    BackgroundKey key = BackgroundKeyNow(low, high);
+    BackgroundKey key = backgroundKeyNow(low, high);
     if (background_.isNull() || !(key == backgroundKey_)) {
         backgroundPlot_ = plotRect();
         tickCapacity_ = timeTickCapacity();
@@ -391,7 +391,7 @@ void StripChart::paintEvent(QPaintEvent *) {
         background_.setDevicePixelRatio(key.pixelRatio);
         background_.fill(Qt::transparent);
         QPainter backgroundPainter(&background_);
-        DrawBackground(backgroundPainter, backgroundPlot_, low, high);
+        drawBackground(backgroundPainter, backgroundPlot_, low, high);
         backgroundKey_ = std::move(key);
     }
     QPainter painter(this);
@@ -518,8 +518,8 @@ void StripChart::paintByTime(QPainter &painter, const QRect &plot, double low, d
         }
     }
     trace_.End();
-    painter.drawLines(trace_.lines().data(), static_cast<int>(trace_.lines().size()));
-    painter.drawPoints(trace_.points().data(), static_cast<int>(trace_.points().size()));
+    painter.drawLines(trace_.Lines().data(), static_cast<int>(trace_.Lines().size()));
+    painter.drawPoints(trace_.Points().data(), static_cast<int>(trace_.Points().size()));
 }
 
 void StripChart::wheelEvent(QWheelEvent *event) {

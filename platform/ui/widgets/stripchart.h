@@ -158,8 +158,8 @@ private:
         QFont font;
         bool operator==(const BackgroundKey &) const = default;
     };
-    BackgroundKey BackgroundKeyNow(double low, double high) const;
-    void DrawBackground(QPainter &painter, const QRect &plot, double low, double high) const;
+    BackgroundKey backgroundKeyNow(double low, double high) const;
+    void drawBackground(QPainter &painter, const QRect &plot, double low, double high) const;
     void repaintSoon();
     std::pair<double, double> dataRange() const;
     QRect plotRect() const;

@@ -61,8 +61,8 @@ public:
         QPen pen(selected ? option.palette.highlightedText().color() : QColor(0x10, 0x60, 0xD0), 1);
         pen.setCosmetic(true);
         painter->setPen(pen);
-        painter->drawLines(trace_.lines().data(), static_cast<int>(trace_.lines().size()));
-        for (const QPoint &alone : trace_.points()) {
+        painter->drawLines(trace_.Lines().data(), static_cast<int>(trace_.Lines().size()));
+        for (const QPoint &alone : trace_.Points()) {
             painter->drawEllipse(QPointF(alone), 1.5, 1.5);  // a single value: a dot
         }
         painter->restore();
@@ -143,7 +143,7 @@ void TableModel::setCell(int row, int column, TableCell cell) {
     emit dataChanged(at, at);
 }
 
-bool TableModel::Before(const TableCell &a, const TableCell &b) {
+bool TableModel::before(const TableCell &a, const TableCell &b) {
     if (a.hasKey != b.hasKey) {
         return a.hasKey;
     }
@@ -172,7 +172,7 @@ bool RowSorter::lessThan(const QModelIndex &left, const QModelIndex &right) cons
     if (aEmpty != bEmpty) {
         return sortOrder() == Qt::DescendingOrder ? aEmpty : bEmpty;
     }
-    return TableModel::Before(a, b);
+    return TableModel::before(a, b);
 }
 
 TableControl::TableControl(QWidget *parent) : QTableView(parent) {

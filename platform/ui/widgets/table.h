@@ -45,14 +45,14 @@ public:
     void setCell(int row, int column, TableCell cell);
     // Whether `a` sorts before `b` in an ascending sort: cells with a number by it, before cells
     // of text only, which sort by their text with empty ones last.
-    static bool Before(const TableCell &a, const TableCell &b);
+    static bool before(const TableCell &a, const TableCell &b);
 
 private:
     QStringList titles_;
     std::vector<std::vector<TableCell>> rows_;
 };
 
-// Orders the rows by TableModel::Before; rows that tie keep the order they were inserted in.
+// Orders the rows by TableModel::before; rows that tie keep the order they were inserted in.
 class RowSorter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
