@@ -31,7 +31,8 @@ struct ParseCase {
 TEST(ValueScriptText, IsReadAsPairsOrRefusedWithTheLineThatIsWrong) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const ParseCase cases[] = {
-        {"comments, blank lines, tabs and CRLF", "# warm-up\n\n0 400\r\n  2.5\t6000 # high\n",
+        {"comments, blank lines, tabs and CRLF",
+         "# warm-up\n\n0 400\r\n  2.5\t6000 # high\n",
          {{0.0, 400.0f}, {2.5, 6000.0f}}},
         {"nan and a last line without its end", "0 -3.5\n10 nan", {{0.0, -3.5f}, {10.0, nan}}},
         {"one word", "0 400\n5\n", {}, 2, "expected \"SECONDS VALUE\""},
@@ -61,8 +62,8 @@ TEST(ValueScriptText, IsReadAsPairsOrRefusedWithTheLineThatIsWrong) {
         } else {
             EXPECT_FALSE(script) << c.what;
             EXPECT_EQ(error.line, c.errorLine) << c.what;
-            EXPECT_NE(error.what.find(c.errorPart), std::string::npos) << c.what << ": "
-                                                                       << error.what;
+            EXPECT_NE(error.what.find(c.errorPart), std::string::npos)
+                << c.what << ": " << error.what;
         }
     }
 }
@@ -122,7 +123,8 @@ TEST(ScriptedMeter, SamplesFollowTheStepFunctionWhileTheOtherMeterIsAsWithoutIt)
         const simtest::DecodedRecord record = simtest::DecodeRecord(records[r]);
         EXPECT_EQ(record.flags & 0x01, 1u) << "measuring";
         for (int k = 0; k < 8; ++k) {
-            const float want = expected[r][k] == kDrift ? unscripted.sampleValue[k] : expected[r][k];
+            const float want =
+                expected[r][k] == kDrift ? unscripted.sampleValue[k] : expected[r][k];
             const float got = record.sampleValue[k];
             EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
                 << "record " << r << " sample " << k << ": " << got << ", not " << want;

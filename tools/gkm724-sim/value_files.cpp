@@ -89,8 +89,7 @@ bool LoadValueScripts(const std::vector<std::string> &arguments,
         std::optional<gkm724sim::ValueScript> script =
             gkm724sim::ValueScript::Parse(*text, scriptError);
         if (!script) {
-            SayWhatIsWrong(path + ":" + std::to_string(scriptError.line) + ": " +
-                           scriptError.what);
+            SayWhatIsWrong(path + ":" + std::to_string(scriptError.line) + ": " + scriptError.what);
             return false;
         }
         coordinator.valueScripts.insert_or_assign(*serial, std::move(*script));

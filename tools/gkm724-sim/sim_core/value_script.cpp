@@ -69,8 +69,7 @@ std::optional<ValueScript> ValueScript::Parse(std::string_view text, ScriptError
         if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
             return refuse("expected seconds 0 or more, not \"" + std::string(secondsWord) + "\"");
         if (!ppm)
-            return refuse("expected a value in ppm or nan, not \"" + std::string(valueWord) +
-                          "\"");
+            return refuse("expected a value in ppm or nan, not \"" + std::string(valueWord) + "\"");
         if (!script.points_.empty() && *seconds <= script.points_.back().seconds)
             return refuse("times must ascend, and " + std::string(secondsWord) +
                           " does not come after " + std::string(previousSeconds));
@@ -85,9 +84,9 @@ std::optional<ValueScript> ValueScript::Parse(std::string_view text, ScriptError
 }
 
 std::optional<float> ValueScript::ValueAt(double seconds) const {
-    const auto after = std::upper_bound(
-        points_.begin(), points_.end(), seconds,
-        [](double at, const ScriptPoint &point) { return at < point.seconds; });
+    const auto after =
+        std::upper_bound(points_.begin(), points_.end(), seconds,
+                         [](double at, const ScriptPoint &point) { return at < point.seconds; });
     if (after == points_.begin()) return std::nullopt;
     return std::prev(after)->ppm;
 }
