@@ -1,10 +1,14 @@
 // The real gkm724-sim executable: on its own pseudo-terminal a reader opens the line through the
 // symlink, gets answers, closes and reopens it, and a SIGTERM ends the simulator cleanly; on a
-// given tty whose other side goes away it waits without burning a core.
+// given tty whose other side goes away it waits without burning a core; a meter's scripted values
+// come out in the records it serves, and scripts it cannot take end it before the line opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +25,9 @@
 #include "sim_test_support.h"
 #include "tests/support/process_sample.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/simulator_process.h"
+#include "tests/support/text_files.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -182,6 +188,113 @@ TEST(SimProcess, RefusesBadCommandLinesAndUnusableDevicesWithAClearMessage) {
     const auto [exitCode, output] = RunToEnd("--help");
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(output.find("--lowercase"), std::string::npos);
+}
+
+// The meter's short serial as the program shows it: the first eight digits of its serial number.
+std::string ShortSerial(std::uint64_t serialNumber) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(serialNumber >> 32));
+    return text;
+}
+
+// One record from the queue, or "" when none waits (or the exchange failed).
+std::string FetchRecord(int fd) {
+    const std::string request = simtest::LineFrame("28713582");
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+        return "";
+    std::string reply;
+    while (reply.empty() || reply.back() != '\x01') {
+        const std::string byte = ReadBytes(fd, 1);
+        if (byte.empty()) return "";
+        reply += byte;
+    }
+    const std::string text = simtest::ReplyText(reply);
+    return text.size() == 8 + 148 ? text.substr(8) : "";
+}
+
+TEST(SimProcess, ServesTheScriptedValuesOfAMeterNamedByItsShortSerial) {
+    testsupport::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    testsupport::WriteBytes(folder.Path("co2.values"),
+                            "# clean air, then a leak\n0 400\n1.5 6000\n");
+    const auto meters = gkm724sim::MakeMeterIdentities(2, 7);
+    const std::string argument =
+        ShortSerial(meters[1].serialNumber) + "=" + folder.Path("co2.values").string();
+
+    testsupport::SimulatorProcess sim;
+    ASSERT_TRUE(
+        StartSim(sim, {"--meters", "2", "--seed", "7", "--rate", "10", "--values", argument}));
+    platform::detail::UniqueFd fd = OpenRaw(sim.Line());
+    ASSERT_TRUE(fd) << std::strerror(errno);
+
+    // The scripted meter's samples in the order it sent them, until it has held the new value
+    // for a while; the other meter's, to see that it still drifts.
+    std::vector<float> scripted;
+    std::vector<float> other;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::count(scripted.begin(), scripted.end(), 6000.0f) < 40 &&
+           std::chrono::steady_clock::now() < deadline) {
+        const std::string record = FetchRecord(fd.get());
+        if (record.empty()) {
+            std::this_thread::sleep_for(50ms);
+            continue;
+        }
+        const simtest::DecodedRecord r = simtest::DecodeRecord(record);
+        auto &samples = r.serial == meters[1].serialNumber ? scripted : other;
+        samples.insert(samples.end(), r.sampleValue, r.sampleValue + 8);
+    }
+    EXPECT_EQ(sim.Stop(kWait), 0);
+
+    ASSERT_FALSE(scripted.empty());
+    EXPECT_EQ(scripted.front(), 400.0f) << "before the step";
+    const auto step = std::find(scripted.begin(), scripted.end(), 6000.0f);
+    ASSERT_NE(step, scripted.end()) << "the value never crossed";
+    EXPECT_TRUE(std::all_of(scripted.begin(), step, [](float v) { return v == 400.0f; }));
+    EXPECT_TRUE(std::all_of(step, scripted.end(), [](float v) { return v == 6000.0f; }))
+        << "the new value holds";
+    ASSERT_FALSE(other.empty());
+    EXPECT_TRUE(std::none_of(other.begin(), other.end(),
+                             [](float v) { return v == 400.0f || v == 6000.0f; }));
+}
+
+TEST(SimProcess, RefusesValueScriptsItCannotTakeBeforeItOpensTheLine) {
+    testsupport::ScratchFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string good = folder.Path("good").string();
+    testsupport::WriteBytes(good, "0 400\n");
+    testsupport::WriteBytes(folder.Path("bad"), "0 400\n\n# then\n10 lots\n");
+    testsupport::WriteBytes(folder.Path("back"), "0 400\n10 500\n5 600\n");
+    struct Case {
+        std::string argument;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"3=" + good, "gkm724-sim: --values: no meter \"3\"; name one by its number, 1..2, or by "
+                      "its short serial (see --help)"},
+        {"0=" + good, "no meter \"0\""},
+        {"FFFFFFFF=" + good, "no meter \"FFFFFFFF\""},
+        {"1=" + folder.Path("missing").string(), "gkm724-sim: --values: cannot read " +
+                                                     folder.Path("missing").string() +
+                                                     ": No such file or directory (see --help)"},
+        {"1=" + folder.Path().string(), ": Is a directory"},
+        {"1=" + folder.Path("bad").string(),
+         "gkm724-sim: --values: " + folder.Path("bad").string() +
+             ":4: expected a value in ppm or nan, not \"lots\" (see --help)"},
+        {"1=" + folder.Path("back").string(),
+         folder.Path("back").string() + ":3: times must ascend, and 5 does not come after 10"},
+        {"1", "gkm724-sim: --values: expected METER=FILE, not \"1\" (see --help)"},
+        {"=" + good, "expected METER=FILE"},
+    };
+    for (const Case &c : cases) {
+        testsupport::ToolProcess sim;
+        ASSERT_TRUE(sim.StartTool("gkm724-sim", {"--meters", "2", "--values", c.argument}));
+        const int exitCode = sim.WaitForExit(kWait);
+        if (exitCode == -1) sim.Stop(kWait);
+        EXPECT_EQ(exitCode, 2) << c.argument;
+        EXPECT_EQ(sim.ReadRest(kWait), "") << c.argument << ": no line opened";
+        EXPECT_NE(sim.Stderr().find(c.message), std::string::npos)
+            << c.argument << ": " << sim.Stderr();
+    }
 }
 
 }  // namespace

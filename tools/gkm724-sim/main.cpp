@@ -31,9 +31,10 @@ void DescribeStart(const Options &options, const gkm724sim::Responder &responder
                  config.alwaysFull ? ", queue always full" : "");
     for (const auto &meter : responder.GetCoordinator().Meters()) {
         const auto &id = meter.Identity();
-        std::fprintf(stderr, "gkm724-sim:   meter %016llX address %04X %s\n",
+        std::fprintf(stderr, "gkm724-sim:   meter %016llX address %04X %s%s\n",
                      static_cast<unsigned long long>(id.serialNumber), id.shortAddress,
-                     id.gas == gkm724sim::Gas::CO2 ? "CO2" : "N2O");
+                     id.gas == gkm724sim::Gas::CO2 ? "CO2" : "N2O",
+                     meter.Scripted() ? ", scripted values" : "");
     }
 }
 

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "sim_core/civil_time.h"
+#include "value_files.h"
 
 namespace {
 
@@ -191,7 +194,8 @@ void AddServiceOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
         ->group(group);
 }
 
-void AddMeterOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator) {
+void AddMeterOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator,
+                     std::vector<std::string> &valuesArguments) {
     const char *group = "Meters";
     gkmcli::AddValueOption(app, "--meters", "N", "0..250",
                            TakeInRange(0, kMaxMeters, coordinator.meterCount),
@@ -211,6 +215,19 @@ void AddMeterOptions(CLI::App &app, gkm724sim::CoordinatorConfig &coordinator) {
         },
         "seed of the meters' identities and values, and of the "
         "faults (default 1)")
+        ->group(group);
+    // The files are read once the whole command line is known: --meters and --seed, wherever
+    // they stand, decide which meters there are to name.
+    gkmcli::AddValueOption(
+        app, "--values", "METER=FILE", "METER=FILE",
+        [&valuesArguments](const std::string &text) {
+            if (!ValuesArgumentShape(text)) return false;
+            valuesArguments.push_back(text);
+            return true;
+        },
+        "the samples of meter METER (its number, 1 for the first meter listed at start, or its "
+        "short serial, the first 8 digits of its serial number) follow the script in FILE (see "
+        "below); repeatable")
         ->group(group);
 }
 
@@ -270,9 +287,24 @@ gkmcli::ProgramText ProgramText() {
             "  A meter that is switched off keeps reporting, with measuring flag clear and\n"
             "  zero samples.\n"
             "\n"
+            "Scripted values (--values):\n"
+            "  FILE holds one pair a line, \"SECONDS VALUE\": seconds since the simulator\n"
+            "  started, ascending, and a value in ppm (a real number, or nan for a sample\n"
+            "  that is not a number); blank lines and # comments are allowed. At each\n"
+            "  sample's time the meter reports the value of the last pair at or before it,\n"
+            "  and after the last pair it holds that value; before the first pair it\n"
+            "  drifts as an unscripted meter does. A record's eight samples stand for the\n"
+            "  time until the meter's next record: sample k of a record made at T seconds\n"
+            "  takes the value at T + k/(8R), R being --rate (with --always-full, the value\n"
+            "  at T). Switched off, a scripted meter sends zero samples as any meter does;\n"
+            "  the other meters run exactly as they would without the script. A meter\n"
+            "  named twice follows the last script. An unknown meter, a file that\n"
+            "  cannot be read, a bad line (named by file and line number) or times that\n"
+            "  do not ascend end the simulator with status 2 before it opens the line.\n"
+            "\n"
             "Exit status:\n"
             "  0 after --duration, SIGINT or SIGTERM; 1 when the line cannot be opened or\n"
-            "  fails; 2 for a bad command line.",
+            "  fails; 2 for a bad command line or a --values script it cannot take.",
         .infoGroup = "Run",
     };
 }
@@ -282,11 +314,12 @@ gkmcli::ProgramText ProgramText() {
 std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
     gkm724sim::CoordinatorConfig &coordinator = options.sim.coordinator;
     bool ptyAsked = false;
+    std::vector<std::string> valuesArguments;
     CLI::App app;
     AddLineOptions(app, options, ptyAsked);
     AddCoordinatorOptions(app, coordinator, options);
     AddServiceOptions(app, coordinator, options);
-    AddMeterOptions(app, coordinator);
+    AddMeterOptions(app, coordinator, valuesArguments);
     AddFaultOptions(app, options.sim.faults);
     AddRunOptions(app, options);
     gkmcli::DescribeProgram(app, ProgramText());
@@ -296,5 +329,6 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
         std::fprintf(stderr, "gkm724-sim: --pty and --device exclude each other (see --help)\n");
         return 2;
     }
+    if (!LoadValueScripts(valuesArguments, coordinator)) return 2;
     return std::nullopt;
 }

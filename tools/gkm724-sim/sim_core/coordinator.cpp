@@ -75,8 +75,16 @@ Coordinator::Coordinator(CoordinatorConfig config)
         config_.meters.empty() ? MakeMeterIdentities(config_.meterCount, config_.seed)
                                : config_.meters;
     const double period = config_.recordsPerSecond > 0 ? 1.0 / config_.recordsPerSecond : kNever;
+    // A record's samples stand for the time until the meter's next record; a queue kept full
+    // on demand has no such time, and all its samples take the value at the record's making.
+    const double sampleSpacing = config_.alwaysFull || config_.recordsPerSecond <= 0
+                                     ? 0.0
+                                     : period / static_cast<double>(kSamplesPerRecord);
     for (std::size_t i = 0; i < identities.size(); ++i) {
         meters_.emplace_back(identities[i], config_.seed);
+        if (const auto script = config_.valueScripts.find(identities[i].serialNumber);
+            script != config_.valueScripts.end())
+            meters_.back().FollowScript(script->second, sampleSpacing);
         // Spread the meters' first reports over the first period, so they do not all arrive
         // in one burst.
         nextDue_.push_back(config_.alwaysFull ? kNever
@@ -234,7 +242,7 @@ void Coordinator::AdvanceTo(double now) {
         const auto earliest = std::min_element(nextDue_.begin(), nextDue_.end());
         if (*earliest > now) return;
         const auto index = static_cast<std::size_t>(earliest - nextDue_.begin());
-        Enqueue(meters_[index].NextRecord(TimeDataCode(ClockAt(*earliest))));
+        Enqueue(meters_[index].NextRecord(TimeDataCode(ClockAt(*earliest)), *earliest));
         *earliest += period;
     }
 }
@@ -257,7 +265,7 @@ void Coordinator::TopUp(double now) {
     if (!config_.alwaysFull || meters_.empty()) return;
     const std::uint32_t code = TimeDataCode(ClockAt(now));
     while (queue_.size() < config_.queueCapacity) {
-        Enqueue(meters_[nextOnDemand_].NextRecord(code));
+        Enqueue(meters_[nextOnDemand_].NextRecord(code, now));
         nextOnDemand_ = (nextOnDemand_ + 1) % meters_.size();
     }
 }

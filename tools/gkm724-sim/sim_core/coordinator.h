@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "sim_core/record.h"
 #include "sim_core/service_area.h"
 #include "sim_core/upgrade_loader.h"
+#include "sim_core/value_script.h"
 
 namespace gkm724sim {
 
@@ -83,6 +85,9 @@ struct CoordinatorConfig {
     bool alwaysFull = false;            // the queue is topped up on demand, never runs dry
     std::size_t queueCapacity = 256;    // at least 1
     std::uint64_t seed = 1;
+    // Meters whose samples follow a script instead of drifting, by serial number; a serial
+    // number of no meter is ignored.
+    std::map<std::uint64_t, ValueScript> valueScripts;
     CivilTime startTime{2024, 12, 14, 8, 5, 9};
     std::string servicePassword = kDefaultServicePassword;
 };

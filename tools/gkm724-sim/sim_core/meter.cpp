@@ -1,6 +1,8 @@
 #include "sim_core/meter.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace gkm724sim {
 namespace {
@@ -57,12 +59,17 @@ float Meter::NextSample() {
     return static_cast<float>(concentrationPpm_);
 }
 
+void Meter::FollowScript(ValueScript script, double sampleSpacing) {
+    script_ = std::move(script);
+    sampleSpacing_ = sampleSpacing;
+}
+
 void Meter::DriftLevel() {
     const int step = static_cast<int>(random_.Below(5)) - 2;
     identity_.level = static_cast<std::uint8_t>(std::clamp(identity_.level + step, 0, 100));
 }
 
-Record Meter::NextRecord(std::uint32_t clockCode) {
+Record Meter::NextRecord(std::uint32_t clockCode, double madeAt) {
     // The code counts from the first of the month: when the month turns it starts again.
     if (clockCode < lastClockCode_) lastTimeCode_ = 0;
     lastClockCode_ = clockCode;
@@ -81,8 +88,13 @@ Record Meter::NextRecord(std::uint32_t clockCode) {
     record.statusFlags = StatusFlagsFor(identity_.measuring, identity_.gas);
     record.timeDataCode = lastTimeCode_;
     if (identity_.measuring) {
-        for (std::size_t k = 0; k < kSamplesPerRecord; ++k)
-            record.samples[k] = Sample{static_cast<std::uint8_t>(k), NextSample()};
+        for (std::size_t k = 0; k < kSamplesPerRecord; ++k) {
+            const std::optional<float> scripted =
+                script_ ? script_->ValueAt(madeAt + static_cast<double>(k) * sampleSpacing_)
+                        : std::nullopt;
+            record.samples[k] =
+                Sample{static_cast<std::uint8_t>(k), scripted ? *scripted : NextSample()};
+        }
     }
     return record;
 }
