@@ -11,11 +11,19 @@ namespace exposure {
 bool Alarm::Value(Seconds time, double value) {
     if (std::isnan(value)) return false;
     const double limit = limits_.limit;
-    if (limits_.below) return Debounced(time, value < limit, value > limit + limits_.deadband);
-    return Debounced(time, value > limit, value < limit - limits_.deadband);
+    if (limits_.below) {
+        const bool under = value < limit;
+        const bool clearOver = value > limit + limits_.deadband;
+        return Debounced(time, under, clearOver);
+    }
+    const bool over = value > limit;
+    const bool clearUnder = value < limit - limits_.deadband;
+    return Debounced(time, over, clearUnder);
 }
 
-bool Alarm::Input(Seconds time, bool raw) { return Debounced(time, raw, !raw); }
+bool Alarm::Input(Seconds time, bool raw) {
+    return Debounced(time, raw, !raw);
+}
 
 bool Alarm::Debounced(Seconds time, bool rawOn, bool rawOff) {
     const bool towardChange = active_ ? rawOff : rawOn;
@@ -28,9 +36,8 @@ bool Alarm::Debounced(Seconds time, bool rawOn, bool rawOff) {
     if (static_cast<double>(time - *pendingSince_) < delay) return false;
     pendingSince_.reset();
     active_ = !active_;
-    const auto row =
-        FindAlarmRow(state_, active_ ? AlarmEvent::ConditionTrue : AlarmEvent::ConditionFalse,
-                     active_);
+    const auto row = FindAlarmRow(
+        state_, active_ ? AlarmEvent::ConditionTrue : AlarmEvent::ConditionFalse, active_);
     if (!row) return false;
     state_ = row->to;
     return row->journal;
@@ -44,7 +51,9 @@ bool Alarm::Step(AlarmEvent event) {
     return true;
 }
 
-bool Alarm::Apply(AlarmEvent event) { return event != AlarmEvent::Shelve && Step(event); }
+bool Alarm::Apply(AlarmEvent event) {
+    return event != AlarmEvent::Shelve && Step(event);
+}
 
 bool Alarm::Shelve(Seconds until) {
     if (!Step(AlarmEvent::Shelve)) return false;

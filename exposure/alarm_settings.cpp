@@ -28,7 +28,14 @@
 namespace exposure {
 namespace {
 
-enum class Kind { Gas, Profile, Shift, Limit, Percent, Delay };
+enum class Kind {
+    Gas,
+    Profile,
+    Shift,
+    Limit,
+    Percent,
+    Delay
+};
 
 struct Key {
     const char *name;
@@ -62,7 +69,9 @@ bool SameWord(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The next blank-separated word of `text`, taken off its front.
 std::string_view NextWord(std::string_view &text) {
@@ -221,8 +230,10 @@ ParsedAlarmSettings ParseAlarmSettings(std::string_view text) {
         }
     }
     // A scope whose every line was refused leaves no empty entry behind.
-    std::erase_if(parsed.settings.gases, [](const auto &entry) { return entry.second == AlarmFigures{}; });
-    std::erase_if(parsed.settings.meters, [](const auto &entry) { return entry.second == AlarmFigures{}; });
+    std::erase_if(parsed.settings.gases,
+                  [](const auto &entry) { return entry.second == AlarmFigures{}; });
+    std::erase_if(parsed.settings.meters,
+                  [](const auto &entry) { return entry.second == AlarmFigures{}; });
     return parsed;
 }
 
@@ -268,8 +279,7 @@ MeterAlarmLimits ResolveAlarmLimits(const AlarmSettings &settings, std::string_v
     // "none" is written as for the others; for a low limit it is the one never passed below.
     const double low = pick(&AlarmFigures::low).value_or(kNoLimit);
     limits.low = std::isinf(low) ? -kNoLimit : low;
-    limits.deadbandPercent =
-        pick(&AlarmFigures::deadbandPercent).value_or(kDefaultDeadbandPercent);
+    limits.deadbandPercent = pick(&AlarmFigures::deadbandPercent).value_or(kDefaultDeadbandPercent);
     limits.onDelaySeconds = pick(&AlarmFigures::onDelaySeconds).value_or(0.0);
     limits.offDelaySeconds = pick(&AlarmFigures::offDelaySeconds).value_or(0.0);
     return limits;

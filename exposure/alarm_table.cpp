@@ -58,7 +58,9 @@ constexpr std::array<AlarmRow, 30> kTable = {{
 
 }  // namespace
 
-std::span<const AlarmRow> AlarmTable() { return kTable; }
+std::span<const AlarmRow> AlarmTable() {
+    return kTable;
+}
 
 std::optional<AlarmRow> FindAlarmRow(AlarmState from, AlarmEvent event, bool conditionActive) {
     for (const AlarmRow &row : AlarmTable()) {

@@ -29,18 +29,29 @@ using Seconds = std::int64_t;
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();  // a limit not set ("none")
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kStelSeconds = 15.0 * 60.0;    // the short-term period
-constexpr double kTwaSeconds = 8.0 * 3600.0;    // the reference period of the TWA
-constexpr double kAbsentHighHighFactor = 4.0;   // high-high where the gas has no STEL: 4 × TWA
+constexpr double kStelSeconds = 15.0 * 60.0;   // the short-term period
+constexpr double kTwaSeconds = 8.0 * 3600.0;   // the reference period of the TWA
+constexpr double kAbsentHighHighFactor = 4.0;  // high-high where the gas has no STEL: 4 × TWA
 
 // ---------------------------------------------------------------------------------------------
 // Gases and profiles
 // ---------------------------------------------------------------------------------------------
-enum class Gas { Co2, N2o };
-enum class Profile { Osha, Acgih, Eh40, Niosh };
+enum class Gas {
+    Co2,
+    N2o
+};
+enum class Profile {
+    Osha,
+    Acgih,
+    Eh40,
+    Niosh
+};
 // What the TWA limit is compared with: the 8-hour TWA (Σ C·t over the window ÷ 8 h), or the
 // average over the time exposed (Σ C·t ÷ Σ t, NIOSH's rule for nitrous oxide).
-enum class TwaBasis { EightHours, TimeExposed };
+enum class TwaBasis {
+    EightHours,
+    TimeExposed
+};
 
 struct Limits {
     double twaPpm = kNoLimit;
@@ -121,13 +132,13 @@ struct ExposureSettings {
 // What the records of one window add up to. No-data time is neither exposure nor time.
 struct WindowFigures {
     Window window;
-    double dosePpmSeconds = 0.0;  // Σ C·t
-    double coveredSeconds = 0.0;  // Σ t with data
-    double peakPpm = kNaN;   // NaN before the first sample
-    double stelMaxPpm = 0.0;      // the greatest 15-minute average
-    double stelMaxEnd = 0.0;      // the end of that 15 minutes (seconds)
-    double stelNowPpm = 0.0;      // the 15-minute average at `through`
-    double through = 0.0;         // the data reach this time
+    double dosePpmSeconds = 0.0;   // Σ C·t
+    double coveredSeconds = 0.0;   // Σ t with data
+    double peakPpm = kNaN;         // NaN before the first sample
+    double stelMaxPpm = 0.0;       // the greatest 15-minute average
+    double stelMaxEnd = 0.0;       // the end of that 15 minutes (seconds)
+    double stelNowPpm = 0.0;       // the 15-minute average at `through`
+    double through = 0.0;          // the data reach this time
     double limitReachedAt = kNaN;  // when Σ C·t reached the 8-h limit; NaN: not yet
 
     double EightHourTwaPpm() const { return dosePpmSeconds / kTwaSeconds; }
@@ -186,14 +197,23 @@ private:
 
     bool inWindow_ = false;
     WindowFigures figures_;
-    double rollingSum_ = 0.0;        // Σ C·t over the last 15 minutes of the window
+    double rollingSum_ = 0.0;     // Σ C·t over the last 15 minutes of the window
     std::deque<Piece> trailing_;  // the pieces the last 15 minutes still reach, oldest first
 };
 
 // ---------------------------------------------------------------------------------------------
 // Alarm conditions and their settings
 // ---------------------------------------------------------------------------------------------
-enum class Condition { High, HighHigh, Low, Stel, Twa, TwaProjected, Stale, Off };
+enum class Condition {
+    High,
+    HighHigh,
+    Low,
+    Stel,
+    Twa,
+    TwaProjected,
+    Stale,
+    Off
+};
 constexpr int kConditionCount = 8;
 // "high", "high-high", "low", "stel", "twa", "twa-projected", "stale", "off".
 const char *ConditionName(Condition condition);
@@ -275,7 +295,11 @@ enum class AlarmEvent {
 
 // One row of the table: in `from`, `event` (where the condition is as `guard` says) leads to
 // `to`; `journal` says whether the row is a transition worth a journal line.
-enum class Guard { Any, ConditionActive, ConditionClear };
+enum class Guard {
+    Any,
+    ConditionActive,
+    ConditionClear
+};
 struct AlarmRow {
     AlarmState from;
     AlarmEvent event;
@@ -291,8 +315,8 @@ std::optional<AlarmRow> FindAlarmRow(AlarmState from, AlarmEvent event, bool con
 // A condition with its limit, deadband and delays, fed values at times; and its alarm state.
 struct ConditionLimits {
     double limit = kNoLimit;
-    bool below = false;      // a low limit: active under it, cleared over limit + deadband
-    double deadband = 0.0;   // in the value's unit
+    bool below = false;     // a low limit: active under it, cleared over limit + deadband
+    double deadband = 0.0;  // in the value's unit
     double onDelaySeconds = 0.0;
     double offDelaySeconds = 0.0;
 };
@@ -338,8 +362,8 @@ struct Transition {
     std::string label;
     Condition condition = Condition::High;
     AlarmState state = AlarmState::Normal;
-    double value = kNaN;  // NaN: none (null in the journal)
-    double limit = kNoLimit;   // kNoLimit: none
+    double value = kNaN;      // NaN: none (null in the journal)
+    double limit = kNoLimit;  // kNoLimit: none
     std::string by;
     std::string comment;
 };

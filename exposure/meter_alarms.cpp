@@ -9,7 +9,9 @@
 namespace exposure {
 namespace {
 
-std::size_t Index(Condition condition) { return static_cast<std::size_t>(condition); }
+std::size_t Index(Condition condition) {
+    return static_cast<std::size_t>(condition);
+}
 
 ConditionLimits ValueLimits(double limit, double deadbandPercent, double onDelay, double offDelay,
                             bool below = false) {
@@ -51,14 +53,15 @@ MeterAlarms::MeterAlarms(std::string meter, std::string label, const MeterAlarmL
     alarms_[Index(Condition::High)].SetLimits(ValueLimits(limits.high, band, on, off));
     alarms_[Index(Condition::HighHigh)].SetLimits(ValueLimits(limits.highHigh, band, on, off));
     alarms_[Index(Condition::Low)].SetLimits(ValueLimits(limits.low, band, on, off, true));
-    alarms_[Index(Condition::Stel)].SetLimits(
-        ValueLimits(limits.limits.stelPpm, band, on, off));
+    alarms_[Index(Condition::Stel)].SetLimits(ValueLimits(limits.limits.stelPpm, band, on, off));
     alarms_[Index(Condition::Twa)].SetLimits(ValueLimits(limits.limits.twaPpm, band, on, off));
     alarms_[Index(Condition::TwaProjected)].SetLimits(
         ValueLimits(limits.limits.twaPpm, 0.0, on, off));
 }
 
-const Alarm &MeterAlarms::AlarmOf(Condition condition) const { return alarms_[Index(condition)]; }
+const Alarm &MeterAlarms::AlarmOf(Condition condition) const {
+    return alarms_[Index(condition)];
+}
 
 Transition MeterAlarms::Made(Condition condition, Seconds time, double value, std::string by,
                              std::string comment) const {
@@ -134,8 +137,7 @@ std::optional<Transition> MeterAlarms::Shelve(Condition condition, Seconds time,
 }
 
 std::optional<Transition> MeterAlarms::Unshelve(Condition condition, Seconds time,
-                                                const std::string &by,
-                                                const std::string &comment) {
+                                                const std::string &by, const std::string &comment) {
     Alarm &alarm = alarms_[Index(condition)];
     if (!alarm.Apply(AlarmEvent::Unshelve)) return std::nullopt;
     return Made(condition, time, kNaN, by, comment);

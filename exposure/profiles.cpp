@@ -30,11 +30,13 @@ constexpr std::array<ProfileRow, 8> kProfiles = {{
     {Gas::Co2, Profile::Acgih, {5000.0, 30000.0, TwaBasis::EightHours, "ACGIH TLV"}},
     {Gas::Co2, Profile::Eh40, {5000.0, 15000.0, TwaBasis::EightHours, "HSE EH40/2005"}},
     {Gas::Co2, Profile::Niosh, {5000.0, 30000.0, TwaBasis::EightHours, "NIOSH REL"}},
-    {Gas::N2o, Profile::Osha,
+    {Gas::N2o,
+     Profile::Osha,
      {25.0, kNoLimit, TwaBasis::TimeExposed, "none by OSHA; NIOSH REL as OSHA's guidelines"}},
     {Gas::N2o, Profile::Acgih, {50.0, kNoLimit, TwaBasis::EightHours, "ACGIH TLV"}},
     {Gas::N2o, Profile::Eh40, {100.0, kNoLimit, TwaBasis::EightHours, "HSE EH40/2005"}},
-    {Gas::N2o, Profile::Niosh,
+    {Gas::N2o,
+     Profile::Niosh,
      {25.0, kNoLimit, TwaBasis::TimeExposed, "NIOSH REL (over the time exposed)"}},
 }};
 
@@ -58,7 +60,9 @@ Limits ProfileLimits(Gas gas, Profile profile) {
     return {};
 }
 
-const char *GasName(Gas gas) { return gas == Gas::Co2 ? "co2" : "n2o"; }
+const char *GasName(Gas gas) {
+    return gas == Gas::Co2 ? "co2" : "n2o";
+}
 
 const char *ProfileName(Profile profile) {
     switch (profile) {

@@ -9,7 +9,9 @@ namespace {
 
 constexpr Seconds kDay = 86400;
 
-Seconds FloorDiv(Seconds a, Seconds b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+Seconds FloorDiv(Seconds a, Seconds b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 // "HH:MM" as minutes of the day.
 std::optional<int> Minutes(std::string_view text) {
@@ -82,8 +84,12 @@ std::string ClockText(Seconds time) {
                    static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
 }
 
-std::string MinuteText(Seconds time) { return ClockText(time).substr(0, 5); }
+std::string MinuteText(Seconds time) {
+    return ClockText(time).substr(0, 5);
+}
 
-std::string IsoUtcText(Seconds time) { return DayText(time) + "T" + ClockText(time) + "Z"; }
+std::string IsoUtcText(Seconds time) {
+    return DayText(time) + "T" + ClockText(time) + "Z";
+}
 
 }  // namespace exposure

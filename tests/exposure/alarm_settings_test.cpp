@@ -41,13 +41,13 @@ TEST(AlarmSettings, EmptyTextIsTheDefaults) {
 }
 
 TEST(AlarmSettings, ABadLineIsNamedByItsNumberAndTheRestKept) {
-    const std::string text = "GKM72 alarms\n"            // 1: for people
-                             "# CO2 High 4000\n"         // 2
-                             "# CO2 High lots\n"         // 3: not a number
-                             "# H2S High 10\n"           // 4: no such gas, not hexadecimal
-                             "# co2 Loudness 3\n"        // 5: no such key
-                             "# 2d1c0f8a Low 300\n"      // 6: a meter, lower case
-                             "# CO2 Gas n2o\n"           // 7: a gas's gas
+    const std::string text = "GKM72 alarms\n"               // 1: for people
+                             "# CO2 High 4000\n"            // 2
+                             "# CO2 High lots\n"            // 3: not a number
+                             "# H2S High 10\n"              // 4: no such gas, not hexadecimal
+                             "# co2 Loudness 3\n"           // 5: no such key
+                             "# 2d1c0f8a Low 300\n"         // 6: a meter, lower case
+                             "# CO2 Gas n2o\n"              // 7: a gas's gas
                              "# CO2 DeadbandPercent 150\n"  // 8
                              "# CO2 Shift 25:00-06:00\n"    // 9
                              "# CO2 High\n"                 // 10: no value
@@ -60,7 +60,8 @@ TEST(AlarmSettings, ABadLineIsNamedByItsNumberAndTheRestKept) {
         all += complaint + "\n";
     for (const int line : {3, 4, 5, 7, 8, 9, 10, 11, 12}) {
         EXPECT_NE(all.find("line " + std::to_string(line) + ": "), std::string::npos)
-            << line << "\n" << all;
+            << line << "\n"
+            << all;
     }
     EXPECT_EQ(parsed.settings.gases.at(Gas::Co2).high, 4000.0);
     EXPECT_EQ(parsed.settings.meters.at("2D1C0F8A").low, 300.0);
@@ -85,10 +86,9 @@ TEST(AlarmSettings, MeterOverGasOverDefaults) {
         {"", "2D1C0F8A", Gas::N2o, 100, 400, noLow, 5, 100},
         {"# CO2 Profile niosh\n", "2D1C0F8A", Gas::Co2, 5000, 30000, noLow, 5, 5000},
         // A TWA limit overridden moves the high limit that follows it.
-        {"# CO2 TwaLimit 3000\n# CO2 StelLimit none\n", "1", Gas::Co2, 3000, 12000, noLow, 5,
-         3000},
-        {"# CO2 High 4000\n# 2D1C0F8A High 4500\n# 2D1C0F8A Low 350\n", "2d1c0f8a", Gas::Co2,
-         4500, 15000, 350, 5, 5000},
+        {"# CO2 TwaLimit 3000\n# CO2 StelLimit none\n", "1", Gas::Co2, 3000, 12000, noLow, 5, 3000},
+        {"# CO2 High 4000\n# 2D1C0F8A High 4500\n# 2D1C0F8A Low 350\n", "2d1c0f8a", Gas::Co2, 4500,
+         15000, 350, 5, 5000},
         {"# CO2 High 4000\n# 2D1C0F8A High 4500\n", "99", Gas::Co2, 4000, 15000, noLow, 5, 5000},
         // A meter's own gas takes that gas's settings.
         {"# N2O DeadbandPercent 10\n# 2D1C0F8A Gas n2o\n", "2D1C0F8A", Gas::Co2, 100, 400, noLow,

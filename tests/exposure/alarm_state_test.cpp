@@ -16,7 +16,13 @@ using exposure::AlarmState;
 using exposure::ConditionLimits;
 using enum AlarmState;
 
-enum class Act { Value, Raw, Event, ShelveUntil, Expire };
+enum class Act {
+    Value,
+    Raw,
+    Event,
+    ShelveUntil,
+    Expire
+};
 
 struct Step {
     Act act;
@@ -66,7 +72,9 @@ const std::vector<Case> kCases = {
      {V(0, 5001, ActiveUnacknowledged, true), V(10, 4999, ActiveUnacknowledged, false),
       V(20, 5010, ActiveUnacknowledged, false), V(30, 4751, ActiveUnacknowledged, false),
       V(40, 4749, ClearedUnacknowledged, true)}},
-    {"AtTheLimitIsNotOverIt", kHigh, {V(0, 5000, Normal, false), V(5, 5000.1, ActiveUnacknowledged, true)}},
+    {"AtTheLimitIsNotOverIt",
+     kHigh,
+     {V(0, 5000, Normal, false), V(5, 5000.1, ActiveUnacknowledged, true)}},
     {"LowClearsAboveLimitPlusDeadband",
      kLowWithBand,
      {V(0, 401, Normal, false), V(10, 399, ActiveUnacknowledged, true),
@@ -107,7 +115,8 @@ const std::vector<Case> kCases = {
     {"UnshelvedBeforeItsTime",
      kHigh,
      {ShelveUntil(100, Shelved, true), V(10, 6000, Shelved, false),
-      Do(AlarmEvent::Unshelve, ActiveUnacknowledged, true), ExpireAt(100, ActiveUnacknowledged, false)}},
+      Do(AlarmEvent::Unshelve, ActiveUnacknowledged, true),
+      ExpireAt(100, ActiveUnacknowledged, false)}},
     {"StaleAsARawCondition",
      kRaw,
      {Raw(0, false, Normal, false), Raw(10, true, ActiveUnacknowledged, true),

@@ -170,7 +170,7 @@ TEST(ExposureEngine, HeldRecordsTakeTheFinalMedianOnASecondReading) {
     // median so far, 60 by the file's. The engine says so, and the reading with the final hold
     // gives the exact figures.
     const auto feed = [](Meter &run) {
-        run.Steady(kMidnight, 20, 10, 100);                 // 00:00:00, 00:00:10
+        run.Steady(kMidnight, 20, 10, 100);                // 00:00:00, 00:00:10
         run.Steady(kMidnight + 1000, 2 * kHour, 60, 100);  // a gap of 990 s first
         run.engine.Finish();
     };
@@ -207,8 +207,7 @@ TEST(IntervalHistogram, GivesTheExactMedianCappedAtTheGap) {
         double median;
     };
     const std::vector<Case> cases = {
-        {{60, 60, 61}, 60.0},
-        {{10, 20}, 15.0},
+        {{60, 60, 61}, 60.0},   {{10, 20}, 15.0},
         {{100, 400}, 250.0},  // the cap is 300, but the mean of the middle two is under it
         {{250, 700}, 300.0},  // a middle one beyond the histogram: the mean is over the cap
         {{900, 900, 5}, 300.0},

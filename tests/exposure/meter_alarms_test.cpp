@@ -18,7 +18,9 @@ using exposure::Transition;
 
 constexpr Seconds kMidnight = 20802 * 86400;
 
-std::array<double, 8> Eight(double ppm) { return {ppm, ppm, ppm, ppm, ppm, ppm, ppm, ppm}; }
+std::array<double, 8> Eight(double ppm) {
+    return {ppm, ppm, ppm, ppm, ppm, ppm, ppm, ppm};
+}
 
 exposure::MeterAlarms Co2Meter() {
     return {"2D1C0F8A", "Hall", exposure::ResolveAlarmLimits({}, "2D1C0F8A", exposure::Gas::Co2)};
@@ -98,8 +100,8 @@ TEST(JournalLine, HoldsTheFieldsInTheJournalsOrder) {
     std::vector<std::string> keys;
     for (const auto &item : json.items())
         keys.push_back(item.key());
-    const std::vector<std::string> expected = {"time", "meter", "label", "condition", "state",
-                                               "value", "limit", "by", "comment"};
+    const std::vector<std::string> expected = {"time",  "meter", "label", "condition", "state",
+                                               "value", "limit", "by",    "comment"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(json["time"], "2026-12-15T14:30:05Z");
     EXPECT_EQ(json["label"], "Hall \"B\"");
