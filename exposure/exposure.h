@@ -332,7 +332,8 @@ public:
     bool Value(Seconds time, double value);
     // A condition given true or false at a time (stale, off, projected), through the delays.
     bool Input(Seconds time, bool raw);
-    // The operator's events; false where the table refuses them.
+    // The operator's events (Acknowledge, Unshelve, RemoveFromService, ReturnToService); false
+    // where the table refuses them. A shelf goes through Shelve, which needs its end.
     bool Apply(AlarmEvent event);
     bool Shelve(Seconds until);
     // Ends a shelf whose time has come; true when it did.
