@@ -79,7 +79,9 @@ Transition MeterAlarms::Made(Condition condition, Seconds time, double value, st
 
 std::vector<Transition> MeterAlarms::Record(Seconds time, std::span<const double> samples) {
     std::vector<Transition> made;
-    if (!exposure_.Feed(time, samples)) return made;
+    // A record the exposure leaves out (not after the one before) still has its values judged:
+    // a second record within a second that is over the limit is over it.
+    exposure_.Feed(time, samples);
     double greatest = kNaN;
     double least = kNaN;
     for (const double sample : samples) {

@@ -54,6 +54,15 @@ TEST(MeterAlarms, AValueChatteringOverTheLimitRaisesOneAlarm) {
     EXPECT_EQ(cleared[0].state, AlarmState::Normal);
 }
 
+TEST(MeterAlarms, ARecordOfTheSameSecondIsStillJudged) {
+    exposure::MeterAlarms meter = Co2Meter();
+    EXPECT_TRUE(meter.Record(kMidnight + 60, Eight(400)).empty());
+    const auto made = meter.Record(kMidnight + 60, Eight(6000));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].condition, Condition::High);
+    EXPECT_EQ(meter.Exposure().OutOfOrder(), 1);
+}
+
 TEST(MeterAlarms, TheExposureRaisesStelAndTwaConditions) {
     exposure::MeterAlarms meter = Co2Meter();
     std::vector<Condition> raised;
