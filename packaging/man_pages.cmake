@@ -15,6 +15,7 @@ set(summary_kvnet-relay "TCP relay server (TLS, allowed networks, read-only, cli
 set(summary_kvnet-service "the KVNet20 service dialogs for a technician")
 set(summary_modem-sim "a Hayes-style telephone modem on a serial line, for tests")
 set(summary_gkm72-plot "plots the data files that gkm72 records, in a window or as PNG or SVG")
+set(summary_gkm72-exposure "reports exposure (8-h TWA, 15-minute STEL, peak, coverage) in the data files that gkm72 records")
 
 set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
 set(made)

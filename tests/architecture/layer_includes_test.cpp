@@ -21,7 +21,7 @@ using architecture::ReadSource;
 using architecture::SourceRoot;
 using architecture::SourcesUnder;
 
-const std::vector<std::string> kLayerFolders = {"app",    "cli",   "coordinator",
+const std::vector<std::string> kLayerFolders = {"app",    "cli",   "coordinator", "exposure",
                                                 "narzed", "NET20", "publish"};
 
 const std::set<std::string> kStandardHeaders = {"algorithm",
@@ -175,6 +175,27 @@ TEST(LayerIncludes, LibrariesAndTheProgramSeeOnlyStandardAndListedHeaders) {
                     << file << " sees <" << header << ">"
                     << (chain.empty() ? "" : " through " + chain)
                     << ": only platform/ and the programs in tools/ may include it";
+            }
+        }
+    }
+}
+
+// The alarms and exposure library knows no clock and no files: every time comes in as an
+// argument and every file goes through the caller as text, so it includes nothing of the tree
+// but its own header, and none of the standard library's clocks, streams on files or threads.
+TEST(LayerIncludes, ExposureKnowsNoClockAndNoFiles) {
+    const std::set<std::string> forbidden = {"chrono",  "ctime",    "filesystem",
+                                             "fstream", "iostream", "thread"};
+    const std::vector<std::string> files = SourcesUnder("exposure");
+    ASSERT_FALSE(files.empty());
+    for (const std::string &file : files) {
+        for (const auto &include : IncludesOf(ReadSource(file))) {
+            if (include.angled) {
+                EXPECT_FALSE(forbidden.contains(include.header))
+                    << file << " includes <" << include.header << ">";
+            } else {
+                EXPECT_EQ(include.header, "exposure/exposure.h")
+                    << file << " includes \"" << include.header << "\"";
             }
         }
     }

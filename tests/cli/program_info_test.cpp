@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"modem-sim", {"Usage: modem-sim [OPTION]...\n", "--answer PREFIX=RAW"}},
         ProgramCase{"gkm72-plot",
                     {"Usage: gkm72-plot [OPTION]... FILE...\n", "--png OUT", "--svg OUT",
-                     "--print-ranges", "Exit status:"}}),
+                     "--print-ranges", "Exit status:"}},
+        ProgramCase{"gkm72-exposure",
+                    {"Usage: gkm72-exposure [OPTION]... FILE...\n", "--profile NAME",
+                     "--shift HH:MM-HH:MM", "--json", "Exit status:"}}),
     [](const auto &info) {
         std::string name = info.param.program;
         for (char &c : name) {

@@ -159,8 +159,8 @@ TEST_F(InstalledTree, EveryProgramHasAManPage) {
     if (GKM72_MAN_PAGES == 0) {
         GTEST_SKIP() << "help2man was not found when the build was configured";
     }
-    for (const char *program :
-         {"gkm72", "gkm724-sim", "kvnet-relay", "kvnet-service", "modem-sim", "gkm72-plot"}) {
+    for (const char *program : {"gkm72", "gkm724-sim", "kvnet-relay", "kvnet-service", "modem-sim",
+                                "gkm72-plot", "gkm72-exposure"}) {
         std::string title = program;
         std::transform(title.begin(), title.end(), title.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
