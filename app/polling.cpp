@@ -6,6 +6,7 @@
 // records left in the coordinator wait there for the first poll after.
 #include "app/polling.h"
 #include "NET20/KVNet20.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/line_keeper.h"
 #include "app/meter_overview.h"
@@ -77,6 +78,7 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
     }
     Fun_ShowLineStatus();
     Fun_PublishingTick();
+    Fun_AlarmsTick(Timer());
     Fun_ShowWaitingPreviewValues();
     Fun_MarkStalePreviews(Timer());
     Fun_RefreshOverview(Timer());

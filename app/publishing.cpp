@@ -18,6 +18,7 @@
 #include "app/meter_status.h"
 #include "app/program_options.h"
 #include "app/record_decoding.h"
+#include "app/record_time.h"
 #include "app/station_settings.h"
 #include "app/station_status.h"
 #include "platform/platform.h"
@@ -151,22 +152,6 @@ void ShowStatus(Publishing &state) {
                 " set aside (refused by the MQTT client, see the event log)";
     }
     Fun_SetPublishingStatus(text.c_str());
-}
-
-// The record's time: from the PC's clock, or from its time code (the day of the month and time
-// of day, with the PC's month and year), as the data files take it.
-double RecordUtcSeconds(unsigned int timeDataCode) {
-    if (TimeSource != TIME_SOURCE_MODULE) {
-        return UtcSecondsNow();
-    }
-    int month = 1;
-    int day = 1;
-    int year = 2000;
-    std::sscanf(DateStr(), "%2d-%2d-%4d", &month, &day, &year);
-    const unsigned int ofDay = timeDataCode % 86400U;
-    return UtcSecondsOfLocalTime(
-        year, month, static_cast<int>(timeDataCode / 86400U), static_cast<int>(ofDay / 3600U),
-        static_cast<int>(ofDay / 60U % 60U), static_cast<int>(ofDay % 60U));
 }
 
 // The record's message into the spool, under the coordinator's serial number.
@@ -376,7 +361,7 @@ void Fun_PublishRecord(int index, const MeterRecordFields &fields) {
     facts.gas = meter_status::GasText(fields.StatusFlags);
     facts.level = meter_status::ShownLevel(fields.Level);
     facts.measuring = meter_status::Measuring(fields.StatusFlags);
-    facts.time = RecordUtcSeconds(fields.TimeDataCode);
+    facts.time = Fun_RecordUtcSeconds(fields.TimeDataCode);
     facts.timeCode = fields.TimeDataCode;
     double sum = 0.0;
     for (int k = 0; k < kSamplesPerRecord; ++k) {

@@ -1,7 +1,8 @@
-// Every record the polling tick fetches: its meter is found or added, its preview shows it, and
-// while recording is on a new record's eight lines go to the meter's data file
+// Every record the polling tick fetches: its meter is found or added, its preview shows it, a
+// new one is published and judged by the meter's alarms, and while recording is on a new record's eight lines go to the meter's data file
 // (app/meter_data_files.cpp, which keeps them until the file takes them).
 #include "app/record_service.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/data_file_lines.h"
 #include "app/device_list.h"
@@ -53,6 +54,7 @@ void Fun_RecivedRecordService(char *record) {
     }
     entry.LastTimeDataCode = fields.TimeDataCode;
     Fun_PublishRecord(index, fields);
+    Fun_AlarmsTakeRecord(index, fields);
     if (!Fun_RecordingIsOn()) {
         return;
     }

@@ -3,6 +3,7 @@
 // coordinator, the main panel and the event loop until the exit control ends it.
 #include "app/startup.h"
 #include "NET20/KVNet20.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/callbacks.h"
 #include "app/command_line.h"
@@ -97,6 +98,7 @@ int Gkm72Main(int argc, char *argv[]) {
     }
     OdczytanieZbioruKonfiguracyjnego(SciezkaZbioruKonfig);
     Fun_ReadStationSettings();
+    Fun_StartAlarms();
     InicjujZmienne();
     // Publishing settings that cannot work end the run here, before anything is polled that
     // would not reach the broker.

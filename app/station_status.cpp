@@ -1,5 +1,5 @@
-// The main panel's status line. Three modules have something to say there, the line keeper, the
-// recording and the publishing, and none should overwrite another: each sets its own part, and the line
+// The main panel's status line. Four modules have something to say there, the line keeper, the
+// recording, the publishing and the alarms, and none should overwrite another: each sets its own part, and the line
 // shows both. The texts are kept here as well, so that a panel loaded later, or a run without
 // one, still has the line as it stands.
 #include "app/station_status.h"
@@ -13,6 +13,7 @@ namespace {
 std::string linePart;
 std::string recordingPart;
 std::string publishingPart;
+std::string alarmPart;
 
 void Show() {
     if (PanelEkrGl > 0) {
@@ -39,13 +40,20 @@ void Fun_SetPublishingStatus(const char *text) {
     Show();
 }
 
+void Fun_SetAlarmStatus(const char *text) {
+    const std::string part = text != nullptr ? text : "";
+    if (part == alarmPart) return;
+    alarmPart = part;
+    Show();
+}
+
 std::string Fun_LineStatusText(void) {
     return linePart;
 }
 
 std::string Fun_StationStatusText(void) {
     std::string text;
-    for (const std::string *part : {&linePart, &recordingPart, &publishingPart}) {
+    for (const std::string *part : {&linePart, &recordingPart, &publishingPart, &alarmPart}) {
         if (part->empty()) continue;
         if (!text.empty()) text += " | ";
         text += *part;

@@ -1,0 +1,248 @@
+// The alarms of every meter. The settings ("GKM72 alarms.kfg", beside the station settings) are
+// read once at the start; each meter gets its MeterAlarms at its first record, by its gas (the
+// record's status flags, or the gas the settings give the meter) and its label. Times go in as
+// local wall-clock seconds, so that a shift's HH:MM are the station's; the journal and the
+// event log say them in UTC again.
+//
+// The journal is append-only JSON Lines: each line goes in one write of the whole line with its
+// line feed, to a file opened for appending, so that a line is either whole or absent whatever
+// kills the program, and nothing waits in a buffer. It is never rotated: it is the record of
+// who was told what and when. A write that fails is said once (status line and event log), and
+// its recovery too; polling goes on either way.
+#include "app/alarms.h"
+#include "app/app_state.h"
+#include "app/device_list.h"
+#include "app/event_log.h"
+#include "app/meter_status.h"
+#include "app/record_time.h"
+#include "app/setting_lines.h"
+#include "app/staleness.h"
+#include "app/station_settings.h"
+#include "app/station_status.h"
+#include "platform/platform.h"
+#include "platform/unique_file.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kSettingsFileName = "GKM72 alarms.kfg";
+constexpr std::string_view kJournalFileName = "GKM72 alarms.log";
+
+struct MeterState {
+    std::unique_ptr<exposure::MeterAlarms> alarms;
+    std::optional<exposure::Gas> gas;  // the gas its alarms were made for
+    double lastRecordAt = -1.0;        // Timer(); -1: none yet
+    bool unknownGasSaid = false;
+};
+
+struct Alarms {
+    bool started = false;
+    exposure::AlarmSettings settings;
+    std::string journalPath;
+    std::string journalFault;  // why the last write failed; "" while it writes
+    // The local clock's lead on UTC, taken at the start and each tick rather than per record.
+    long offset = 0;
+    std::array<MeterState, kDeviceListSize> meters;
+};
+
+Alarms &State() {
+    static Alarms state;
+    return state;
+}
+
+// The whole settings text, or "" when the file is absent or not one to read (said then).
+std::string ReadSettingsText(const std::string &path) {
+    platform::UniqueFile file(OpenSettingsFile(path.c_str()));
+    if (!file.IsOpen()) {
+        Fun_SayIgnoredSettingsFile(path.c_str());
+        return {};
+    }
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (long got = 0; (got = ReadFile(file.Handle(), chunk.data(), chunk.size())) > 0;) {
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+std::optional<exposure::Gas> GasOfRecord(unsigned char statusFlags) {
+    switch (meter_status::GasOf(statusFlags)) {
+    case 0: return exposure::Gas::Co2;
+    case 1: return exposure::Gas::N2o;
+    default: return std::nullopt;
+    }
+}
+
+std::string OneFigure(double value) {
+    if (std::isnan(value) || std::isinf(value)) return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ppm", value);
+    return text;
+}
+
+void ShowStatus(const Alarms &state) {
+    int alarms = 0;
+    int unacknowledged = 0;
+    for (const MeterState &meter : state.meters) {
+        if (!meter.alarms) continue;
+        for (int condition = 0; condition < exposure::kConditionCount; ++condition) {
+            switch (meter.alarms->AlarmOf(static_cast<exposure::Condition>(condition)).State()) {
+            case exposure::AlarmState::ActiveUnacknowledged:
+            case exposure::AlarmState::ClearedUnacknowledged:
+                ++unacknowledged;
+                ++alarms;
+                break;
+            case exposure::AlarmState::ActiveAcknowledged: ++alarms; break;
+            default: break;
+            }
+        }
+    }
+    std::string text;
+    if (alarms > 0) {
+        text = std::to_string(alarms) + (alarms == 1 ? " alarm, " : " alarms, ") +
+               std::to_string(unacknowledged) + " unacknowledged";
+    }
+    if (!state.journalFault.empty()) {
+        if (!text.empty()) text += ", ";
+        text += "alarm journal not written: " + state.journalFault;
+    }
+    Fun_SetAlarmStatus(text.c_str());
+}
+
+void WriteJournal(Alarms &state, const std::string &line) {
+    platform::UniqueFile file(state.journalPath.c_str(), FILE_READ_WRITE, FILE_APPEND, FILE_ASCII);
+    const bool written = file.IsOpen() && WriteFile(file.Handle(), line + "\n") >= 0;
+    if (written) {
+        if (!state.journalFault.empty()) {
+            Fun_LogEvent("alarm journal %s written again", state.journalPath.c_str());
+            state.journalFault.clear();
+        }
+        return;
+    }
+    if (state.journalFault.empty()) {
+        state.journalFault = GetLastFileErrorText();
+        if (state.journalFault.empty()) state.journalFault = "cannot be written";
+        Fun_LogEvent("alarm journal %s not written: %s; alarms go on in the event log",
+                     state.journalPath.c_str(), state.journalFault.c_str());
+    }
+}
+
+// Each transition: the journal (its time in UTC), the event log and stderr.
+void Tell(Alarms &state, std::vector<exposure::Transition> transitions, long offset) {
+    if (transitions.empty()) return;
+    for (exposure::Transition &transition : transitions) {
+        transition.time -= offset;
+        WriteJournal(state, exposure::JournalLine(transition));
+        std::string text = "alarm: " + exposure::IsoUtcText(transition.time) + " meter " +
+                           transition.meter + " \"" + transition.label + "\" " +
+                           exposure::ConditionName(transition.condition) + " " +
+                           exposure::AlarmStateName(transition.state) + ", value " +
+                           OneFigure(transition.value) + ", limit " + OneFigure(transition.limit);
+        if (!transition.by.empty()) text += ", by " + transition.by;
+        if (!transition.comment.empty()) text += ": " + transition.comment;
+        Fun_LogEvent("%s", text.c_str());
+    }
+    ShowStatus(state);
+}
+
+// The meter's alarms for the gas of its record, made (or made again when its gas changed).
+exposure::MeterAlarms *AlarmsFor(Alarms &state, int index, const MeterRecordFields &fields) {
+    MeterState &meter = state.meters[static_cast<std::size_t>(index)];
+    const std::string serial = DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber;
+    std::optional<exposure::Gas> gas = GasOfRecord(fields.StatusFlags);
+    if (const auto own = state.settings.meters.find(serial);
+        own != state.settings.meters.end() && own->second.gas) {
+        gas = own->second.gas;
+    }
+    if (!gas) {
+        if (!meter.unknownGasSaid) {
+            Fun_LogEvent("alarms: meter %s reports an unknown gas; it has no alarms unless "
+                         "GKM72 alarms.kfg gives it a gas",
+                         serial.c_str());
+            meter.unknownGasSaid = true;
+        }
+        return nullptr;
+    }
+    if (!meter.alarms || meter.gas != gas) {
+        meter.alarms = std::make_unique<exposure::MeterAlarms>(
+            serial, Fun_ListedLabel(index),
+            exposure::ResolveAlarmLimits(state.settings, serial, *gas));
+        meter.gas = gas;
+    }
+    return meter.alarms.get();
+}
+
+}  // namespace
+
+void Fun_StartAlarms(void) {
+    Alarms &state = State();
+    const std::string path = Fun_BesideConfiguration(kSettingsFileName);
+    const exposure::ParsedAlarmSettings parsed =
+        exposure::ParseAlarmSettings(ReadSettingsText(path));
+    for (const std::string &complaint : parsed.complaints) {
+        Fun_LogEvent("%s %s", MapPath(path.c_str()).c_str(), complaint.c_str());
+    }
+    state.settings = parsed.settings;
+    state.journalPath = Fun_BesideConfiguration(kJournalFileName);
+    state.offset = Fun_LocalOffsetSeconds();
+    state.started = true;
+}
+
+void Fun_AlarmsTakeRecord(int index, const MeterRecordFields &fields) {
+    Alarms &state = State();
+    if (!state.started || index < 0 || index >= kDeviceListSize) return;
+    exposure::MeterAlarms *alarms = AlarmsFor(state, index, fields);
+    if (alarms == nullptr) return;
+    state.meters[static_cast<std::size_t>(index)].lastRecordAt = Timer();
+    const long offset = state.offset;
+    const auto time =
+        static_cast<exposure::Seconds>(std::floor(Fun_RecordUtcSeconds(fields.TimeDataCode))) +
+        offset;
+    std::vector<exposure::Transition> made = alarms->SetStale(time, false);
+    const bool off = !meter_status::Measuring(fields.StatusFlags);
+    for (exposure::Transition &transition : alarms->SetOff(time, off)) {
+        made.push_back(std::move(transition));
+    }
+    // A meter switched off measures nothing: its values are neither judged nor counted.
+    if (!off) {
+        std::array<double, kSamplesPerRecord> samples{};
+        for (int k = 0; k < kSamplesPerRecord; ++k) {
+            samples[static_cast<std::size_t>(k)] = fields.SampleValue[k];
+        }
+        for (exposure::Transition &transition : alarms->Record(time, samples)) {
+            made.push_back(std::move(transition));
+        }
+    }
+    Tell(state, std::move(made), offset);
+}
+
+void Fun_AlarmsTick(double now) {
+    Alarms &state = State();
+    if (!state.started) return;
+    const long offset = state.offset = Fun_LocalOffsetSeconds();
+    const auto wallNow = static_cast<exposure::Seconds>(std::floor(UtcSecondsNow())) + offset;
+    for (MeterState &meter : state.meters) {
+        if (!meter.alarms) continue;
+        std::vector<exposure::Transition> made =
+            meter.alarms->SetStale(wallNow, Fun_IsStale(meter.lastRecordAt, now));
+        for (exposure::Transition &transition : meter.alarms->Tick(wallNow)) {
+            made.push_back(std::move(transition));
+        }
+        Tell(state, std::move(made), offset);
+    }
+}
+
+const exposure::MeterAlarms *Fun_MeterAlarmsOf(int index) {
+    if (index < 0 || index >= kDeviceListSize) return nullptr;
+    return State().meters[static_cast<std::size_t>(index)].alarms.get();
+}
+
+std::string Fun_AlarmJournalPath(void) {
+    return State().journalPath;
+}

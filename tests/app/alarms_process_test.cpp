@@ -1,0 +1,113 @@
+// The real gkm72, headless, judging the records of the real gkm724-sim whose first meter follows
+// a script of values: a value that crosses a limit and stays over it for several records raises
+// one alarm, not one per record, and falling back it clears into the latched state; the journal,
+// the event log, stderr and the status line all say so, and a line of the alarm settings that cannot be taken is
+// named in the event log while the rest of the file counts.
+#include "app_test_support.h"
+
+#include "app/device_list.h"
+#include "sim_core/meter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::ReadBytes;
+using apptest::SplitLines;
+using apptest::WriteBytes;
+using testsupport::kPatience;
+using testsupport::ProgramUnderTest;
+using testsupport::SimulatorProcess;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kSeed = 5;
+
+class AlarmsProcess : public apptest::ProgramProcessTest {
+protected:
+    std::string MeterSerial() const {
+        const auto meters = gkm724sim::MakeMeterIdentities(1, kSeed);
+        std::array<char, kShortSerialSize> text{};
+        Fun_MakeShortSerialNumber(meters.at(0).serialNumber, text.data());
+        return text.data();
+    }
+
+    // The journal's lines of `condition` in `state`.
+    static std::vector<nlohmann::json> Lines(const std::vector<nlohmann::json> &journal,
+                                             const std::string &condition,
+                                             const std::string &state) {
+        std::vector<nlohmann::json> found;
+        for (const nlohmann::json &line : journal) {
+            if (line.at("condition") == condition && line.at("state") == state) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(AlarmsProcess, AValueOverTheLimitForManyRecordsRaisesOneAlarmThatLatchesWhenItFalls) {
+    WriteBytes(ConfigFile(), "# PollingInterval 0.2\n");
+    // High stays the gas's default (its TWA limit, 5000 ppm); high-high comes from the file, and
+    // a line it cannot take is named.
+    WriteBytes(DataFolder() / "GKM72 alarms.kfg", "Alarm limits of this station.\n"
+                                                  "# CO2 HighHigh 5500\n"
+                                                  "# CO2 High plenty\n");
+    WriteBytes(Scratch("values"), "0 400\n"
+                                  "3 6000\n"
+                                  "9 400\n");
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "1", "--rate", "1", "--seed", "5",
+                                           "--values", "1=" + Scratch("values").string()}));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(program.StartProgram({.arguments = {"--headless", "port:3"},
+                                      .ports = {{3, Scratch("coordinator").string()}}}));
+    const bool cleared =
+        WaitForEvent("high-high cleared-unacknowledged", std::chrono::duration_cast<
+                                                             std::chrono::milliseconds>(kPatience));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    ASSERT_TRUE(cleared) << EventLog();
+
+    std::vector<nlohmann::json> journal;
+    for (const std::string &line : SplitLines(ReadBytes(DataFolder() / "GKM72 alarms.log"))) {
+        journal.push_back(nlohmann::json::parse(line));  // every line whole JSON
+    }
+    const std::string meter = MeterSerial();
+    for (const std::string condition : {"high", "high-high"}) {
+        SCOPED_TRACE(condition);
+        const auto raised = Lines(journal, condition, "active-unacknowledged");
+        ASSERT_EQ(raised.size(), 1u) << ReadBytes(DataFolder() / "GKM72 alarms.log");
+        EXPECT_EQ(raised[0].at("meter"), meter);
+        EXPECT_EQ(raised[0].at("label"), "GKM72 SN.:" + meter);
+        EXPECT_EQ(raised[0].at("value"), 6000.0);
+        EXPECT_EQ(raised[0].at("limit"), condition == "high" ? 5000.0 : 5500.0);
+        EXPECT_EQ(Lines(journal, condition, "cleared-unacknowledged").size(), 1u);
+        EXPECT_TRUE(Lines(journal, condition, "normal").empty());  // latched until acknowledged
+    }
+
+    const std::string events = EventLog();
+    EXPECT_NE(events.find("GKM72 alarms.kfg line 3:"), std::string::npos) << events;
+    EXPECT_EQ(events.find("GKM72 alarms.kfg line 2:"), std::string::npos) << events;
+    const std::string raisedText =
+        "meter " + meter + " \"GKM72 SN.:" + meter + "\" high active-unacknowledged, value "
+        "6000.0 ppm, limit 5000.0 ppm";
+    EXPECT_NE(events.find(raisedText), std::string::npos) << events;
+    // Both latched, neither acknowledged: the status line counts them at the end.
+    const std::string status = ReadBytes(Report() + ".status");
+    EXPECT_NE(status.find(" | 2 alarms, 2 unacknowledged"), std::string::npos) << status;
+
+    bool toldOnStderr = false;
+    for (const std::string &said : ProgramSaid()) {
+        toldOnStderr = toldOnStderr || said.find(raisedText) != std::string::npos;
+    }
+    EXPECT_TRUE(toldOnStderr) << Log();
+}
+
+}  // namespace
