@@ -31,6 +31,30 @@ constexpr std::uint64_t kSeed = 5;
 
 class AlarmsProcess : public apptest::ProgramProcessTest {
 protected:
+    // Meter 1 reads 400 ppm, then 6000 for six seconds, then 400 again, one record a second;
+    // the program runs headless until the event log says the high-high alarm cleared, and ends.
+    bool RunThroughTheScript() {
+        WriteBytes(ConfigFile(), "# PollingInterval 0.2\n");
+        WriteBytes(Scratch("values"), "0 400\n"
+                                      "3 6000\n"
+                                      "9 400\n");
+        SimulatorProcess simulator;
+        if (!StartSimulator(simulator, {"--meters", "1", "--rate", "1", "--seed", "5", "--values",
+                                        "1=" + Scratch("values").string()})) {
+            return false;
+        }
+        ProgramUnderTest program(Folder());
+        if (!program.StartProgram({.arguments = {"--headless", "port:3"},
+                                   .ports = {{3, Scratch("coordinator").string()}}})) {
+            return false;
+        }
+        const bool cleared =
+            WaitForEvent("high-high cleared-unacknowledged",
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.WaitForExit(), 0) << Log();
+        return cleared;
+    }
     std::string MeterSerial() const {
         const auto meters = gkm724sim::MakeMeterIdentities(1, kSeed);
         std::array<char, kShortSerialSize> text{};
@@ -53,27 +77,12 @@ protected:
 };
 
 TEST_F(AlarmsProcess, AValueOverTheLimitForManyRecordsRaisesOneAlarmThatLatchesWhenItFalls) {
-    WriteBytes(ConfigFile(), "# PollingInterval 0.2\n");
     // High stays the gas's default (its TWA limit, 5000 ppm); high-high comes from the file, and
     // a line it cannot take is named.
     WriteBytes(DataFolder() / "GKM72 alarms.kfg", "Alarm limits of this station.\n"
                                                   "# CO2 HighHigh 5500\n"
                                                   "# CO2 High plenty\n");
-    WriteBytes(Scratch("values"), "0 400\n"
-                                  "3 6000\n"
-                                  "9 400\n");
-    SimulatorProcess simulator;
-    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "1", "--rate", "1", "--seed", "5",
-                                           "--values", "1=" + Scratch("values").string()}));
-    ProgramUnderTest program(Folder());
-    ASSERT_TRUE(program.StartProgram({.arguments = {"--headless", "port:3"},
-                                      .ports = {{3, Scratch("coordinator").string()}}}));
-    const bool cleared =
-        WaitForEvent("high-high cleared-unacknowledged", std::chrono::duration_cast<
-                                                             std::chrono::milliseconds>(kPatience));
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForExit(), 0) << Log();
-    ASSERT_TRUE(cleared) << EventLog();
+    ASSERT_TRUE(RunThroughTheScript()) << EventLog();
 
     std::vector<nlohmann::json> journal;
     for (const std::string &line : SplitLines(ReadBytes(DataFolder() / "GKM72 alarms.log"))) {
@@ -95,9 +104,9 @@ TEST_F(AlarmsProcess, AValueOverTheLimitForManyRecordsRaisesOneAlarmThatLatchesW
     const std::string events = EventLog();
     EXPECT_NE(events.find("GKM72 alarms.kfg line 3:"), std::string::npos) << events;
     EXPECT_EQ(events.find("GKM72 alarms.kfg line 2:"), std::string::npos) << events;
-    const std::string raisedText =
-        "meter " + meter + " \"GKM72 SN.:" + meter + "\" high active-unacknowledged, value "
-        "6000.0 ppm, limit 5000.0 ppm";
+    const std::string raisedText = "meter " + meter + " \"GKM72 SN.:" + meter +
+                                   "\" high active-unacknowledged, value "
+                                   "6000.0 ppm, limit 5000.0 ppm";
     EXPECT_NE(events.find(raisedText), std::string::npos) << events;
     // Both latched, neither acknowledged: the status line counts them at the end.
     const std::string status = ReadBytes(Report() + ".status");
@@ -108,6 +117,25 @@ TEST_F(AlarmsProcess, AValueOverTheLimitForManyRecordsRaisesOneAlarmThatLatchesW
         toldOnStderr = toldOnStderr || said.find(raisedText) != std::string::npos;
     }
     EXPECT_TRUE(toldOnStderr) << Log();
+}
+
+// A journal that cannot be written (a folder stands in its place) is said once, on the status
+// line and in the event log, and the alarms go on in the event log while polling goes on.
+TEST_F(AlarmsProcess, AJournalThatCannotBeWrittenIsSaidOnceAndPollingGoesOn) {
+    std::filesystem::create_directories(DataFolder() / "GKM72 alarms.log");
+    WriteBytes(DataFolder() / "GKM72 alarms.kfg", "# CO2 HighHigh 5500\n");
+    ASSERT_TRUE(RunThroughTheScript()) << EventLog();
+
+    const std::string events = EventLog();
+    const std::string fault = "GKM72 alarms.log not written: ";
+    const std::size_t first = events.find(fault);
+    ASSERT_NE(first, std::string::npos) << events;
+    EXPECT_EQ(events.find(fault, first + 1), std::string::npos) << events;  // four lines lost
+    EXPECT_NE(events.find(" high active-unacknowledged, value 6000.0 ppm"), std::string::npos);
+    const std::string status = ReadBytes(Report() + ".status");
+    EXPECT_NE(status.find("2 alarms, 2 unacknowledged, alarm journal not written: "),
+              std::string::npos)
+        << status;
 }
 
 }  // namespace
