@@ -178,10 +178,33 @@ exposure::MeterAlarms *AlarmsFor(Alarms &state, int index, const MeterRecordFiel
     return meter.alarms.get();
 }
 
+// The states from the most urgent down; a meter shows its most urgent condition.
+constexpr exposure::AlarmState kByUrgency[] = {
+    exposure::AlarmState::ActiveUnacknowledged,  exposure::AlarmState::ActiveAcknowledged,
+    exposure::AlarmState::ClearedUnacknowledged, exposure::AlarmState::Shelved,
+    exposure::AlarmState::OutOfService,          exposure::AlarmState::Normal,
+};
+constexpr int kStateColors[] = {0xC00000, 0xA04000, 0x906000, 0x505050, 0x505050, 0x006000};
+
+int RankOf(exposure::AlarmState state) {
+    for (int rank = 0; rank < static_cast<int>(std::size(kByUrgency)); ++rank) {
+        if (kByUrgency[rank] == state) return rank;
+    }
+    return static_cast<int>(std::size(kByUrgency)) - 1;
+}
+
+std::string Ppm(double value) {
+    if (!std::isfinite(value)) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ppm", value);
+    return text;
+}
+
 }  // namespace
 
 void Fun_StartAlarms(void) {
     Alarms &state = State();
+    Fun_StopAlarms();  // a start begins with no meter
     const std::string path = Fun_BesideConfiguration(kSettingsFileName);
     const exposure::ParsedAlarmSettings parsed =
         exposure::ParseAlarmSettings(ReadSettingsText(path));
@@ -192,6 +215,11 @@ void Fun_StartAlarms(void) {
     state.journalPath = Fun_BesideConfiguration(kJournalFileName);
     state.offset = Fun_LocalOffsetSeconds();
     state.started = true;
+}
+
+void Fun_StopAlarms(void) {
+    State() = Alarms{};
+    Fun_SetAlarmStatus("");
 }
 
 void Fun_AlarmsTakeRecord(int index, const MeterRecordFields &fields) {
@@ -241,6 +269,59 @@ void Fun_AlarmsTick(double now) {
 const exposure::MeterAlarms *Fun_MeterAlarmsOf(int index) {
     if (index < 0 || index >= kDeviceListSize) return nullptr;
     return State().meters[static_cast<std::size_t>(index)].alarms.get();
+}
+
+std::optional<MeterAlarmView> Fun_MeterAlarmView(int index) {
+    const exposure::MeterAlarms *alarms = Fun_MeterAlarmsOf(index);
+    if (alarms == nullptr) return std::nullopt;
+    MeterAlarmView view;
+    view.rank = RankOf(exposure::AlarmState::Normal);
+    int others = 0;
+    const exposure::Condition *shown = nullptr;
+    static constexpr exposure::Condition kConditions[] = {
+        exposure::Condition::HighHigh, exposure::Condition::High, exposure::Condition::Low,
+        exposure::Condition::Stel,     exposure::Condition::Twa,  exposure::Condition::TwaProjected,
+        exposure::Condition::Stale,    exposure::Condition::Off,
+    };
+    for (const exposure::Condition &condition : kConditions) {
+        const int rank = RankOf(alarms->AlarmOf(condition).State());
+        if (rank == RankOf(exposure::AlarmState::Normal)) continue;
+        if (shown != nullptr) ++others;
+        if (shown == nullptr || rank < view.rank) {
+            view.rank = rank;
+            shown = &condition;
+        }
+    }
+    view.state = kByUrgency[view.rank];
+    view.color = kStateColors[view.rank];
+    view.stateText = shown == nullptr ? std::string(exposure::AlarmStateName(view.state))
+                                      : std::string(exposure::ConditionName(*shown)) + " " +
+                                            exposure::AlarmStateName(view.state);
+    if (others > 0) view.stateText += " (and " + std::to_string(others) + " more)";
+
+    const exposure::MeterExposure &exposure = alarms->Exposure();
+    if (!exposure.InWindow()) return view;
+    const exposure::WindowFigures &figures = exposure.Current();
+    const exposure::TwaBasis basis = alarms->AlarmLimits().limits.basis;
+    view.stel = Ppm(figures.stelNowPpm);
+    view.twa = Ppm(figures.TwaPpm(basis));
+    if (!view.twa.empty()) {
+        view.twa += basis == exposure::TwaBasis::EightHours ? " (8-h TWA)" : " (time exposed)";
+    }
+    // Times inside are the station's wall clock: their HH:MM are the local ones.
+    const double reach = exposure.ProjectedReach();
+    if (!std::isnan(figures.limitReachedAt)) {
+        view.projection =
+            "8-h limit reached at " +
+            exposure::MinuteText(static_cast<exposure::Seconds>(figures.limitReachedAt));
+    } else if (!std::isnan(reach)) {
+        view.projection = "at this rate the 8-h limit is reached at " +
+                          exposure::MinuteText(static_cast<exposure::Seconds>(reach));
+    } else if (std::isfinite(alarms->AlarmLimits().limits.twaPpm)) {
+        view.projection =
+            "8-h limit not reached before " + exposure::MinuteText(figures.window.end);
+    }
+    return view;
 }
 
 std::string Fun_AlarmJournalPath(void) {

@@ -6,16 +6,34 @@
 #include "app/record_decoding.h"
 #include "exposure/exposure.h"
 
+#include <optional>
 #include <string>
 
 // Reads "GKM72 alarms.kfg" beside the station settings (absent: the defaults; each line not
 // taken named in the event log) and finds the journal beside the configuration.
 void Fun_StartAlarms(void);
+// Ends them at shutdown: every meter's alarms forgotten, the status line's part emptied (the
+// journal has said every transition already).
+void Fun_StopAlarms(void);
 // A new record of meter `index` (the device list's).
 void Fun_AlarmsTakeRecord(int index, const MeterRecordFields &fields);
 // Each tick: staleness and shelves that expire, `now` on Timer()'s clock.
 void Fun_AlarmsTick(double now);
 // The meter's alarms; null before its first record, or while its gas is unknown.
 const exposure::MeterAlarms *Fun_MeterAlarmsOf(int index);
+// What the preview and the overview show of a meter's alarms: its most urgent condition's state
+// in words (never its colour alone), the colour that goes with it, and its exposure so far.
+struct MeterAlarmView {
+    exposure::AlarmState state = exposure::AlarmState::Normal;
+    int rank = 0;            // 0 the most urgent (active and unacknowledged) .. 5 normal
+    std::string stateText;   // "high active-unacknowledged", "normal", ...
+    int color = 0;           // 0xRRGGBB for the state's text
+    std::string stel;        // the current 15-minute average, "412.3 ppm"; "" outside the window
+    std::string twa;         // the running TWA by the gas's basis
+    std::string projection;  // "8-h limit reached at 14:30", ...
+    bool operator==(const MeterAlarmView &) const = default;
+};
+// The view of meter `index`; nothing before its alarms exist.
+std::optional<MeterAlarmView> Fun_MeterAlarmView(int index);
 // The journal's path ("" before the start).
 std::string Fun_AlarmJournalPath(void);

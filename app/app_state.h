@@ -62,7 +62,11 @@ enum PreviewPanelControl {
     PREVSCR_COMMENT = 9,
     PREVSCR_TAB = 10,
     PREVSCR_GAS = 11,
-    PREVSCR_HIDE = 12,  // the panel's close control
+    PREVSCR_HIDE = 12,        // the panel's close control
+    PREVSCR_ALARM = 13,       // the meter's alarm state in words, coloured by it
+    PREVSCR_STEL = 14,        // the current 15-minute average
+    PREVSCR_TWA = 15,         // the running TWA
+    PREVSCR_PROJECTION = 16,  // when the 8-h limit is reached
 };
 enum PreviewPageControl {
     PAGE_CHART = 2

@@ -6,11 +6,12 @@
 // - the charts get the record's eight values as one append at the record's time (the time its
 //   data-file lines carry), and a gap where the meter stopped measuring, its records stopped
 //   coming or the line was lost;
-// - the address, level, gas and average are kept as data and reach the widgets at most ten
+// - the address, level, gas, average and alarm view are kept as data and reach the widgets at most ten
 //   times a second, only while the preview is shown (the rest when the tick ends, or when it is
 //   shown); the dimming and the power switch follow at once.
 #include "app/preview.h"
 #include "NET20/KVNet20.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/chart_time.h"
 #include "app/device_list.h"
@@ -54,6 +55,7 @@ struct PreviewValues {
     int level = -1;
     int gas = -1;
     std::optional<double> average;
+    std::optional<MeterAlarmView> alarm;  // taken at the tick's end, after the alarms' own
 };
 
 // What a preview shows now, and what waits for its widgets.
@@ -101,7 +103,8 @@ bool SameAverage(const std::optional<double> &a, const std::optional<double> &b)
 bool ValuesWait(const ShownOnPreview &shown) {
     return shown.latest.address != shown.onScreen.address ||
            shown.latest.level != shown.onScreen.level || shown.latest.gas != shown.onScreen.gas ||
-           !SameAverage(shown.latest.average, shown.onScreen.average);
+           !SameAverage(shown.latest.average, shown.onScreen.average) ||
+           shown.latest.alarm != shown.onScreen.alarm;
 }
 
 void WriteWidgets(int panel, ShownOnPreview &shown) {
@@ -118,6 +121,14 @@ void WriteWidgets(int panel, ShownOnPreview &shown) {
     }
     if (latest.level != onScreen.level && latest.level >= 0) {
         SetCtrlVal(panel, PREVSCR_LEVEL, static_cast<double>(latest.level));
+    }
+    if (latest.alarm != onScreen.alarm && latest.alarm) {
+        const MeterAlarmView &alarm = *latest.alarm;
+        SetCtrlVal(panel, PREVSCR_ALARM, alarm.stateText.c_str());
+        SetCtrlAttribute(panel, PREVSCR_ALARM, ATTR_TEXT_COLOR, alarm.color);
+        SetCtrlVal(panel, PREVSCR_STEL, alarm.stel.c_str());
+        SetCtrlVal(panel, PREVSCR_TWA, alarm.twa.c_str());
+        SetCtrlVal(panel, PREVSCR_PROJECTION, alarm.projection.c_str());
     }
     onScreen = latest;
     shown.widgetsWrittenAt = Timer();
@@ -261,8 +272,12 @@ void Fun_ShowWaitingPreviewValues(void) {
     for (int index = 0; index < kDeviceListSize; ++index) {
         const DeviceListItem &entry = DeviceList[static_cast<std::size_t>(index)];
         ShownOnPreview &shown = Shown()[static_cast<std::size_t>(index)];
-        if (entry.Used != 0 && entry.PrevScrPanel > 0 && ValuesWait(shown) &&
-            PanelShown(entry.PrevScrPanel)) {
+        if (entry.Used == 0 || entry.PrevScrPanel <= 0 || !PanelShown(entry.PrevScrPanel)) {
+            continue;
+        }
+        // The alarms judge a record after its preview took it, so their view is read here.
+        shown.latest.alarm = Fun_MeterAlarmView(index);
+        if (ValuesWait(shown)) {
             WriteWidgets(entry.PrevScrPanel, shown);
         }
     }

@@ -2,6 +2,7 @@
 // termination signals press too.
 #include "app/shutdown.h"
 #include "NET20/KVNet20.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/config_writer.h"
 #include "app/failure_report.h"
@@ -29,6 +30,7 @@ int CbkFun_Exit(int /*panel*/, int /*control*/, int event, void * /*callbackData
     Fun_StopPublishing();
     Fun_SavePreviewPlaces();
     CurrentRunObserver().Ending(PanelEkrGl);
+    Fun_StopAlarms();
     WycofajGrafikeEkrGl();
     QuitUserInterface(0);
     if (ZapiszZbiorKonfiguracyjny(SciezkaZbioruKonfig) != 0) {
