@@ -1,12 +1,13 @@
 // The overview of every meter: a window with one row per meter (its label, short serial number,
-// gas, average, level, the time of its last record, its state and a sparkline of its last
-// minute), opened from the main panel.
+// gas, average, level, the time of its last record, its state, its alarm and a sparkline of its
+// last minute), opened from the main panel.
 //
 // Records arrive inside the polling tick, up to twenty meters at the shortest interval, so a
 // record only notes what it brought in the meter's summary (O(1), nothing drawn). The table is
 // filled from the summaries at most twice a second, from the tick, and only while its window is
 // shown; a cell that did not change is not touched.
 #include "app/meter_overview.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/device_list.h"
 #include "app/meter_status.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ enum OverviewColumn {
     COLUMN_LEVEL,
     COLUMN_LAST_RECORD,
     COLUMN_STATE,
+    COLUMN_ALARM,
     COLUMN_LAST_MINUTE,
 };
 
@@ -41,6 +44,7 @@ using meter_status::kGasTexts;
 constexpr const char *kMeasuring = "measuring";
 constexpr const char *kOff = "off";
 constexpr const char *kStale = "stale";
+constexpr int kNoAlarmRank = 100;  // below every alarm state's rank
 
 // What the overview shows of one meter, as its records left it.
 struct MeterSummary {
@@ -109,6 +113,14 @@ void FillRow(Overview &overview, int row, MeterSummary &meter, double now) {
                         : meter.measuring                    ? kMeasuring
                                                              : kOff;
     SetTableCellVal(panel, OVERVIEW_TABLE, row, COLUMN_STATE, state);
+    // The alarm in words, sorted by its urgency: a first click on its title puts the meters in
+    // alarm on top, those with none at all (an unknown gas) at the bottom.
+    const int index = overview.meterOfRow[static_cast<std::size_t>(row)];
+    const std::optional<MeterAlarmView> alarm = Fun_MeterAlarmView(index);
+    SetTableCellVal(panel, OVERVIEW_TABLE, row, COLUMN_ALARM,
+                    alarm ? alarm->stateText.c_str() : "");
+    SetTableCellSortKey(panel, OVERVIEW_TABLE, row, COLUMN_ALARM,
+                        alarm ? alarm->rank : kNoAlarmRank);
     meter.lastMinute.DropBefore(now - kSparklineSeconds);
     meter.lastMinute.CopyTo(&overview.times, &overview.values);
     SetTableCellSparkline(panel, OVERVIEW_TABLE, row, COLUMN_LAST_MINUTE, overview.times.data(),

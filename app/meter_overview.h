@@ -1,6 +1,6 @@
 // The overview of every meter, a window opened from the main panel with a row per meter (label,
-// short serial number, gas, average, level, time of the last record, state, a sparkline of the
-// last minute), sorted by a click on a column's title. A record only notes what it brought
+// short serial number, gas, average, level, time of the last record, state, alarm, a sparkline
+// of the last minute), sorted by a click on a column's title. A record only notes what it brought
 // (`newRecord`: its time code differs from the meter's last); the polling tick fills the table
 // from those notes, at most twice a second and only while it is shown. A double-click on a row
 // opens its meter's preview as checking its list item does.

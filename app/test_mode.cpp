@@ -125,8 +125,8 @@ void NoteOverview(const std::string &reportPath) {
     if (panel <= 0 || GetNumTableRows(panel, OVERVIEW_TABLE, &rows) != 0) {
         return;
     }
-    constexpr int kTextColumns = 7;
-    constexpr int kSparklineColumn = 7;
+    constexpr int kTextColumns = 8;
+    constexpr int kSparklineColumn = 8;
     std::string text;
     for (int position = 0; position < rows; ++position) {
         int row = -1;

@@ -1,16 +1,20 @@
-// What a meter's preview shows of its alarms and exposure, fed records directly with the
-// module's time codes: the state in words and in its colour, the current 15-minute average, the
-// running TWA and when the 8-hour limit is reached, on the station's local clock.
+// What a meter's preview and the overview show of its alarms and exposure, fed records directly
+// with the module's time codes: the state in words and in its colour, the current 15-minute
+// average, the running TWA and when the 8-hour limit is reached, on the station's local clock;
+// the overview's Alarm column, which sorts the meters in alarm first.
 #include "meter_test_support.h"
 
 #include "app/alarms.h"
 #include "app/app_state.h"
+#include "app/meter_overview.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "sim_core/record.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,12 +23,13 @@ using apptest::ProgramTest;
 constexpr unsigned long long kMeter = 0x8A0F1C2D00000000ull;  // short serial 2D1C0F8A
 constexpr unsigned char kMeasuringCO2 = 0x01;
 
-std::string RecordOf(unsigned timeCode, float value) {
+std::string RecordOf(unsigned timeCode, float value, unsigned long long serial = kMeter,
+                     unsigned char flags = kMeasuringCO2) {
     gkm724sim::Record record;
-    record.serialNumber = kMeter;
+    record.serialNumber = serial;
     record.shortAddress = 0x0101;
     record.level = 80;
-    record.statusFlags = kMeasuringCO2;
+    record.statusFlags = flags;
     record.timeDataCode = timeCode;
     for (std::size_t k = 0; k < record.samples.size(); ++k) {
         record.samples[k] = {static_cast<std::uint8_t>(k), value};
@@ -89,6 +94,38 @@ TEST_F(AlarmViews, PreviewShowsTheStateInWordsAndColourAndTheExposureSoFar) {
         EXPECT_EQ(Text(panel, PREVSCR_TWA), step.twa);
         EXPECT_EQ(Text(panel, PREVSCR_PROJECTION), step.projection);
     }
+}
+
+// Meters listed in the order they reported; a first click on the Alarm column's title puts them
+// in the order of their alarms' urgency, not of their words: one switched off (an alarm not
+// acknowledged) above one whose high alarm cleared but stays latched, and that above one in
+// none.
+TEST_F(AlarmViews, OverviewsAlarmColumnSortsTheMetersByTheUrgencyOfTheirAlarms) {
+    constexpr unsigned long long kQuiet = 0x0100000000000001ull;  // 00000001
+    constexpr unsigned long long kOff = 0x0200000000000002ull;    // 00000002
+    Serve(RecordOf(TodayAt(0), 400.0F, kQuiet));
+    Serve(RecordOf(TodayAt(0), 6000.0F));
+    Serve(RecordOf(TodayAt(0), 400.0F, kOff, 0x00));
+    Serve(RecordOf(TodayAt(10), 400.0F));
+    Press(EKRGL_OVERVIEW);  // filled as it opens
+    const int panel = Fun_OverviewPanel();
+    ASSERT_GT(panel, 0);
+    constexpr int kSerialColumn = 1;
+    constexpr int kAlarmColumn = 7;
+    ASSERT_EQ(SimulateTableHeaderClick(panel, OVERVIEW_TABLE, kAlarmColumn), 0);
+    std::vector<std::string> shown;
+    for (int position = 0; position < 3; ++position) {
+        int row = -1;
+        GetTableRowFromPosition(panel, OVERVIEW_TABLE, position, &row);
+        std::array<char, 256> serial{};
+        std::array<char, 256> alarm{};
+        GetTableCellVal(panel, OVERVIEW_TABLE, row, kSerialColumn, serial.data(), 256);
+        GetTableCellVal(panel, OVERVIEW_TABLE, row, kAlarmColumn, alarm.data(), 256);
+        shown.push_back(std::string(serial.data()) + " " + alarm.data());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"00000002 off active-unacknowledged",
+                                               "2D1C0F8A high cleared-unacknowledged",
+                                               "00000001 normal"}));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ enum Column {
     kLevel,
     kLastRecord,
     kState,
+    kAlarm,
     kLastMinute
 };
 constexpr int kTextColumns = kLastMinute;

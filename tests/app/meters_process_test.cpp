@@ -128,11 +128,11 @@ TEST_F(MetersProcess, MetersAppearAndMoveAndEveryRecordIsWrittenOnceOnAFaultyLin
     ASSERT_EQ(overview.size(), 3u);
     for (std::size_t i = 0; i < overview.size(); ++i) {
         const std::vector<std::string> fields = TabFields(overview[i]);
-        ASSERT_EQ(fields.size(), 8u) << overview[i];
+        ASSERT_EQ(fields.size(), 9u) << overview[i];
         EXPECT_EQ(fields[0], labels[i]);
         EXPECT_EQ(fields[1], serials[i]);
         EXPECT_EQ(fields[6], "measuring");
-        EXPECT_GE(std::stoi(fields[7]), 2) << overview[i];  // sparkline points
+        EXPECT_GE(std::stoi(fields[8]), 2) << overview[i];  // sparkline points
     }
     EXPECT_TRUE(std::filesystem::exists(Report() + ".overview.png"));
 
