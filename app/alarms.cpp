@@ -120,7 +120,7 @@ void WriteJournal(Alarms &state, const std::string &line) {
     const bool written = file.IsOpen() && WriteFile(file.Handle(), line + "\n") >= 0;
     if (written) {
         if (!state.journalFault.empty()) {
-            Fun_LogEvent("alarm journal %s written again", state.journalPath.c_str());
+            Fun_LogEvent("alarm journal %s written again", MapPath(state.journalPath).c_str());
             state.journalFault.clear();
         }
         return;
@@ -129,7 +129,7 @@ void WriteJournal(Alarms &state, const std::string &line) {
         state.journalFault = GetLastFileErrorText();
         if (state.journalFault.empty()) state.journalFault = "cannot be written";
         Fun_LogEvent("alarm journal %s not written: %s; alarms go on in the event log",
-                     state.journalPath.c_str(), state.journalFault.c_str());
+                     MapPath(state.journalPath).c_str(), state.journalFault.c_str());
     }
 }
 

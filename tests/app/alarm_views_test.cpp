@@ -7,12 +7,15 @@
 #include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/meter_overview.h"
+#include "app/staleness.h"
+#include "app/station_status.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 #include "sim_core/record.h"
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,7 @@ protected:
         ProgramTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(StartWithoutCoordinator());
         TimeSource = TIME_SOURCE_MODULE;
+        std::filesystem::create_directories(DataFolder());  // where the journal goes
         Fun_StartAlarms();
     }
     void TearDown() override {
@@ -126,6 +130,23 @@ TEST_F(AlarmViews, OverviewsAlarmColumnSortsTheMetersByTheUrgencyOfTheirAlarms) 
     EXPECT_EQ(shown, (std::vector<std::string>{"00000002 off active-unacknowledged",
                                                "2D1C0F8A high cleared-unacknowledged",
                                                "00000001 normal"}));
+}
+
+// A meter silent for the program's stale time is in a stale alarm from the tick that sees it,
+// and its next record clears it, latched.
+TEST_F(AlarmViews, AMeterSilentForTheStaleTimeIsInAStaleAlarmUntilItReportsAgain) {
+    Serve(RecordOf(TodayAt(0), 400.0F));
+    const int panel = DeviceList[0].PrevScrPanel;
+    Fun_AlarmsTick(Timer() + Fun_StaleAfterSeconds() - 5.0);
+    ShowPreviews();
+    EXPECT_EQ(Text(panel, PREVSCR_ALARM), "normal");
+    Fun_AlarmsTick(Timer() + Fun_StaleAfterSeconds() + 1.0);
+    ShowPreviews();
+    EXPECT_EQ(Text(panel, PREVSCR_ALARM), "stale active-unacknowledged");
+    EXPECT_EQ(Fun_StationStatusText(), "1 alarm, 1 unacknowledged");
+    Serve(RecordOf(TodayAt(90), 400.0F));
+    ShowPreviews();
+    EXPECT_EQ(Text(panel, PREVSCR_ALARM), "stale cleared-unacknowledged");
 }
 
 }  // namespace
