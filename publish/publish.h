@@ -271,6 +271,9 @@ public:
         // and would come again at every try, where a lost connection only delays.
         long setAside = 0;
         std::string setAsideReason;  // the first one's, in words, with its topic
+        // What came on the client's subscriptions (MqttSubscribe): its Message and
+        // MessagesDropped events, in order, which the sender only passes on.
+        std::vector<MqttEvent> received;
     };
     // Takes the client's events, and sends the spool's next messages up to the window.
     Changes Pump();

@@ -67,6 +67,12 @@ Sender::Changes Sender::Pump() {
             Acknowledged(event.messageId);
             ++changes.acknowledged;
             break;
+        case MqttEventKind::Message:
+        case MqttEventKind::MessagesDropped:
+            // The port's events are taken here alone: what came on a subscription is the
+            // caller's, handed on as it came.
+            changes.received.push_back(event);
+            break;
         }
     }
     if (connected_ && !statusSent_) {

@@ -51,6 +51,19 @@ public:
     void Acknowledge(const std::string &payload) {
         events_.push_back({MqttEventKind::Acknowledged, idOf_.at(payload), {}});
     }
+    // What came on a subscription: a message, or one dropped (too large).
+    void Receive(const std::string &payload) {
+        events_.push_back({MqttEventKind::Message, 0, {}, "gkm72/GK724001/1/alarm/ack", payload});
+    }
+    void DropOne() {
+        events_.push_back({MqttEventKind::MessagesDropped,
+                           0,
+                           "too large",
+                           "gkm72/GK724001/1/alarm/ack",
+                           {},
+                           false,
+                           1});
+    }
 
     std::set<std::string> refused;  // MQTT_BAD_MESSAGE, every time
     std::string failsOnce;          // MQTT_SYSTEM_ERROR, the first time
@@ -215,6 +228,32 @@ TEST_F(SenderOnScratchSpool, TheWindowIsAHundredUnlessSaidOtherwise) {
     sender.Pump();
     EXPECT_EQ(port.sent, std::vector<std::string>{"m101"});
     EXPECT_EQ(sender.Pending(), 101);
+}
+
+// The sender is who takes the port's events, so what came on the client's subscriptions reaches
+// the caller through Pump, in order, and the acknowledgements among it still move the cursor.
+TEST_F(SenderOnScratchSpool, WhatCameOnASubscriptionIsPassedOnInOrder) {
+    ScriptedPort port;
+    std::unique_ptr<publish::Spool> spool = SpoolWith(2);
+    ASSERT_TRUE(spool);
+    publish::Sender sender(std::move(spool), port, 4);
+    port.Connect();
+    EXPECT_TRUE(sender.Pump().received.empty());
+    port.Receive("one");
+    port.Acknowledge("m1");
+    port.DropOne();
+    port.Receive("two");
+    const publish::Sender::Changes changes = sender.Pump();
+    ASSERT_EQ(changes.received.size(), 3u);
+    EXPECT_EQ(changes.received[0].kind, MqttEventKind::Message);
+    EXPECT_EQ(changes.received[0].payload, "one");
+    EXPECT_EQ(changes.received[1].kind, MqttEventKind::MessagesDropped);
+    EXPECT_EQ(changes.received[1].dropped, 1);
+    EXPECT_EQ(changes.received[2].payload, "two");
+    EXPECT_EQ(changes.received[2].topic, "gkm72/GK724001/1/alarm/ack");
+    EXPECT_EQ(changes.acknowledged, 1);
+    EXPECT_EQ(sender.Pending(), 1);
+    EXPECT_TRUE(sender.Pump().received.empty());
 }
 
 }  // namespace
