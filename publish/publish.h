@@ -8,6 +8,7 @@
 #include <array>
 #include <compare>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -258,6 +259,10 @@ public:
     // The retained message that says the station is up, sent first at every connection and again
     // whenever it changes (the will says it is down).
     void SetStatus(std::string topic, std::string payload);
+    // A retained message that says where something stands now (a meter's alarm state): the
+    // latest payload of each topic is sent at every connection and whenever it changes, as the
+    // status is, not through the spool, since only the latest matters to the broker.
+    void SetRetained(std::string topic, std::string payload);
 
     // What happened on the connection since the last call.
     struct Changes {
@@ -297,6 +302,7 @@ private:
 
     void SendWhatMayGo();
     void SendStatus();
+    void SendRetained();
     void Acknowledged(int messageId);
     void PutAside(const SpoolEntry &entry, const std::string &why);
     // Moves the spool's cursor over the messages acknowledged in order from the oldest.
@@ -311,6 +317,11 @@ private:
     std::string statusTopic_;
     std::string statusPayload_;
     bool statusSent_ = false;
+    struct Retained {
+        std::string payload;
+        bool sent = false;
+    };
+    std::map<std::string, Retained> retained_;  // by topic
     bool connected_ = false;
     long notSpooled_ = 0;
     long setAside_ = 0;

@@ -42,7 +42,8 @@ protected:
     }
     // Takes events as the program does, every few milliseconds, until `enough` says so or the
     // patience ends; every event taken so far.
-    std::vector<MqttEvent> TakeUntil(const std::function<bool(const std::vector<MqttEvent> &)> &enough) {
+    std::vector<MqttEvent>
+    TakeUntil(const std::function<bool(const std::vector<MqttEvent> &)> &enough) {
         const auto deadline = Clock::now() + kPatience;
         while (!enough(taken_) && Clock::now() < deadline) {
             for (MqttEvent &event : MqttTakeEvents())
@@ -110,7 +111,8 @@ TEST_F(MqttSubscribeTest, WhatAnotherClientPublishesComesAsAnEventAlsoAfterTheBr
         ASSERT_TRUE(got) << "no message on the subscription made before connecting";
         EXPECT_EQ(got->topic, kAckTopic);
         EXPECT_FALSE(got->retained);
-        ASSERT_TRUE(PublishUntilReceived(other, "gkm72/GK724001/command", "go " + std::to_string(run)))
+        ASSERT_TRUE(
+            PublishUntilReceived(other, "gkm72/GK724001/command", "go " + std::to_string(run)))
             << "no message on the subscription made while connected";
         if (run == 0) {
             broker_.Kill();
@@ -191,9 +193,9 @@ TEST_F(MqttSubscribeTest, AnOversizedMessageIsDroppedAndSaidAndAFloodIsCappedAnd
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::vector<MqttEvent> first = MqttTakeEvents();
     const auto messagesIn = [](const std::vector<MqttEvent> &events) {
-        return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const MqttEvent &e) {
-            return e.kind == MqttEventKind::Message;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(events.begin(), events.end(),
+                          [](const MqttEvent &e) { return e.kind == MqttEventKind::Message; }));
     };
     EXPECT_EQ(messagesIn(first), kMqttMostWaiting) << "the waiting messages were not capped";
     ASSERT_FALSE(first.empty());

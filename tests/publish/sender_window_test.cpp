@@ -256,4 +256,50 @@ TEST_F(SenderOnScratchSpool, WhatCameOnASubscriptionIsPassedOnInOrder) {
     EXPECT_TRUE(sender.Pump().received.empty());
 }
 
+// A meter's retained alarm state goes out at every connection, the latest of each topic only,
+// and in between only when it changes.
+enum class Link {
+    Same,
+    Connect,
+    Reconnect
+};
+
+TEST_F(SenderOnScratchSpool, RetainedMessagesGoAtEveryConnectionAndWhenTheyChange) {
+    ScriptedPort port;
+    std::unique_ptr<publish::Spool> spool = SpoolWith(0);
+    ASSERT_TRUE(spool);
+    publish::Sender sender(std::move(spool), port, 4);
+    sender.SetRetained("gkm72/GK724001/a/alarm", "a1");
+    sender.SetRetained("gkm72/GK724001/a/alarm", "a2");
+    sender.SetRetained("gkm72/GK724001/b/alarm", "b1");
+    sender.Pump();
+    EXPECT_TRUE(port.sent.empty()) << "sent while not connected";
+
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> set;  // topic's letter, payload
+        Link link;
+        std::vector<std::string> sent;
+    } steps[] = {
+        {"connected: the latest of each", {}, Link::Connect, {"a2", "b1"}},
+        {"one changed, one the same", {{"a", "a2"}, {"b", "b2"}}, Link::Same, {"b2"}},
+        {"nothing changed", {{"a", "a2"}}, Link::Same, {}},
+        {"changed while away, then every one again", {{"a", "a3"}}, Link::Reconnect, {"a3", "b2"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        port.sent.clear();
+        if (step.link == Link::Reconnect) {
+            port.Disconnect();
+            sender.Pump();
+        }
+        for (const auto &[meter, payload] : step.set) {
+            sender.SetRetained("gkm72/GK724001/" + meter + "/alarm", payload);
+        }
+        if (step.link != Link::Same) port.Connect();
+        sender.Pump();
+        EXPECT_EQ(port.sent, step.sent);
+    }
+}
+
 }  // namespace
