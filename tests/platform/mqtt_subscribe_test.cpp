@@ -16,6 +16,7 @@
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/text_files.h"
 
 namespace {
 
@@ -32,13 +33,14 @@ class MqttSubscribeTest : public testing::Test {
 protected:
     void TearDown() override { MqttStop(); }
 
-    void StartBroker() {
+    void StartBroker(const testsupport::BrokerOptions &options = {}) {
         ASSERT_TRUE(folder_.Ok());
-        ASSERT_TRUE(broker_.Start(folder_.Path("broker"))) << broker_.Problem();
+        ASSERT_TRUE(broker_.Start(folder_.Path("broker"), options)) << broker_.Problem();
     }
-    void StartClient() {
+    void StartClient(MqttSettings settings = {}) {
+        settings.url = broker_.Url();
         std::string why;
-        ASSERT_EQ(MqttStart({.url = broker_.Url()}, &why), MQTT_OK) << why;
+        ASSERT_EQ(MqttStart(settings, &why), MQTT_OK) << why;
     }
     // Takes events as the program does, every few milliseconds, until `enough` says so or the
     // patience ends; every event taken so far.
@@ -234,6 +236,49 @@ TEST_F(MqttSubscribeTest, AFilterOrQosMqttCannotTakeIsRefusedInWords) {
         std::string why;
         EXPECT_EQ(MqttSubscribe(c.filter, c.qos, &why), MQTT_BAD_MESSAGE);
         EXPECT_EQ(why, c.reason);
+    }
+}
+
+// The access list README gives for Mosquitto: only the operators' acknowledgement reaches the
+// station's subscription; another user's publication there is dropped by the broker.
+TEST_F(MqttSubscribeTest, TheBrokersAccessListLetsOnlyTheOperatorsAcknowledge) {
+    ASSERT_TRUE(folder_.Ok());
+    const std::filesystem::path acl = folder_.Path("acl");
+    testsupport::WriteBytes(acl, "user station7\n"
+                                 "topic write gkm72/GK724001/#\n"
+                                 "topic read gkm72/GK724001/+/alarm/ack\n"
+                                 "\n"
+                                 "user operators\n"
+                                 "topic write gkm72/+/+/alarm/ack\n"
+                                 "topic read gkm72/#\n"
+                                 "\n"
+                                 "user reader\n"
+                                 "topic read gkm72/#\n");
+    StartBroker({.users = {{"station7", "s-pass"}, {"operators", "o-pass"}, {"reader", "r-pass"}},
+                 .moreConfiguration = "acl_file " + acl.string() + "\n"});
+    StartClient({.user = "station7", .password = "s-pass"});
+    ASSERT_EQ(MqttSubscribe(kAckFilter, 1), MQTT_OK);
+    ASSERT_TRUE(AwaitConnected());
+
+    MqttSubscriber reader;
+    ASSERT_TRUE(reader.Subscribe(broker_.Port(), "gkm72/GK724001/#",
+                                 {.user = "reader", .password = "r-pass"}))
+        << reader.Problem();
+    MqttSubscriber operators;
+    ASSERT_TRUE(operators.Subscribe(broker_.Port(), "gkm72/GK724001/status",
+                                    {.user = "operators", .password = "o-pass"}))
+        << operators.Problem();
+    // The reader's tries first, then the operators' until it comes: any of the reader's that
+    // got through would be there by then.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(reader.Publish(kAckTopic, R"({"by":"reader"})"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PublishUntilReceived(operators, kAckTopic, R"({"by":"operators"})"));
+    ASSERT_TRUE(reader.Publish(kAckTopic, R"({"by":"reader"})"));
+    ASSERT_TRUE(PublishUntilReceived(operators, kAckTopic, R"({"by":"operators","comment":"2"})"));
+    for (const MqttEvent &event : taken_) {
+        EXPECT_NE(event.payload, R"({"by":"reader"})") << "the reader acknowledged";
     }
 }
 
