@@ -63,21 +63,46 @@ void MqttStop();
 enum class MqttEventKind {
     Connected,
     Disconnected,
-    Acknowledged
+    Acknowledged,
+    Message,         // a message on a subscribed topic
+    MessagesDropped  // received messages that were not kept: too large, or too many waiting
 };
 struct MqttEvent {
     MqttEventKind kind;
-    int messageId = 0;   // Acknowledged: the id MqttPublish gave
-    std::string reason;  // Disconnected / refused: in words ("connection refused: not
-                         // authorised", "connection refused", "the connection was lost",
-                         // "TLS: certificate verify failed (hostname mismatch)",
-                         // "no CONNACK within 10 s", "no ping reply within 30 s", "the name
-                         // cannot be resolved: Name or service not known")
+    int messageId = 0;      // Acknowledged: the id MqttPublish gave
+    std::string reason;     // Disconnected / refused: in words ("connection refused: not
+                            // authorised", "connection refused", "the connection was lost",
+                            // "TLS: certificate verify failed (hostname mismatch)",
+                            // "no CONNACK within 10 s", "no ping reply within 30 s", "the name
+                            // cannot be resolved: Name or service not known"); MessagesDropped:
+                            // why ("the message of 5000 bytes is larger than the 4096 taken",
+                            // "more than 256 received messages waited to be taken")
+    std::string topic{};    // Message; MessagesDropped: the (first) dropped one's
+    std::string payload{};  // Message
+    bool retained = false;  // Message: the broker kept it from before (a retained message
+                            // comes again at every subscription, so it may be old news)
+    long dropped = 0;       // MessagesDropped: how many
 };
-// What happened since the last call, in order. Never blocks. A connection that keeps failing
-// for the same reason gives one Disconnected event, not one per attempt; a new reason gives a
-// new one. Events of a stopped client stay until taken or until the next MqttStart.
+// What happened since the last call, in order (MessagesDropped for a flood at the end). Never
+// blocks. A connection that keeps failing for the same reason gives one Disconnected event, not
+// one per attempt; a new reason gives a new one. Events of a stopped client stay until taken or
+// until the next MqttStart.
 std::vector<MqttEvent> MqttTakeEvents();
+
+// What is held of received messages until they are taken: a message larger than
+// kMqttLargestReceived bytes is dropped (a MessagesDropped event with its topic says so), and
+// once kMqttMostWaiting Message and MessagesDropped events wait to be taken, whatever comes
+// more is dropped and counted, said by one MessagesDropped event when they are taken. A
+// subscriber's memory does not grow with what others publish.
+constexpr std::size_t kMqttLargestReceived = 4096;
+constexpr std::size_t kMqttMostWaiting = 256;
+// Subscribes the client that runs to `topicFilter` (wildcards allowed) with QoS 0 or 1. The
+// subscription is kept with the client until MqttStop or the next MqttStart, and made again at
+// every connection, since a clean session forgets it: a call before the connection is up is
+// made once it is. MQTT_OK; MQTT_NOT_STARTED without a client; MQTT_BAD_MESSAGE for a filter
+// that is empty, not UTF-8, misplaces a wildcard ("a/b#") or holds a NUL, or a QoS other than
+// 0 or 1, with the reason in words in *why (may be null).
+int MqttSubscribe(const std::string &topicFilter, int qos, std::string *why = nullptr);
 
 // Publishes with QoS 0 or 1; *messageId gets the id its Acknowledged event will carry (QoS 0:
 // the event comes once the message is written to the connection). Only while connected

@@ -20,7 +20,9 @@
 //
 // libmosquitto's callbacks run on the network thread (on_publish of a QoS 0 message and log lines
 // also on the publishing thread): they only note what happened, under a lock, and queue events
-// for MqttTakeEvents.
+// for MqttTakeEvents, received messages among them (bounded in size and number). Subscriptions
+// are made again in on_connect at every connection: the session is clean, so the broker forgets
+// them with each.
 
 #include <mosquitto.h>
 #include <openssl/ssl.h>
@@ -81,9 +83,27 @@ constexpr int kNoConnack = -1000;
 
 std::mutex eventsMutex;
 std::vector<MqttEvent> events;
+// The received messages' events (Message, MessagesDropped) among `events`, and the messages
+// dropped since the last take because kMqttMostWaiting of those were waiting already.
+std::size_t receivedWaiting = 0;
+long floodDropped = 0;
+std::string floodFirstTopic;
 
 void PushEvent(MqttEvent event) {
     const std::lock_guard lock(eventsMutex);
+    events.push_back(std::move(event));
+}
+
+// A received message's event, unless too many wait already: then it is only counted, so that a
+// flood from the broker costs a counter and not memory.
+void PushReceived(MqttEvent event) {
+    const std::lock_guard lock(eventsMutex);
+    if (receivedWaiting >= kMqttMostWaiting) {
+        if (floodDropped == 0) floodFirstTopic = event.topic;
+        floodDropped += event.kind == MqttEventKind::Message ? 1 : event.dropped;
+        return;
+    }
+    ++receivedWaiting;
     events.push_back(std::move(event));
 }
 
@@ -148,6 +168,7 @@ public:
 
     int Publish(const std::string &topic, const std::string &payload, int qos, bool retain,
                 int *messageId, std::string *why);
+    int Subscribe(const std::string &filter, int qos, std::string *why);
     bool Connected() const { return connected_; }
 
 private:
@@ -178,6 +199,9 @@ private:
     static void OnConnect(mosquitto *, void *self, int result);
     static void OnDisconnect(mosquitto *, void *self, int result);
     static void OnPublish(mosquitto *, void *self, int messageId);
+    static void OnMessage(mosquitto *, void *self, const mosquitto_message *message);
+    // Makes every subscription on the connection just made.
+    void SubscribeAll();
     static void OnLog(mosquitto *, void *self, int level, const char *text);
 
     MqttEndpoint endpoint_;
@@ -198,6 +222,8 @@ private:
     unsigned connectionNumber_ = 0;           // counts losses: an id noted across one is void
     std::string refusal_;                     // the broker's CONNACK refusal of this attempt
     std::vector<std::string> attemptErrors_;  // libmosquitto's error lines of this attempt
+    // Topic filters and their QoS, made again at every connection.
+    std::vector<std::pair<std::string, int>> subscriptions_;
 
     // The network thread's own.
     bool announcedUp_ = false;
@@ -218,6 +244,7 @@ int Connection::Configure(const MqttSettings &settings, std::string *why) {
     mosquitto_connect_callback_set(mosq_, OnConnect);
     mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
     mosquitto_publish_callback_set(mosq_, OnPublish);
+    mosquitto_message_callback_set(mosq_, OnMessage);
     mosquitto_log_callback_set(mosq_, OnLog);
     if (!settings.user.empty() &&
         mosquitto_username_pw_set(
@@ -514,8 +541,76 @@ void Connection::OnConnect(mosquitto *, void *self, int result) {
     connection.reachedBroker_ = true;
     connection.announcedUp_ = true;
     connection.lastDownReason_.clear();
+    // Connected before the subscriptions are read: one that Subscribe adds meanwhile is either
+    // read here or made by Subscribe itself, which sees the connection up.
     connection.connected_ = true;
+    connection.SubscribeAll();
     PushEvent({MqttEventKind::Connected, 0, {}});
+}
+
+void Connection::SubscribeAll() {
+    std::vector<std::pair<std::string, int>> subscriptions;
+    {
+        const std::lock_guard lock(mutex_);
+        subscriptions = subscriptions_;
+    }
+    // Not under our lock: libmosquitto takes its own, which its callbacks hold when they take
+    // ours. One that fails now is made at the next connection.
+    for (const auto &[filter, qos] : subscriptions) {
+        mosquitto_subscribe(mosq_, nullptr, filter.c_str(), qos);
+    }
+}
+
+int Connection::Subscribe(const std::string &filter, int qos, std::string *why) {
+    const auto refused = [&](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return MQTT_BAD_MESSAGE;
+    };
+    constexpr std::size_t kLongestFilter = 65535;
+    if (qos != 0 && qos != 1) return refused("QoS " + std::to_string(qos) + " is not 0 or 1");
+    if (filter.empty()) return refused("the topic filter is empty");
+    if (filter.find('\0') != std::string::npos) return refused("the topic filter holds a NUL byte");
+    if (filter.size() > kLongestFilter) {
+        return refused("the topic filter is " + std::to_string(filter.size()) +
+                       " bytes long, more than MQTT's " + std::to_string(kLongestFilter));
+    }
+    if (mosquitto_validate_utf8(filter.c_str(), static_cast<int>(filter.size())) !=
+        MOSQ_ERR_SUCCESS) {
+        return refused("the topic filter is not valid UTF-8");
+    }
+    if (mosquitto_sub_topic_check(filter.c_str()) != MOSQ_ERR_SUCCESS) {
+        return refused("the topic filter has a wildcard (+ or #) that is not a whole level, or # "
+                       "before the last level");
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        const auto same = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                                       [&](const auto &s) { return s.first == filter; });
+        if (same != subscriptions_.end()) {
+            same->second = qos;
+        } else {
+            subscriptions_.emplace_back(filter, qos);
+        }
+    }
+    if (connected_) mosquitto_subscribe(mosq_, nullptr, filter.c_str(), qos);
+    return MQTT_OK;
+}
+
+void Connection::OnMessage(mosquitto *, void *, const mosquitto_message *message) {
+    if (message == nullptr || message->topic == nullptr) return;
+    MqttEvent event{MqttEventKind::Message, 0, {}};
+    event.topic = message->topic;
+    const auto size = static_cast<std::size_t>(std::max(message->payloadlen, 0));
+    if (size > kMqttLargestReceived) {
+        event.kind = MqttEventKind::MessagesDropped;
+        event.reason = "the message of " + std::to_string(size) + " bytes is larger than the " +
+                       std::to_string(kMqttLargestReceived) + " taken";
+        event.dropped = 1;
+    } else {
+        if (size > 0) event.payload.assign(static_cast<const char *>(message->payload), size);
+        event.retained = message->retain;
+    }
+    PushReceived(std::move(event));
 }
 
 void Connection::OnDisconnect(mosquitto *, void *self, int) {
@@ -571,6 +666,9 @@ int MqttStart(const MqttSettings &settings, std::string *why) {
     {
         const std::lock_guard lock(eventsMutex);
         events.clear();
+        receivedWaiting = 0;
+        floodDropped = 0;
+        floodFirstTopic.clear();
     }
     current = std::move(connection);
     current->StartThread();
@@ -603,7 +701,22 @@ void MqttAbandonForTest() {
 
 std::vector<MqttEvent> MqttTakeEvents() {
     const std::lock_guard lock(eventsMutex);
-    return std::exchange(events, {});
+    std::vector<MqttEvent> taken = std::exchange(events, {});
+    receivedWaiting = 0;
+    if (floodDropped > 0) {
+        MqttEvent flood{MqttEventKind::MessagesDropped, 0, {}};
+        flood.reason = "more than " + std::to_string(kMqttMostWaiting) +
+                       " received messages waited to be taken";
+        flood.topic = std::exchange(floodFirstTopic, {});
+        flood.dropped = std::exchange(floodDropped, 0);
+        taken.push_back(std::move(flood));
+    }
+    return taken;
+}
+
+int MqttSubscribe(const std::string &topicFilter, int qos, std::string *why) {
+    if (!current) return MQTT_NOT_STARTED;
+    return current->Subscribe(topicFilter, qos, why);
 }
 
 int MqttPublish(const std::string &topic, const std::string &payload, int qos, bool retain,

@@ -8,12 +8,14 @@
 #include <array>
 #include <compare>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exposure/exposure.h"
 #include "platform/mqtt.h"
 
 namespace publish {
@@ -76,6 +78,79 @@ std::string RecordMessage(const RecordFacts &facts);
 std::string StatusMessage(bool online, std::string_view lineState);
 // `seconds` since 1970-01-01 UTC as "YYYY-MM-DDTHH:MM:SS.mmmZ", rounded to the millisecond.
 std::string IsoUtcText(double seconds);
+
+// =============================================================================================
+// Alarms
+// =============================================================================================
+// "<prefix>/<coordinator>/<meter short serial>/alarm" (retained: the meter's alarm state now),
+// "<prefix>/<coordinator>/alarm-events" (one message a transition, QoS 1 through the spool, as
+// records) and "<prefix>/<coordinator>/<meter short serial>/alarm/ack" (where an operator
+// acknowledges the meter's alarms). Each level is checked as RecordTopic checks it: "" (refused)
+// for a wildcard, a '/' or an empty level.
+std::string AlarmTopic(std::string_view prefix, std::string_view coordinatorSerial,
+                       std::string_view meterShortSerial);
+std::string AlarmEventsTopic(std::string_view prefix, std::string_view coordinatorSerial);
+std::string AlarmAckTopic(std::string_view prefix, std::string_view coordinatorSerial,
+                          std::string_view meterShortSerial);
+
+// One condition of a meter and where its alarm stands.
+struct ConditionState {
+    exposure::Condition condition = exposure::Condition::High;
+    exposure::AlarmState state = exposure::AlarmState::Normal;
+};
+
+// What the retained alarm message of a meter says.
+struct MeterAlarmFacts {
+    std::string coordinatorSerial;
+    std::string meterShortSerial;
+    std::string label;
+    std::string gas;    // "CO2", "N2O", "unknown"
+    double time = 0.0;  // when the state was last evaluated, seconds since 1970-01-01 UTC
+    std::vector<ConditionState> conditions;  // any order; normal ones may be left out
+};
+
+// The worse of two states for the meter's one summary: active and unacknowledged, active and
+// acknowledged, cleared but unacknowledged, shelved, out of service, normal (worst first).
+// Shelved and out of service rank above normal: somebody has silenced a condition and a
+// reader of the summary should see that it is not simply quiet.
+exposure::AlarmState WorseAlarmState(exposure::AlarmState a, exposure::AlarmState b);
+
+// The meter's alarm state as one line of JSON (UTF-8), an object with the keys
+//   "coordinator"  text    the coordinator's serial number
+//   "meter"        text    the meter's short serial number, as in the topic and the journal
+//   "label"        text    the meter's label
+//   "gas"          text    "CO2", "N2O", "unknown"
+//   "state"        text    the worst state of its conditions (WorseAlarmState), "normal" when
+//                          all are: "active-unacknowledged", "active-acknowledged",
+//                          "cleared-unacknowledged", "shelved", "out-of-service", "normal"
+//   "conditions"   object  each condition that is not normal, by its journal name ("high",
+//                          "high-high", "low", "stel", "twa", "twa-projected", "stale", "off"),
+//                          with its state as text; {} when all are normal
+//   "time"         text    ISO 8601 UTC with milliseconds
+// Retained: a subscriber that comes later sees at once where every meter stands.
+std::string MeterAlarmMessage(const MeterAlarmFacts &facts);
+// A transition as one line of JSON: "coordinator" (the coordinator's serial number), then the
+// fields of its line in "GKM72 alarms.log" (exposure::JournalLine: time, meter, label,
+// condition, state, value, limit, by, comment), so that the broker and the journal say a
+// transition in the same words.
+std::string AlarmEventMessage(std::string_view coordinatorSerial,
+                              const exposure::Transition &transition);
+
+// An acknowledgement from the broker: who acknowledges, and why.
+struct AlarmAck {
+    std::string by;
+    std::string comment;
+};
+// The largest acknowledgement taken, in bytes of its JSON.
+constexpr std::size_t kLargestAlarmAck = 4096;
+constexpr std::size_t kLongestAckBy = 64;
+constexpr std::size_t kLongestAckComment = 500;
+// An acknowledgement's payload, which anybody the broker lets publish may have written, so taken
+// strictly: a JSON object of at most kLargestAlarmAck bytes with "by" (text of 1 to 64 bytes of
+// UTF-8) and optionally "comment" (text of at most 500 bytes), neither holding a control
+// character, and no other key. Anything else is nothing, with the reason in words in *why (may
+// be null).
+std::optional<AlarmAck> ParseAlarmAck(std::string_view payload, std::string *why);
 
 // =============================================================================================
 // The spool
@@ -184,6 +259,10 @@ public:
     // The retained message that says the station is up, sent first at every connection and again
     // whenever it changes (the will says it is down).
     void SetStatus(std::string topic, std::string payload);
+    // A retained message that says where something stands now (a meter's alarm state): the
+    // latest payload of each topic is sent at every connection and whenever it changes, as the
+    // status is, not through the spool, since only the latest matters to the broker.
+    void SetRetained(std::string topic, std::string payload);
 
     // What happened on the connection since the last call.
     struct Changes {
@@ -197,6 +276,9 @@ public:
         // and would come again at every try, where a lost connection only delays.
         long setAside = 0;
         std::string setAsideReason;  // the first one's, in words, with its topic
+        // What came on the client's subscriptions (MqttSubscribe): its Message and
+        // MessagesDropped events, in order, which the sender only passes on.
+        std::vector<MqttEvent> received;
     };
     // Takes the client's events, and sends the spool's next messages up to the window.
     Changes Pump();
@@ -220,6 +302,7 @@ private:
 
     void SendWhatMayGo();
     void SendStatus();
+    void SendRetained();
     void Acknowledged(int messageId);
     void PutAside(const SpoolEntry &entry, const std::string &why);
     // Moves the spool's cursor over the messages acknowledged in order from the oldest.
@@ -234,6 +317,11 @@ private:
     std::string statusTopic_;
     std::string statusPayload_;
     bool statusSent_ = false;
+    struct Retained {
+        std::string payload;
+        bool sent = false;
+    };
+    std::map<std::string, Retained> retained_;  // by topic
     bool connected_ = false;
     long notSpooled_ = 0;
     long setAside_ = 0;

@@ -44,6 +44,18 @@ void Sender::SetStatus(std::string topic, std::string payload) {
     }
 }
 
+void Sender::SetRetained(std::string topic, std::string payload) {
+    Retained &entry = retained_[std::move(topic)];
+    if (entry.payload == payload && (entry.sent || !connected_)) {
+        return;
+    }
+    entry.payload = std::move(payload);
+    entry.sent = false;
+    if (connected_) {
+        SendRetained();
+    }
+}
+
 Sender::Changes Sender::Pump() {
     Changes changes;
     for (const MqttEvent &event : port_->TakeEvents()) {
@@ -57,6 +69,9 @@ Sender::Changes Sender::Pump() {
             held_.reset();
             spool_->RewindToAcknowledged();
             statusSent_ = false;
+            for (auto &[topic, entry] : retained_) {
+                entry.sent = false;
+            }
             break;
         case MqttEventKind::Disconnected:
             connected_ = false;
@@ -67,10 +82,19 @@ Sender::Changes Sender::Pump() {
             Acknowledged(event.messageId);
             ++changes.acknowledged;
             break;
+        case MqttEventKind::Message:
+        case MqttEventKind::MessagesDropped:
+            // The port's events are taken here alone: what came on a subscription is the
+            // caller's, handed on as it came.
+            changes.received.push_back(event);
+            break;
         }
     }
     if (connected_ && !statusSent_) {
         SendStatus();
+    }
+    if (connected_) {
+        SendRetained();
     }
     SendWhatMayGo();
     changes.setAside = std::exchange(setAsideUnsaid_, 0);
@@ -135,6 +159,22 @@ void Sender::SendStatus() {
     statusSent_ = result == MQTT_OK || result == MQTT_BAD_MESSAGE;
 }
 
+void Sender::SendRetained() {
+    for (auto &[topic, entry] : retained_) {
+        if (entry.sent) {
+            continue;
+        }
+        int messageId = 0;
+        const int result = port_->Publish(topic, entry.payload, true, &messageId, nullptr);
+        if (result == MQTT_NOT_CONNECTED || result == MQTT_NOT_STARTED) {
+            return;  // the next connection sends them all
+        }
+        // A refused one would be refused again at every try; a passing fault is tried again at
+        // the next pump.
+        entry.sent = result == MQTT_OK || result == MQTT_BAD_MESSAGE;
+    }
+}
+
 void Sender::PutAside(const SpoolEntry &entry, const std::string &why) {
     if (setAsideThrough_ < entry.end) {
         setAsideThrough_ = entry.end;
@@ -153,7 +193,7 @@ void Sender::Acknowledged(int messageId) {
     const auto found = std::find_if(inFlight_.begin(), inFlight_.end(),
                                     [&](const Sent &m) { return m.messageId == messageId; });
     if (found == inFlight_.end()) {
-        return;  // the status message, or one of a connection that is gone
+        return;  // a retained message, or one of a connection that is gone
     }
     found->acknowledged = true;
     MoveCursor();

@@ -58,4 +58,41 @@ std::string RecordTopic(std::string_view prefix, const RecordFacts &facts) {
     return topic;
 }
 
+namespace {
+
+// "<prefix>/<coordinator>/<meter>" with every level checked, or "".
+std::string MeterTopicBase(std::string_view prefix, std::string_view coordinatorSerial,
+                           std::string_view meterShortSerial) {
+    if (!IsTopicPrefix(prefix) || !IsTopicLevel(coordinatorSerial) ||
+        !IsTopicLevel(meterShortSerial)) {
+        return {};
+    }
+    std::string topic(prefix);
+    topic.append("/").append(coordinatorSerial).append("/").append(meterShortSerial);
+    return topic;
+}
+
+}  // namespace
+
+std::string AlarmTopic(std::string_view prefix, std::string_view coordinatorSerial,
+                       std::string_view meterShortSerial) {
+    std::string topic = MeterTopicBase(prefix, coordinatorSerial, meterShortSerial);
+    return topic.empty() ? topic : topic + "/alarm";
+}
+
+std::string AlarmAckTopic(std::string_view prefix, std::string_view coordinatorSerial,
+                          std::string_view meterShortSerial) {
+    std::string topic = MeterTopicBase(prefix, coordinatorSerial, meterShortSerial);
+    return topic.empty() ? topic : topic + "/alarm/ack";
+}
+
+std::string AlarmEventsTopic(std::string_view prefix, std::string_view coordinatorSerial) {
+    if (!IsTopicPrefix(prefix) || !IsTopicLevel(coordinatorSerial)) {
+        return {};
+    }
+    std::string topic(prefix);
+    topic.append("/").append(coordinatorSerial).append("/alarm-events");
+    return topic;
+}
+
 }  // namespace publish

@@ -51,6 +51,19 @@ public:
     void Acknowledge(const std::string &payload) {
         events_.push_back({MqttEventKind::Acknowledged, idOf_.at(payload), {}});
     }
+    // What came on a subscription: a message, or one dropped (too large).
+    void Receive(const std::string &payload) {
+        events_.push_back({MqttEventKind::Message, 0, {}, "gkm72/GK724001/1/alarm/ack", payload});
+    }
+    void DropOne() {
+        events_.push_back({MqttEventKind::MessagesDropped,
+                           0,
+                           "too large",
+                           "gkm72/GK724001/1/alarm/ack",
+                           {},
+                           false,
+                           1});
+    }
 
     std::set<std::string> refused;  // MQTT_BAD_MESSAGE, every time
     std::string failsOnce;          // MQTT_SYSTEM_ERROR, the first time
@@ -215,6 +228,78 @@ TEST_F(SenderOnScratchSpool, TheWindowIsAHundredUnlessSaidOtherwise) {
     sender.Pump();
     EXPECT_EQ(port.sent, std::vector<std::string>{"m101"});
     EXPECT_EQ(sender.Pending(), 101);
+}
+
+// The sender is who takes the port's events, so what came on the client's subscriptions reaches
+// the caller through Pump, in order, and the acknowledgements among it still move the cursor.
+TEST_F(SenderOnScratchSpool, WhatCameOnASubscriptionIsPassedOnInOrder) {
+    ScriptedPort port;
+    std::unique_ptr<publish::Spool> spool = SpoolWith(2);
+    ASSERT_TRUE(spool);
+    publish::Sender sender(std::move(spool), port, 4);
+    port.Connect();
+    EXPECT_TRUE(sender.Pump().received.empty());
+    port.Receive("one");
+    port.Acknowledge("m1");
+    port.DropOne();
+    port.Receive("two");
+    const publish::Sender::Changes changes = sender.Pump();
+    ASSERT_EQ(changes.received.size(), 3u);
+    EXPECT_EQ(changes.received[0].kind, MqttEventKind::Message);
+    EXPECT_EQ(changes.received[0].payload, "one");
+    EXPECT_EQ(changes.received[1].kind, MqttEventKind::MessagesDropped);
+    EXPECT_EQ(changes.received[1].dropped, 1);
+    EXPECT_EQ(changes.received[2].payload, "two");
+    EXPECT_EQ(changes.received[2].topic, "gkm72/GK724001/1/alarm/ack");
+    EXPECT_EQ(changes.acknowledged, 1);
+    EXPECT_EQ(sender.Pending(), 1);
+    EXPECT_TRUE(sender.Pump().received.empty());
+}
+
+// A meter's retained alarm state goes out at every connection, the latest of each topic only,
+// and in between only when it changes.
+enum class Link {
+    Same,
+    Connect,
+    Reconnect
+};
+
+TEST_F(SenderOnScratchSpool, RetainedMessagesGoAtEveryConnectionAndWhenTheyChange) {
+    ScriptedPort port;
+    std::unique_ptr<publish::Spool> spool = SpoolWith(0);
+    ASSERT_TRUE(spool);
+    publish::Sender sender(std::move(spool), port, 4);
+    sender.SetRetained("gkm72/GK724001/a/alarm", "a1");
+    sender.SetRetained("gkm72/GK724001/a/alarm", "a2");
+    sender.SetRetained("gkm72/GK724001/b/alarm", "b1");
+    sender.Pump();
+    EXPECT_TRUE(port.sent.empty()) << "sent while not connected";
+
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> set;  // topic's letter, payload
+        Link link;
+        std::vector<std::string> sent;
+    } steps[] = {
+        {"connected: the latest of each", {}, Link::Connect, {"a2", "b1"}},
+        {"one changed, one the same", {{"a", "a2"}, {"b", "b2"}}, Link::Same, {"b2"}},
+        {"nothing changed", {{"a", "a2"}}, Link::Same, {}},
+        {"changed while away, then every one again", {{"a", "a3"}}, Link::Reconnect, {"a3", "b2"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        port.sent.clear();
+        if (step.link == Link::Reconnect) {
+            port.Disconnect();
+            sender.Pump();
+        }
+        for (const auto &[meter, payload] : step.set) {
+            sender.SetRetained("gkm72/GK724001/" + meter + "/alarm", payload);
+        }
+        if (step.link != Link::Same) port.Connect();
+        sender.Pump();
+        EXPECT_EQ(port.sent, step.sent);
+    }
 }
 
 }  // namespace

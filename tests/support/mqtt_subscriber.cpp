@@ -80,6 +80,12 @@ std::vector<ReceivedMessage> MqttSubscriber::WaitFor(std::size_t count,
     return messages_;
 }
 
+bool MqttSubscriber::Publish(const std::string &topic, const std::string &payload, bool retain) {
+    return mosq_ != nullptr &&
+           mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
+}
+
 void MqttSubscriber::OnConnect(mosquitto *mosq, void *self, int result) {
     auto &subscriber = *static_cast<MqttSubscriber *>(self);
     if (result == 0) {

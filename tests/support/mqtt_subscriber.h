@@ -1,5 +1,6 @@
 // A subscriber on the test's broker, on libmosquitto: it subscribes to a topic filter and keeps
-// every message that comes (topic, payload, retained) for the test to read.
+// every message that comes (topic, payload, retained) for the test to read; it can publish too,
+// as another station or an operator would.
 #pragma once
 
 #include <chrono>
@@ -49,6 +50,9 @@ public:
     // so far, in the order they came.
     std::vector<ReceivedMessage> WaitFor(std::size_t count,
                                          std::chrono::milliseconds timeout = kPatience);
+    // Publishes with QoS 1 as another client on the broker would, once subscribed; false when
+    // the client library refused it.
+    bool Publish(const std::string &topic, const std::string &payload, bool retain = false);
     const std::string &Problem() const { return problem_; }
 
 private:
