@@ -20,6 +20,7 @@
 //   OffDelay        seconds                 its end must hold this long (default 0)
 // A line that is none of these is named with its number and left out; the rest still count.
 #include "exposure/exposure.h"
+#include "exposure/same_word.h"
 
 #include <cctype>
 #include <charconv>
@@ -57,17 +58,6 @@ constexpr Key kKeys[] = {
     {"OnDelay", Kind::Delay, nullptr, &AlarmFigures::onDelaySeconds},
     {"OffDelay", Kind::Delay, nullptr, &AlarmFigures::offDelaySeconds},
 };
-
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool Blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';

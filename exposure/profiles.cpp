@@ -1,6 +1,7 @@
 // The occupational exposure limits of the gases the meters measure, in one table with their
 // sources, and the names the settings and the command line give gases and profiles.
 #include "exposure/exposure.h"
+#include "exposure/same_word.h"
 
 #include <array>
 #include <cctype>
@@ -39,17 +40,6 @@ constexpr std::array<ProfileRow, 8> kProfiles = {{
      Profile::Niosh,
      {25.0, kNoLimit, TwaBasis::TimeExposed, "NIOSH REL (over the time exposed)"}},
 }};
-
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -182,7 +182,7 @@ TEST(LayerIncludes, LibrariesAndTheProgramSeeOnlyStandardAndListedHeaders) {
 
 // The alarms and exposure library knows no clock and no files: every time comes in as an
 // argument and every file goes through the caller as text, so it includes nothing of the tree
-// but its own header, and none of the standard library's clocks, streams on files or threads.
+// but its own headers, and none of the standard library's clocks, streams on files or threads.
 TEST(LayerIncludes, ExposureKnowsNoClockAndNoFiles) {
     const std::set<std::string> forbidden = {"chrono",  "ctime",    "filesystem",
                                              "fstream", "iostream", "thread"};
@@ -194,7 +194,7 @@ TEST(LayerIncludes, ExposureKnowsNoClockAndNoFiles) {
                 EXPECT_FALSE(forbidden.contains(include.header))
                     << file << " includes <" << include.header << ">";
             } else {
-                EXPECT_EQ(include.header, "exposure/exposure.h")
+                EXPECT_TRUE(include.header.starts_with("exposure/"))
                     << file << " includes \"" << include.header << "\"";
             }
         }

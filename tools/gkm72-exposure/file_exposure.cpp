@@ -2,6 +2,7 @@
 
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "tools/common/recorded_read_problem.h"
 
 #include <array>
 
@@ -69,18 +70,6 @@ std::string ReadFileExposure(const std::string &path, const exposure::ExposureSe
     const int code = ReadOnce(path, settings, result, counts);
     result.samples = counts.samples;
     result.malformed = counts.malformed;
-    switch (code) {
-    case kKVNarzedRecordedRead:
-        return counts.samples > 0 ? std::string() : std::string("no recorded samples");
-    case kKVNarzedRecordedNotRecorded:
-        return "not a recorded data file (" + std::to_string(counts.malformed) +
-               (counts.malformed == 1 ? " line" : " lines") + ", none of them a sample)";
-    case kKVNarzedRecordedCannotOpen:
-    case kKVNarzedRecordedReadError:
-    default: {
-        const std::string reason = GetLastFileErrorText();
-        return std::string(code == kKVNarzedRecordedReadError ? "cannot read" : "cannot open") +
-               (reason.empty() ? std::string() : ": " + reason);
-    }
-    }
+    if (code == kKVNarzedRecordedRead && counts.samples == 0) return "no recorded samples";
+    return toolfiles::RecordedReadProblem(code, counts);
 }

@@ -2,6 +2,7 @@
 
 #include "narzed/KVNarzed.h"
 #include "platform/platform.h"
+#include "tools/common/recorded_read_problem.h"
 
 std::string ReadTrace(const std::string &path, platform::series::RangeBins &bins,
                       std::int64_t *malformed) {
@@ -14,17 +15,5 @@ std::string ReadTrace(const std::string &path, platform::series::RangeBins &bins
         },
         &bins, &counts);
     if (malformed != nullptr) *malformed = counts.malformed;
-    switch (result) {
-    case kKVNarzedRecordedRead: return {};
-    case kKVNarzedRecordedNotRecorded:
-        return "not a recorded data file (" + std::to_string(counts.malformed) +
-               (counts.malformed == 1 ? " line" : " lines") + ", none of them a sample)";
-    case kKVNarzedRecordedCannotOpen:
-    case kKVNarzedRecordedReadError:
-    default: {
-        const std::string reason = GetLastFileErrorText();
-        return std::string(result == kKVNarzedRecordedReadError ? "cannot read" : "cannot open") +
-               (reason.empty() ? std::string() : ": " + reason);
-    }
-    }
+    return toolfiles::RecordedReadProblem(result, counts);
 }
