@@ -213,7 +213,7 @@ void Fun_StartAlarms(void) {
     }
     state.settings = parsed.settings;
     state.journalPath = Fun_BesideConfiguration(kJournalFileName);
-    state.offset = Fun_LocalOffsetSeconds();
+    state.offset = LocalUtcOffsetSeconds();
     state.started = true;
 }
 
@@ -253,7 +253,7 @@ void Fun_AlarmsTakeRecord(int index, const MeterRecordFields &fields) {
 void Fun_AlarmsTick(double now) {
     Alarms &state = State();
     if (!state.started) return;
-    const long offset = state.offset = Fun_LocalOffsetSeconds();
+    const long offset = state.offset = LocalUtcOffsetSeconds();
     const auto wallNow = static_cast<exposure::Seconds>(std::floor(UtcSecondsNow())) + offset;
     for (MeterState &meter : state.meters) {
         if (!meter.alarms) continue;
