@@ -14,6 +14,7 @@
 #include "app/device_list.h"
 #include "app/event_log.h"
 #include "app/meter_status.h"
+#include "app/one_decimal.h"
 #include "app/record_time.h"
 #include "app/setting_lines.h"
 #include "app/staleness.h"
@@ -79,11 +80,17 @@ std::optional<exposure::Gas> GasOfRecord(unsigned char statusFlags) {
     }
 }
 
+// A value or limit as the program writes numbers (one decimal, OneDecimalText), with its unit;
+// "" for one that is no number or no limit.
+std::string Ppm(double value) {
+    if (!std::isfinite(value)) return {};
+    return OneDecimalText(value) + " ppm";
+}
+
+// The same for the event log, where an absent figure is said.
 std::string OneFigure(double value) {
-    if (std::isnan(value) || std::isinf(value)) return "none";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ppm", value);
-    return text;
+    const std::string text = Ppm(value);
+    return text.empty() ? "none" : text;
 }
 
 void ShowStatus(const Alarms &state) {
@@ -191,13 +198,6 @@ int RankOf(exposure::AlarmState state) {
         if (kByUrgency[rank] == state) return rank;
     }
     return static_cast<int>(std::size(kByUrgency)) - 1;
-}
-
-std::string Ppm(double value) {
-    if (!std::isfinite(value)) return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ppm", value);
-    return text;
 }
 
 }  // namespace
