@@ -14,6 +14,7 @@
 #include "app/device_list.h"
 #include "app/event_log.h"
 #include "app/meter_status.h"
+#include "app/one_decimal.h"
 #include "app/record_time.h"
 #include "app/setting_lines.h"
 #include "app/staleness.h"
@@ -85,11 +86,17 @@ std::optional<exposure::Gas> GasOfRecord(unsigned char statusFlags) {
     }
 }
 
+// A value or limit as the program writes numbers (one decimal, OneDecimalText), with its unit;
+// "" for one that is no number or no limit.
+std::string Ppm(double value) {
+    if (!std::isfinite(value)) return {};
+    return OneDecimalText(value) + " ppm";
+}
+
+// The same for the event log, where an absent figure is said.
 std::string OneFigure(double value) {
-    if (std::isnan(value) || std::isinf(value)) return "none";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ppm", value);
-    return text;
+    const std::string text = Ppm(value);
+    return text.empty() ? "none" : text;
 }
 
 void ShowStatus(const Alarms &state) {
@@ -200,13 +207,6 @@ int RankOf(exposure::AlarmState state) {
     return static_cast<int>(std::size(kByUrgency)) - 1;
 }
 
-std::string Ppm(double value) {
-    if (!std::isfinite(value)) return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ppm", value);
-    return text;
-}
-
 }  // namespace
 
 void Fun_StartAlarms(void) {
@@ -220,7 +220,7 @@ void Fun_StartAlarms(void) {
     }
     state.settings = parsed.settings;
     state.journalPath = Fun_BesideConfiguration(kJournalFileName);
-    state.offset = Fun_LocalOffsetSeconds();
+    state.offset = LocalUtcOffsetSeconds();
     state.started = true;
 }
 
@@ -260,7 +260,7 @@ void Fun_AlarmsTakeRecord(int index, const MeterRecordFields &fields) {
 void Fun_AlarmsTick(double now) {
     Alarms &state = State();
     if (!state.started) return;
-    const long offset = state.offset = Fun_LocalOffsetSeconds();
+    const long offset = state.offset = LocalUtcOffsetSeconds();
     const auto wallNow = static_cast<exposure::Seconds>(std::floor(UtcSecondsNow())) + offset;
     for (int index = 0; index < kDeviceListSize; ++index) {
         MeterState &meter = state.meters[static_cast<std::size_t>(index)];

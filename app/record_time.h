@@ -4,5 +4,3 @@
 // Seconds since 1970-01-01 00:00 UTC: from the PC's clock, or from its time code (the day of
 // the month and time of day, with the PC's month and year).
 double Fun_RecordUtcSeconds(unsigned int timeDataCode);
-// How far the local wall clock is ahead of UTC now, in seconds (a whole number of quarter hours).
-long Fun_LocalOffsetSeconds(void);

@@ -91,6 +91,10 @@ double UtcSecondsOfLocalTime(int year, int month, int day, int hour, int minute,
     return static_cast<double>(seconds);
 }
 
+long LocalUtcOffsetSeconds() {
+    return LocalNow().tm_gmtoff;
+}
+
 void Delay(double seconds) {
     if (!(seconds > 0.0)) {
         return;  // zero, negative and NaN: nothing to wait for

@@ -13,5 +13,7 @@ double UtcSecondsNow();
 // The same count for a local date and time (month 1..12), as the time zone has it on that date
 // (summer time included); NaN when it cannot be a time.
 double UtcSecondsOfLocalTime(int year, int month, int day, int hour, int minute, int second);
+// How far the local wall clock is ahead of UTC now, in seconds (summer time included).
+long LocalUtcOffsetSeconds();
 // Sleeps the calling thread for `seconds` (no events are processed meanwhile).
 void Delay(double seconds);
