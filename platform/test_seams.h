@@ -65,6 +65,8 @@ int GetStripChartPoints(int panel, int control, double *values, int maxCount);
 // double-clicks the cell at view `position` (0 the top row as sorted) of `column`.
 int SimulateTableHeaderClick(int panel, int control, int column);
 int SimulateTableDoubleClick(int panel, int control, int position, int column);
+// The user clicks the row shown at view `position`, which selects it.
+int SimulateTableClick(int panel, int control, int position);
 // The points a table's sparkline cell holds, oldest first: at most `maxCount` times and values,
 // and how many, or a negative UiError. `from` and `to` receive its span when not null.
 int GetTableCellSparkline(int panel, int control, int row, int column, double *times,
