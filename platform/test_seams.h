@@ -74,6 +74,13 @@ int GetTableCellSparkline(int panel, int control, int row, int column, double *t
 // Saves the panel as shown to a PNG file; 0 or a negative UiError.
 int SavePanelImage(int panel, const char *pngPath);
 
+// How many times CVI_Beep sounded since the start.
+int BeepCount();
+
+// The wall clock (UtcSecondsNow) runs `seconds` ahead of the system's from now on, so that a
+// test sees what comes when minutes have passed without waiting for them; 0 puts it back.
+void ShiftWallClock(double seconds);
+
 // Forgets that SIGTERM or SIGINT asked the run to end, so that the serial and TCP waits of the
 // next case wait again (a test that raises the signal goes on in the same process).
 void ClearRunInterrupt();
