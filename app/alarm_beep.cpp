@@ -10,24 +10,20 @@ namespace {
 
 double lastBeepAt = -1.0;  // Timer(); -1 since the alarms went quiet or the beep was turned off
 
-}  // namespace
-
-bool Fun_AlarmBeepDue(bool on, bool unacknowledged, double now, double lastBeep) {
-    if (!on || !unacknowledged) {
-        return false;
-    }
+// Whether a beep is due: `lastBeep` < 0 when none sounded since the alarms went quiet.
+bool BeepDue(double now, double lastBeep) {
     // A clock seen going back (`now` before the last beep) beeps rather than waits for it.
     return lastBeep < 0.0 || now < lastBeep || now - lastBeep >= kAlarmBeepInterval;
 }
 
+}  // namespace
+
 void Fun_AlarmBeepTick(double now) {
-    const bool on = stationSettings.alarmBeep;
-    const bool unacknowledged = on && Fun_AnyAlarmUnacknowledged();
-    if (!unacknowledged) {
+    if (!stationSettings.alarmBeep || !Fun_AnyAlarmUnacknowledged()) {
         lastBeepAt = -1.0;  // the next alarm is heard at once
         return;
     }
-    if (Fun_AlarmBeepDue(on, unacknowledged, now, lastBeepAt)) {
+    if (BeepDue(now, lastBeepAt)) {
         CVI_Beep();
         lastBeepAt = now;
     }

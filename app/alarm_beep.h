@@ -7,5 +7,3 @@ constexpr double kAlarmBeepInterval = 5.0;  // seconds between two beeps
 
 // Each tick, `now` on Timer()'s clock.
 void Fun_AlarmBeepTick(double now);
-// Whether a beep is due: `lastBeep` < 0 when none sounded since the alarms went quiet.
-bool Fun_AlarmBeepDue(bool on, bool unacknowledged, double now, double lastBeep);
