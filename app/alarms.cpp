@@ -52,6 +52,12 @@ struct Alarms {
     std::array<MeterState, kDeviceListSize> meters;
 };
 
+// Outside the state, since a start (which empties the state) must not forget who listens.
+AlarmListener &Listener() {
+    static AlarmListener listener;
+    return listener;
+}
+
 Alarms &State() {
     static Alarms state;
     return state;
@@ -141,7 +147,7 @@ void WriteJournal(Alarms &state, const std::string &line) {
 }
 
 // Each transition: the journal (its time in UTC), the event log and stderr.
-void Tell(Alarms &state, std::vector<exposure::Transition> transitions, long offset) {
+void Tell(Alarms &state, int index, std::vector<exposure::Transition> transitions, long offset) {
     if (transitions.empty()) return;
     for (exposure::Transition &transition : transitions) {
         transition.time -= offset;
@@ -154,6 +160,7 @@ void Tell(Alarms &state, std::vector<exposure::Transition> transitions, long off
         if (!transition.by.empty()) text += ", by " + transition.by;
         if (!transition.comment.empty()) text += ": " + transition.comment;
         Fun_LogEvent("%s", text.c_str());
+        if (Listener()) Listener()(index, transition);
     }
     ShowStatus(state);
 }
@@ -247,7 +254,7 @@ void Fun_AlarmsTakeRecord(int index, const MeterRecordFields &fields) {
             made.push_back(std::move(transition));
         }
     }
-    Tell(state, std::move(made), offset);
+    Tell(state, index, std::move(made), offset);
 }
 
 void Fun_AlarmsTick(double now) {
@@ -255,15 +262,51 @@ void Fun_AlarmsTick(double now) {
     if (!state.started) return;
     const long offset = state.offset = LocalUtcOffsetSeconds();
     const auto wallNow = static_cast<exposure::Seconds>(std::floor(UtcSecondsNow())) + offset;
-    for (MeterState &meter : state.meters) {
+    for (int index = 0; index < kDeviceListSize; ++index) {
+        MeterState &meter = state.meters[static_cast<std::size_t>(index)];
         if (!meter.alarms) continue;
         std::vector<exposure::Transition> made =
             meter.alarms->SetStale(wallNow, Fun_IsStale(meter.lastRecordAt, now));
         for (exposure::Transition &transition : meter.alarms->Tick(wallNow)) {
             made.push_back(std::move(transition));
         }
-        Tell(state, std::move(made), offset);
+        Tell(state, index, std::move(made), offset);
     }
+}
+
+void Fun_SetAlarmListener(AlarmListener listener) {
+    Listener() = std::move(listener);
+}
+
+int Fun_AcknowledgeMeterAlarms(const std::string &meter, const std::string &by,
+                               const std::string &comment, std::string *why) {
+    Alarms &state = State();
+    for (int index = 0; state.started && index < kDeviceListSize; ++index) {
+        MeterState &own = state.meters[static_cast<std::size_t>(index)];
+        if (!own.alarms || DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber != meter) {
+            continue;
+        }
+        const long offset = state.offset;
+        const auto time = static_cast<exposure::Seconds>(std::floor(UtcSecondsNow())) + offset;
+        std::vector<exposure::Transition> made;
+        for (int condition = 0; condition < exposure::kConditionCount; ++condition) {
+            const auto which = static_cast<exposure::Condition>(condition);
+            const exposure::AlarmState now = own.alarms->AlarmOf(which).State();
+            if (now != exposure::AlarmState::ActiveUnacknowledged &&
+                now != exposure::AlarmState::ClearedUnacknowledged) {
+                continue;
+            }
+            if (auto transition = own.alarms->Acknowledge(which, time, by, comment)) {
+                made.push_back(std::move(*transition));
+            }
+        }
+        const int acknowledged = static_cast<int>(made.size());
+        Tell(state, index, std::move(made), offset);
+        if (acknowledged == 0) *why = "meter " + meter + " has no unacknowledged alarm";
+        return acknowledged > 0 ? acknowledged : -1;
+    }
+    *why = "meter " + meter + " has no alarms here";
+    return -1;
 }
 
 const exposure::MeterAlarms *Fun_MeterAlarmsOf(int index) {

@@ -6,6 +6,7 @@
 #include "app/record_decoding.h"
 #include "exposure/exposure.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,5 +36,15 @@ struct MeterAlarmView {
 };
 // The view of meter `index`; nothing before its alarms exist.
 std::optional<MeterAlarmView> Fun_MeterAlarmView(int index);
+// Who else hears of each transition (publishing puts it on the broker), after the journal:
+// meter `index` (the device list's) and the transition, its time in UTC. Empty: nobody. The
+// alarms do not know who listens, so that they run alike with publishing on or off.
+using AlarmListener = std::function<void(int index, const exposure::Transition &transition)>;
+void Fun_SetAlarmListener(AlarmListener listener);
+// Acknowledges every unacknowledged condition of the meter with short serial `meter`, by `by`
+// with `comment`, each journalled and told as any transition: how many were acknowledged, or -1
+// with the reason in *why when the meter is unknown or has nothing to acknowledge.
+int Fun_AcknowledgeMeterAlarms(const std::string &meter, const std::string &by,
+                               const std::string &comment, std::string *why);
 // The journal's path ("" before the start).
 std::string Fun_AlarmJournalPath(void);

@@ -10,6 +10,7 @@
 // order, and go into the spool once it is known. Faults and recoveries go to the event log and
 // to the publishing part of the status line. The password never goes anywhere but the client.
 #include "app/publishing.h"
+#include "app/alarms.h"
 #include "app/app_state.h"
 #include "app/device_list.h"
 #include "app/event_log.h"
@@ -68,6 +69,9 @@ struct Publishing {
     // Each meter's label as the device list shows it, looked up once: a listed meter keeps its
     // label for the run, and the list is not searched again for every record.
     std::array<std::string, kDeviceListSize> labels;
+    // Alarm transitions made before the coordinator's serial number was known, oldest first,
+    // with their meter's index: their topics name the coordinator.
+    std::deque<std::pair<int, exposure::Transition>> alarmsBeforeSerial;
 };
 
 Publishing &State() {
@@ -189,6 +193,85 @@ void Keep(Publishing &state, publish::RecordFacts facts) {
     state.beforeSerial.push_back(std::move(facts));
 }
 
+const char *GasText(exposure::Gas gas) {
+    return gas == exposure::Gas::Co2 ? meter_status::kGasTexts[0] : meter_status::kGasTexts[1];
+}
+
+// A transition on the alarm-events topic, through the spool as a record, and the meter's state
+// now as its retained alarm message.
+void PublishAlarm(Publishing &state, int index, const exposure::Transition &transition) {
+    const std::string &prefix = state.settings.topicPrefix;
+    if (!state.sender->Take(publish::AlarmEventsTopic(prefix, state.coordinator),
+                            publish::AlarmEventMessage(state.coordinator, transition)) &&
+        !state.sender->SpoolFull()) {
+        const std::string why = state.sender->SpoolError();
+        if (why != state.spoolErrorSaid) {
+            Fun_LogEvent("publishing: an alarm transition cannot go into the spool: %s; it is not "
+                         "published (the journal has it)",
+                         why.c_str());
+            state.spoolErrorSaid = why;
+        }
+    }
+    const exposure::MeterAlarms *alarms = Fun_MeterAlarmsOf(index);
+    if (alarms == nullptr) return;
+    publish::MeterAlarmFacts facts;
+    facts.coordinatorSerial = state.coordinator;
+    facts.meterShortSerial = transition.meter;
+    facts.label = transition.label;
+    facts.gas = GasText(alarms->AlarmLimits().gas);
+    facts.time = static_cast<double>(transition.time);
+    for (int condition = 0; condition < exposure::kConditionCount; ++condition) {
+        const auto which = static_cast<exposure::Condition>(condition);
+        facts.conditions.push_back({which, alarms->AlarmOf(which).State()});
+    }
+    state.sender->SetRetained(publish::AlarmTopic(prefix, state.coordinator, transition.meter),
+                              publish::MeterAlarmMessage(facts));
+}
+
+void TakeAlarm(int index, const exposure::Transition &transition) {
+    Publishing &state = State();
+    if (!state.sender) return;
+    if (state.coordinator.empty()) {
+        state.alarmsBeforeSerial.emplace_back(index, transition);
+        return;
+    }
+    PublishAlarm(state, index, transition);
+}
+
+// The meter whose ack topic `topic` is ("" for none): the one level between
+// "<prefix>/<coordinator>/" and "/alarm/ack".
+std::string AckedMeter(const Publishing &state, const std::string &topic) {
+    const std::string head = state.settings.topicPrefix + "/" + state.coordinator + "/";
+    if (topic.size() <= head.size() || topic.compare(0, head.size(), head) != 0) return {};
+    const std::size_t end = topic.find('/', head.size());
+    if (end == std::string::npos) return {};
+    const std::string meter = topic.substr(head.size(), end - head.size());
+    return publish::AlarmAckTopic(state.settings.topicPrefix, state.coordinator, meter) == topic
+               ? meter
+               : std::string();
+}
+
+// What came on the acknowledgement subscription: each new message acknowledges its meter's
+// alarms; a retained one is old news that would acknowledge again at every connection.
+void TakeAcknowledgements(const Publishing &state, const std::vector<MqttEvent> &received) {
+    for (const MqttEvent &event : received) {
+        if (event.kind == MqttEventKind::MessagesDropped) {
+            Fun_LogEvent("alarms: %ld acknowledgements from the broker not taken: %s",
+                         event.dropped, event.reason.c_str());
+            continue;
+        }
+        if (event.kind != MqttEventKind::Message || event.retained) continue;
+        const std::string meter = AckedMeter(state, event.topic);
+        if (meter.empty()) continue;
+        std::string why;
+        const std::optional<publish::AlarmAck> ack = publish::ParseAlarmAck(event.payload, &why);
+        if (!ack || Fun_AcknowledgeMeterAlarms(meter, ack->by, ack->comment, &why) < 0) {
+            Fun_LogEvent("alarms: acknowledgement on %s refused: %s", event.topic.c_str(),
+                         why.c_str());
+        }
+    }
+}
+
 // The records kept until now into the spool, oldest first, before any that comes after.
 void SpoolKept(Publishing &state) {
     if (state.beforeSerial.empty()) return;
@@ -204,6 +287,10 @@ void SpoolKept(Publishing &state) {
     }
     state.beforeSerial.clear();
     state.beforeSerialGivenUp = 0;
+    for (const auto &[index, transition] : state.alarmsBeforeSerial) {
+        PublishAlarm(state, index, transition);
+    }
+    state.alarmsBeforeSerial.clear();
 }
 
 void StartWhenSerialKnown(Publishing &state) {
@@ -231,6 +318,17 @@ void StartWhenSerialKnown(Publishing &state) {
     }
     state.started = true;
     Fun_LogEvent("publishing to %s as %s", state.settings.url.c_str(), client.clientId.c_str());
+    if (state.settings.acceptAcknowledgements) {
+        // Kept by the client and made again at every connection.
+        const std::string filter =
+            state.settings.topicPrefix + "/" + state.coordinator + "/+/alarm/ack";
+        if (MqttSubscribe(filter, 1, &why) == MQTT_OK) {
+            Fun_LogEvent("alarms: acknowledgements taken from %s", filter.c_str());
+        } else {
+            Fun_LogEvent("alarms: acknowledgements cannot be taken from %s: %s", filter.c_str(),
+                         why.c_str());
+        }
+    }
 }
 
 void SayChanges(Publishing &state, const publish::Sender::Changes &changes) {
@@ -323,6 +421,7 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
     }
     if (!spoolWhy.empty()) Fun_LogEvent("publishing: %s", spoolWhy.c_str());
     state.sender = std::make_unique<publish::Sender>(std::move(spool));
+    Fun_SetAlarmListener(TakeAlarm);
     if (state.sender->Pending() > 0) {
         Fun_LogEvent("publishing: %ld records of an earlier run wait in the spool",
                      state.sender->Pending());
@@ -383,7 +482,9 @@ void Fun_PublishingTick(void) {
     StartWhenSerialKnown(state);
     if (state.started) {
         UpdateStatusMessage(state);
-        SayChanges(state, state.sender->Pump());
+        const publish::Sender::Changes changes = state.sender->Pump();
+        SayChanges(state, changes);
+        TakeAcknowledgements(state, changes.received);
     }
     ShowStatus(state);
 }
@@ -391,6 +492,7 @@ void Fun_PublishingTick(void) {
 void Fun_StopPublishing(void) {
     Publishing &state = State();
     if (!state.sender) return;
+    Fun_SetAlarmListener({});
     if (!state.beforeSerial.empty()) {
         Fun_LogEvent("publishing: %zu records taken before the coordinator gave its serial number "
                      "are not published (the data files have them)",

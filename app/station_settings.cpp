@@ -51,6 +51,7 @@ constexpr PublishingKey kPublishingKeys[] = {
 };
 constexpr std::string_view kKeySpoolMax = "MqttSpoolMaxMiB";
 constexpr const char *kOptionSpoolMax = "--mqtt-spool-max";
+constexpr std::string_view kKeyAcceptAcknowledgements = "MqttAcceptAcknowledgements";
 
 // A whole number of MiB, 1 or more; anything else leaves the setting as it was, and says why.
 const char *TakeMiB(std::string_view value, long *setting) {
@@ -131,6 +132,12 @@ std::string StationText() {
     text += "The most the records waiting for the broker may take on disk, in MiB.\n# ";
     text += kKeySpoolMax;
     text += " " + std::to_string(stationSettings.publishing.spoolMaxMiB) + "\n";
+    text += "1: a message on <prefix>/<coordinator serial>/<meter short serial>/alarm/ack,\n";
+    text +=
+        "{\"by\": \"...\", \"comment\": \"...\"}, acknowledges the meter's alarms (the broker's\n";
+    text += "access control decides who may publish there); 0: such messages are not taken.\n# ";
+    text += kKeyAcceptAcknowledgements;
+    text += stationSettings.publishing.acceptAcknowledgements ? " 1\n" : " 0\n";
     return text;
 }
 
@@ -168,6 +175,9 @@ void Fun_ReadStationSettings(void) {
             }
             if (Fun_SameKey(key, kKeyRelayTlsKeyFile)) {
                 return TakeText(value, &stationSettings.relayTlsKeyFile);
+            }
+            if (Fun_SameKey(key, kKeyAcceptAcknowledgements)) {
+                return TakeSwitch(value, &stationSettings.publishing.acceptAcknowledgements);
             }
             if (Fun_SameKey(key, kKeySpoolMax)) {
                 return TakeMiB(value, &stationSettings.publishing.spoolMaxMiB);

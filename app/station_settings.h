@@ -20,6 +20,9 @@ struct PublishingSettings {
     std::string topicPrefix = "gkm72";
     std::string clientId;   // "" for "GKM72-<coordinator serial number>"
     long spoolMaxMiB = 64;  // the most the records waiting for the broker may take on disk
+    // Alarms acknowledged by a message on "<prefix>/<coordinator>/<meter>/alarm/ack": off unless
+    // asked for, since whoever the broker lets publish there silences the station's alarms.
+    bool acceptAcknowledgements = false;
 };
 
 struct StationSettings {

@@ -201,6 +201,11 @@ TEST_F(PublishingProcess, EveryRecordArrivesThroughABrokerOutageAndAStationKille
             statuses[nlohmann::json::parse(message.payload).at("state").get<std::string>()]++;
             continue;
         }
+        // Alarm states and transitions come on the same tree (a meter stale through the outage).
+        if (message.topic.size() <= 7 ||
+            message.topic.compare(message.topic.size() - 7, 7, "/record") != 0) {
+            continue;
+        }
         if (!seen.insert(message.payload).second) continue;
         const auto json = nlohmann::json::parse(message.payload);
         const std::string meter = json.at("meter_short");
