@@ -123,12 +123,22 @@ void WriteWidgets(int panel, ShownOnPreview &shown) {
         SetCtrlVal(panel, PREVSCR_LEVEL, static_cast<double>(latest.level));
     }
     if (latest.alarm != onScreen.alarm && latest.alarm) {
+        // Field by field: the running figures change with nearly every record, the state
+        // seldom, and each text set costs the widget a layout.
         const MeterAlarmView &alarm = *latest.alarm;
-        SetCtrlVal(panel, PREVSCR_ALARM, alarm.stateText.c_str());
-        SetCtrlAttribute(panel, PREVSCR_ALARM, ATTR_TEXT_COLOR, alarm.color);
-        SetCtrlVal(panel, PREVSCR_STEL, alarm.stel.c_str());
-        SetCtrlVal(panel, PREVSCR_TWA, alarm.twa.c_str());
-        SetCtrlVal(panel, PREVSCR_PROJECTION, alarm.projection.c_str());
+        const MeterAlarmView *was = onScreen.alarm ? &*onScreen.alarm : nullptr;
+        const auto writeText = [&](int control, const std::string MeterAlarmView::*field) {
+            if (was == nullptr || was->*field != alarm.*field) {
+                SetCtrlVal(panel, control, (alarm.*field).c_str());
+            }
+        };
+        writeText(PREVSCR_ALARM, &MeterAlarmView::stateText);
+        if (was == nullptr || was->color != alarm.color) {
+            SetCtrlAttribute(panel, PREVSCR_ALARM, ATTR_TEXT_COLOR, alarm.color);
+        }
+        writeText(PREVSCR_STEL, &MeterAlarmView::stel);
+        writeText(PREVSCR_TWA, &MeterAlarmView::twa);
+        writeText(PREVSCR_PROJECTION, &MeterAlarmView::projection);
     }
     onScreen = latest;
     shown.widgetsWrittenAt = Timer();

@@ -158,22 +158,27 @@ void ShowStatus(Publishing &state) {
     Fun_SetPublishingStatus(text.c_str());
 }
 
-// The record's message into the spool, under the coordinator's serial number.
-void Spool(Publishing &state, publish::RecordFacts &facts) {
-    facts.coordinatorSerial = state.coordinator;
-    if (state.sender->Take(publish::RecordTopic(state.settings.topicPrefix, facts),
-                           publish::RecordMessage(facts)) ||
-        state.sender->SpoolFull()) {
+// A message into the spool; one that cannot go in is said once for each reason, as `what`, with
+// `keptBy`, where the station still has it.
+void SpoolMessage(Publishing &state, const std::string &topic, const std::string &message,
+                  const char *what, const char *keptBy) {
+    if (state.sender->Take(topic, message) || state.sender->SpoolFull()) {
         return;  // a full spool is said with the tick's changes
     }
     // A spool that cannot be written (a full disk), or a serial number that makes no topic.
     const std::string why = state.sender->SpoolError();
     if (why != state.spoolErrorSaid) {
-        Fun_LogEvent("publishing: a record cannot go into the spool: %s; it is not published "
-                     "(the data files have it)",
-                     why.c_str());
+        Fun_LogEvent("publishing: %s cannot go into the spool: %s; it is not published (%s)", what,
+                     why.c_str(), keptBy);
         state.spoolErrorSaid = why;
     }
+}
+
+// The record's message into the spool, under the coordinator's serial number.
+void Spool(Publishing &state, publish::RecordFacts &facts) {
+    facts.coordinatorSerial = state.coordinator;
+    SpoolMessage(state, publish::RecordTopic(state.settings.topicPrefix, facts),
+                 publish::RecordMessage(facts), "a record", "the data files have it");
 }
 
 // Keeps a record until the coordinator's serial number is known.
@@ -201,17 +206,9 @@ const char *GasText(exposure::Gas gas) {
 // now as its retained alarm message.
 void PublishAlarm(Publishing &state, int index, const exposure::Transition &transition) {
     const std::string &prefix = state.settings.topicPrefix;
-    if (!state.sender->Take(publish::AlarmEventsTopic(prefix, state.coordinator),
-                            publish::AlarmEventMessage(state.coordinator, transition)) &&
-        !state.sender->SpoolFull()) {
-        const std::string why = state.sender->SpoolError();
-        if (why != state.spoolErrorSaid) {
-            Fun_LogEvent("publishing: an alarm transition cannot go into the spool: %s; it is not "
-                         "published (the journal has it)",
-                         why.c_str());
-            state.spoolErrorSaid = why;
-        }
-    }
+    SpoolMessage(state, publish::AlarmEventsTopic(prefix, state.coordinator),
+                 publish::AlarmEventMessage(state.coordinator, transition), "an alarm transition",
+                 "the journal has it");
     const exposure::MeterAlarms *alarms = Fun_MeterAlarmsOf(index);
     if (alarms == nullptr) return;
     publish::MeterAlarmFacts facts;

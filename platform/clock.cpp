@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -18,6 +20,25 @@ std::atomic<double> wallClockShift{0.0};  // a test's (ShiftWallClock); 0 in eve
 
 // Room for the longest text snprintf could produce from a struct tm, so that it never cuts.
 using ClockText = std::array<char, 64>;
+
+// The local date and time through mktime(), as the zone has it on that date; NaN when it cannot
+// be a time.
+double MktimeSeconds(int year, int month, int day, int hour, int minute, int second) {
+    tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;  // the zone's own rule for that date
+    errno = 0;
+    const time_t seconds = ::mktime(&local);
+    if (seconds == static_cast<time_t>(-1) && errno != 0) {
+        return std::nan("");
+    }
+    return static_cast<double>(seconds);
+}
 
 tm LocalNow() {
     const time_t now = ::time(nullptr);
@@ -84,20 +105,30 @@ void ShiftWallClock(double seconds) {
 }
 
 double UtcSecondsOfLocalTime(int year, int month, int day, int hour, int minute, int second) {
-    tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;  // the zone's own rule for that date
-    errno = 0;
-    const time_t seconds = ::mktime(&local);
-    if (seconds == static_cast<time_t>(-1) && errno != 0) {
-        return std::nan("");
+    // mktime() reads the zone afresh at every call (the C library stats its file each time): a
+    // system call for every record. No zone changes its offset within a minute, so a minute's
+    // start is asked of mktime once and the second added. TZ is part of the key, so a change of
+    // it is answered at once; a new /etc/localtime counts from the next minute.
+    struct MinuteStart {
+        std::array<int, 5> fields{};
+        std::string zone;
+        bool zoneSet = false;
+        double seconds = std::nan("");
+    };
+    static thread_local MinuteStart cached;
+    if (second < 0 || second > 59) {
+        return MktimeSeconds(year, month, day, hour, minute, second);
     }
-    return static_cast<double>(seconds);
+    const std::array<int, 5> fields = {year, month, day, hour, minute};
+    const char *zone = std::getenv("TZ");
+    const bool sameZone = (zone != nullptr) == cached.zoneSet && (!zone || cached.zone == zone);
+    if (fields != cached.fields || !sameZone || std::isnan(cached.seconds)) {
+        cached.fields = fields;
+        cached.zoneSet = zone != nullptr;
+        cached.zone = zone != nullptr ? zone : "";
+        cached.seconds = MktimeSeconds(year, month, day, hour, minute, 0);
+    }
+    return cached.seconds + second;  // NaN stays NaN
 }
 
 long LocalUtcOffsetSeconds() {

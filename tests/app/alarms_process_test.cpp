@@ -2,7 +2,8 @@
 // a script of values: a value that crosses a limit and stays over it for several records raises
 // one alarm, not one per record, and falling back it clears into the latched state; the journal,
 // the event log, stderr and the status line all say so, and a line of the alarm settings that cannot be taken is
-// named in the event log while the rest of the file counts.
+// named in the event log while the rest of the file counts. Killed while it writes, the program
+// leaves a journal of whole lines, and a new run adds to it.
 #include "app_test_support.h"
 
 #include "app/device_list.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +139,49 @@ TEST_F(AlarmsProcess, AJournalThatCannotBeWrittenIsSaidOnceAndPollingGoesOn) {
     EXPECT_NE(status.find("2 alarms, 2 unacknowledged, alarm journal not written: "),
               std::string::npos)
         << status;
+}
+
+// SIGKILL at random moments while meter 1 crosses its limits every second: each run leaves a
+// journal of whole JSON lines ending in a line feed, and keeps every line of the runs before.
+TEST_F(AlarmsProcess, AJournalKilledWhileWritingKeepsWholeLinesAndEveryEarlierOne) {
+    WriteBytes(ConfigFile(), "# PollingInterval 0.2\n");
+    std::string script;
+    for (int second = 0; second < 120; ++second) {
+        script += std::to_string(second) + (second % 2 == 0 ? " 400\n" : " 6000\n");
+    }
+    WriteBytes(Scratch("values"), script);
+    const std::filesystem::path journalPath = DataFolder() / "GKM72 alarms.log";
+    constexpr unsigned kKillSeed = 32;
+    std::mt19937 random(kKillSeed);
+    std::uniform_int_distribution<int> killAfterMs(0, 2500);
+    std::size_t linesBefore = 0;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run) + ", seed " + std::to_string(kKillSeed));
+        // Each run waits for its own first alarm in the event log.
+        std::filesystem::remove(DataFolder() / "GKM72 events.log");
+        SimulatorProcess simulator;
+        ASSERT_TRUE(StartSimulator(simulator, {"--meters", "1", "--rate", "1", "--seed", "5",
+                                               "--values", "1=" + Scratch("values").string()}));
+        ProgramUnderTest program(Folder());
+        ASSERT_TRUE(program.StartProgram({.arguments = {"--headless", "port:3"},
+                                          .ports = {{3, Scratch("coordinator").string()}}}));
+        ASSERT_TRUE(WaitForEvent(" high active-unacknowledged",
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)))
+            << EventLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        program.Signal(SIGKILL);
+        EXPECT_EQ(program.WaitForExit(), 128 + SIGKILL);
+
+        const std::string journal = ReadBytes(journalPath);
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.back(), '\n');
+        const std::vector<std::string> lines = SplitLines(journal);
+        for (const std::string &line : lines) {
+            EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+        }
+        EXPECT_GT(lines.size(), linesBefore);  // the earlier runs' lines stay, and this one wrote
+        linesBefore = lines.size();
+    }
 }
 
 }  // namespace

@@ -64,6 +64,53 @@ TEST(ClockTest, DateAndTimeTextsAreTheLocalClockInTheirForms) {
     EXPECT_EQ(time[5], ':');
 }
 
+// mktime() itself, for the times the run-time's conversion must agree with.
+double MktimeOf(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&local));
+}
+
+// The conversion keeps a minute's start: seconds within a minute, the minutes around both changes
+// of summer time, and the same fields asked again in another zone must all come out as mktime()
+// has them.
+TEST(ClockTest, LocalTimesConvertToUtcAsTheZoneHasThemAroundSummerTime) {
+    const std::optional<std::string> oldTz =
+        getenv("TZ") != nullptr ? std::optional<std::string>(getenv("TZ")) : std::nullopt;
+    const struct {
+        int year, month, day, hour, minute, second;
+    } times[] = {
+        {2026, 3, 29, 1, 59, 0},   {2026, 3, 29, 1, 59, 59},   {2026, 3, 29, 3, 0, 0},
+        {2026, 3, 29, 3, 0, 1},    {2026, 3, 29, 3, 0, 59},    {2026, 3, 29, 3, 1, 0},
+        {2026, 10, 25, 1, 59, 58}, {2026, 10, 25, 1, 59, 59},  {2026, 10, 25, 3, 0, 0},
+        {2026, 10, 25, 3, 0, 30},  {2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0},
+    };
+    // Each time in both zones in turn, so that a minute kept from one zone would answer the other.
+    for (const auto &t : times) {
+        for (const char *zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "UTC+11"}) {
+            setenv("TZ", zone, 1);
+            tzset();
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(t.month) + "-" +
+                         std::to_string(t.day) + " " + std::to_string(t.hour) + ":" +
+                         std::to_string(t.minute) + ":" + std::to_string(t.second));
+            EXPECT_EQ(UtcSecondsOfLocalTime(t.year, t.month, t.day, t.hour, t.minute, t.second),
+                      MktimeOf(t.year, t.month, t.day, t.hour, t.minute, t.second));
+        }
+    }
+    if (oldTz) {
+        setenv("TZ", oldTz->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
 TEST(ClockTest, DelaySleepsAtLeastItsTimeOnTheMonotonicTimer) {
     const double start = Timer();
     Delay(0.05);
