@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/unique_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -37,6 +38,9 @@ constexpr std::string_view kJournalFileName = "GKM72 alarms.log";
 
 struct MeterState {
     std::unique_ptr<exposure::MeterAlarms> alarms;
+    // Each condition's last transition (UTC): since when it is in its state, and its figures
+    // (the value the last one that had a value).
+    std::array<exposure::Transition, exposure::kConditionCount> last;
     std::optional<exposure::Gas> gas;  // the gas its alarms were made for
     double lastRecordAt = -1.0;        // Timer(); -1: none yet
     bool unknownGasSaid = false;
@@ -53,9 +57,9 @@ struct Alarms {
 };
 
 // Outside the state, since a start (which empties the state) must not forget who listens.
-AlarmListener &Listener() {
-    static AlarmListener listener;
-    return listener;
+std::array<AlarmListener, 2> &Listeners() {
+    static std::array<AlarmListener, 2> listeners;
+    return listeners;
 }
 
 Alarms &State() {
@@ -152,15 +156,18 @@ void Tell(Alarms &state, int index, std::vector<exposure::Transition> transition
     for (exposure::Transition &transition : transitions) {
         transition.time -= offset;
         WriteJournal(state, exposure::JournalLine(transition));
-        std::string text = "alarm: " + exposure::IsoUtcText(transition.time) + " meter " +
-                           transition.meter + " \"" + transition.label + "\" " +
-                           exposure::ConditionName(transition.condition) + " " +
-                           exposure::AlarmStateName(transition.state) + ", value " +
-                           OneFigure(transition.value) + ", limit " + OneFigure(transition.limit);
-        if (!transition.by.empty()) text += ", by " + transition.by;
-        if (!transition.comment.empty()) text += ": " + transition.comment;
+        exposure::Transition &last = state.meters[static_cast<std::size_t>(index)]
+                                         .last[static_cast<std::size_t>(transition.condition)];
+        // An operator's act or a shelf's end brings no value: the last one measured stays.
+        const double value = std::isnan(transition.value) ? last.value : transition.value;
+        last = transition;
+        last.value = value;
+        const std::string text =
+            "alarm: " + Fun_TransitionText(transition, exposure::IsoUtcText(transition.time));
         Fun_LogEvent("%s", text.c_str());
-        if (Listener()) Listener()(index, transition);
+        for (const AlarmListener &listener : Listeners()) {
+            if (listener) listener(index, transition);
+        }
     }
     ShowStatus(state);
 }
@@ -205,6 +212,17 @@ int RankOf(exposure::AlarmState state) {
         if (kByUrgency[rank] == state) return rank;
     }
     return static_cast<int>(std::size(kByUrgency)) - 1;
+}
+
+// The device list's index of the meter with short serial `meter` whose alarms exist, or -1.
+int IndexOfMeter(const Alarms &state, const std::string &meter) {
+    for (int index = 0; state.started && index < kDeviceListSize; ++index) {
+        if (state.meters[static_cast<std::size_t>(index)].alarms &&
+            DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber == meter) {
+            return index;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -274,8 +292,8 @@ void Fun_AlarmsTick(double now) {
     }
 }
 
-void Fun_SetAlarmListener(AlarmListener listener) {
-    Listener() = std::move(listener);
+void Fun_SetAlarmListener(AlarmHearer hearer, AlarmListener listener) {
+    Listeners()[static_cast<std::size_t>(hearer)] = std::move(listener);
 }
 
 int Fun_AcknowledgeMeterAlarms(const std::string &meter, const std::string &by,
@@ -369,4 +387,92 @@ std::optional<MeterAlarmView> Fun_MeterAlarmView(int index) {
 
 std::string Fun_AlarmJournalPath(void) {
     return State().journalPath;
+}
+
+int Fun_ShelveMeterAlarm(const std::string &meter, exposure::Condition condition, double minutes,
+                         const std::string &by, const std::string &comment, std::string *why) {
+    Alarms &state = State();
+    if (!(minutes > 0.0)) {
+        *why = "a shelf needs a time of more than 0 minutes";
+        return -1;
+    }
+    const int index = IndexOfMeter(state, meter);
+    if (index < 0) {
+        *why = "meter " + meter + " has no alarms here";
+        return -1;
+    }
+    const long offset = state.offset;
+    const auto time = static_cast<exposure::Seconds>(std::floor(UtcSecondsNow())) + offset;
+    const auto until = time + static_cast<exposure::Seconds>(std::llround(minutes * 60.0));
+    std::optional<exposure::Transition> made =
+        state.meters[static_cast<std::size_t>(index)].alarms->Shelve(condition, time, until, by,
+                                                                     comment);
+    if (!made) {
+        *why = "meter " + meter + "'s " + exposure::ConditionName(condition) +
+               " alarm cannot be shelved now";
+        return -1;
+    }
+    std::vector<exposure::Transition> transitions;
+    transitions.push_back(std::move(*made));
+    Tell(state, index, std::move(transitions), offset);
+    return 0;
+}
+
+std::vector<ActiveAlarm> Fun_ActiveAlarms(void) {
+    const Alarms &state = State();
+    std::vector<ActiveAlarm> active;
+    for (int index = 0; index < kDeviceListSize; ++index) {
+        const MeterState &meter = state.meters[static_cast<std::size_t>(index)];
+        if (!meter.alarms) continue;
+        for (int condition = 0; condition < exposure::kConditionCount; ++condition) {
+            const auto which = static_cast<exposure::Condition>(condition);
+            const exposure::Alarm &alarm = meter.alarms->AlarmOf(which);
+            if (alarm.State() == exposure::AlarmState::Normal) continue;
+            const exposure::Transition &last = meter.last[static_cast<std::size_t>(condition)];
+            ActiveAlarm row;
+            row.index = index;
+            row.meter = DeviceList[static_cast<std::size_t>(index)].ShortSerialNumber;
+            row.label = Fun_ListedLabel(index);
+            row.condition = which;
+            row.state = alarm.State();
+            row.rank = RankOf(row.state);
+            row.value = last.value;
+            row.limit = last.limit;
+            row.since = last.time;
+            if (const auto until = alarm.ShelvedUntil();
+                until && row.state == exposure::AlarmState::Shelved) {
+                row.shelvedUntil = *until - state.offset;
+            }
+            active.push_back(std::move(row));
+        }
+    }
+    std::stable_sort(active.begin(), active.end(), [](const ActiveAlarm &a, const ActiveAlarm &b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.since < b.since;
+    });
+    return active;
+}
+
+bool Fun_AnyAlarmUnacknowledged(void) {
+    for (const MeterState &meter : State().meters) {
+        if (!meter.alarms) continue;
+        for (int condition = 0; condition < exposure::kConditionCount; ++condition) {
+            const exposure::AlarmState now =
+                meter.alarms->AlarmOf(static_cast<exposure::Condition>(condition)).State();
+            if (now == exposure::AlarmState::ActiveUnacknowledged ||
+                now == exposure::AlarmState::ClearedUnacknowledged) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string Fun_TransitionText(const exposure::Transition &transition, const std::string &time) {
+    std::string text = time + " meter " + transition.meter + " \"" + transition.label + "\" " +
+                       exposure::ConditionName(transition.condition) + " " +
+                       exposure::AlarmStateName(transition.state) + ", value " +
+                       OneFigure(transition.value) + ", limit " + OneFigure(transition.limit);
+    if (!transition.by.empty()) text += ", by " + transition.by;
+    if (!transition.comment.empty()) text += ": " + transition.comment;
+    return text;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Reads "GKM72 alarms.kfg" beside the station settings (absent: the defaults; each line not
 // taken named in the event log) and finds the journal beside the configuration.
@@ -36,15 +37,48 @@ struct MeterAlarmView {
 };
 // The view of meter `index`; nothing before its alarms exist.
 std::optional<MeterAlarmView> Fun_MeterAlarmView(int index);
-// Who else hears of each transition (publishing puts it on the broker), after the journal:
-// meter `index` (the device list's) and the transition, its time in UTC. Empty: nobody. The
-// alarms do not know who listens, so that they run alike with publishing on or off.
+// Who else hears of each transition, after the journal: publishing puts it on the broker, the
+// Alarms window in its journal. Each is told meter `index` (the device list's) and the
+// transition, its time in UTC; an empty listener is nobody. The alarms do not know who listens,
+// so that they run alike with publishing on or off and the window open or never opened.
+enum class AlarmHearer {
+    Broker,
+    Window,
+};
 using AlarmListener = std::function<void(int index, const exposure::Transition &transition)>;
-void Fun_SetAlarmListener(AlarmListener listener);
+void Fun_SetAlarmListener(AlarmHearer hearer, AlarmListener listener);
 // Acknowledges every unacknowledged condition of the meter with short serial `meter`, by `by`
 // with `comment`, each journalled and told as any transition: how many were acknowledged, or -1
 // with the reason in *why when the meter is unknown or has nothing to acknowledge.
 int Fun_AcknowledgeMeterAlarms(const std::string &meter, const std::string &by,
                                const std::string &comment, std::string *why);
+// Shelves condition `condition` of the meter with short serial `meter` for `minutes`, by `by`
+// with `comment`, journalled and told as any transition (its shelf ends on the tick when the
+// time has come): 0, or -1 with the reason in *why.
+int Fun_ShelveMeterAlarm(const std::string &meter, exposure::Condition condition, double minutes,
+                         const std::string &by, const std::string &comment, std::string *why);
 // The journal's path ("" before the start).
 std::string Fun_AlarmJournalPath(void);
+
+// One condition of a meter that is not normal (active, latched, shelved or out of service), as
+// the Alarms window lists it.
+struct ActiveAlarm {
+    int index = -1;  // the device list's
+    std::string meter;
+    std::string label;
+    exposure::Condition condition = exposure::Condition::High;
+    exposure::AlarmState state = exposure::AlarmState::Normal;
+    int rank = 0;                   // as MeterAlarmView's: 0 the most urgent
+    double value = exposure::kNaN;  // at its last transition; NaN: none
+    double limit = exposure::kNoLimit;
+    exposure::Seconds since = 0;                    // its last transition, UTC
+    std::optional<exposure::Seconds> shelvedUntil;  // UTC
+};
+// Every condition of every meter that is not normal, the most urgent first, then the longest in
+// its state.
+std::vector<ActiveAlarm> Fun_ActiveAlarms(void);
+// Whether any condition waits for an acknowledgement (active or cleared, unacknowledged).
+bool Fun_AnyAlarmUnacknowledged(void);
+// A transition in words, as the event log and the Alarms window say it, after `time` (the
+// caller's form of its time): meter, label, condition, state, value, limit, by and comment.
+std::string Fun_TransitionText(const exposure::Transition &transition, const std::string &time);

@@ -28,6 +28,7 @@ constexpr int kCoordinatorAttempts = 5;        // tries per request to the coord
 constexpr int kMainPanelResource = 1;
 constexpr int kPreviewPanelResource = 2;
 constexpr int kOverviewPanelResource = 5;
+constexpr int kAlarmsPanelResource = 6;
 
 // Main panel controls.
 enum MainPanelControl {
@@ -44,12 +45,26 @@ enum MainPanelControl {
     EKRGL_EXIT = 14,      // the panel's close control
     EKRGL_STATUS = 15,    // the station's status line (text indicator)
     EKRGL_OVERVIEW = 20,  // opens the overview of every meter
+    EKRGL_ALARMS = 21,    // opens the Alarms window
 };
 
 // Overview panel controls.
 enum OverviewPanelControl {
     OVERVIEW_TABLE = 2,
     OVERVIEW_CLOSE = 3,  // the panel's close control
+};
+
+// Alarms panel controls.
+enum AlarmsPanelControl {
+    ALARMS_TABLE = 2,
+    ALARMS_CLOSE = 3,  // the panel's close control
+    ALARMS_COMMENT = 4,
+    ALARMS_ACKNOWLEDGE = 5,
+    ALARMS_MINUTES = 6,  // how long Shelve shelves
+    ALARMS_SHELVE = 7,
+    ALARMS_MESSAGE = 8,  // what the window's last act did, or why it was refused
+    ALARMS_JOURNAL = 9,
+    ALARMS_BEEP = 10,
 };
 
 // Preview panel controls; PAGE_CHART is on each of the three tab pages.

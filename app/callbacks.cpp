@@ -1,5 +1,6 @@
 // The program's panel callbacks by the names GKM72_G.uir gives them.
 #include "app/callbacks.h"
+#include "app/alarms_window.h"
 #include "app/display_settings.h"
 #include "app/meter_overview.h"
 #include "app/polling.h"
@@ -27,6 +28,11 @@ constexpr CallbackEntry kCallbacks[] = {
     {"CbkFun_ShowOverview", CbkFun_ShowOverview},
     {"CbkFun_HideOverview", CbkFun_HideOverview},
     {"CbkFun_OverviewTable", CbkFun_OverviewTable},
+    {"CbkFun_ShowAlarms", CbkFun_ShowAlarms},
+    {"CbkFun_HideAlarms", CbkFun_HideAlarms},
+    {"CbkFun_AcknowledgeAlarm", CbkFun_AcknowledgeAlarm},
+    {"CbkFun_ShelveAlarm", CbkFun_ShelveAlarm},
+    {"CbkFun_AlarmBeep", CbkFun_AlarmBeep},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // number, discarded at shutdown.
 #include "app/main_panel.h"
 #include "NET20/KVNet20.h"
+#include "app/alarms_window.h"
 #include "app/app_state.h"
 #include "app/meter_overview.h"
 #include "app/station_status.h"
@@ -66,6 +67,7 @@ void UaktualnijNastawyEkrGl(void) {
 
 void WycofajGrafikeEkrGl(void) {
     Fun_DiscardOverview();
+    Fun_DiscardAlarmsWindow();
     if (PanelEkrGl > 0) {
         DiscardPanel(PanelEkrGl);
     }

@@ -6,7 +6,9 @@
 // records left in the coordinator wait there for the first poll after.
 #include "app/polling.h"
 #include "NET20/KVNet20.h"
+#include "app/alarm_beep.h"
 #include "app/alarms.h"
+#include "app/alarms_window.h"
 #include "app/app_state.h"
 #include "app/line_keeper.h"
 #include "app/meter_overview.h"
@@ -79,9 +81,11 @@ int CbkFun_MainTimer(int /*panel*/, int /*control*/, int event, void * /*callbac
     Fun_ShowLineStatus();
     Fun_PublishingTick();
     Fun_AlarmsTick(Timer());
+    Fun_AlarmBeepTick(Timer());
     Fun_ShowWaitingPreviewValues();
     Fun_MarkStalePreviews(Timer());
     Fun_RefreshOverview(Timer());
+    Fun_RefreshAlarmsWindow(Timer());
     CurrentRunObserver().Polled(++polls);
     return 0;
 }

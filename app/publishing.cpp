@@ -418,7 +418,7 @@ int CheckPublishing(const ProgramOptions &options, std::string *why, std::string
     }
     if (!spoolWhy.empty()) Fun_LogEvent("publishing: %s", spoolWhy.c_str());
     state.sender = std::make_unique<publish::Sender>(std::move(spool));
-    Fun_SetAlarmListener(TakeAlarm);
+    Fun_SetAlarmListener(AlarmHearer::Broker, TakeAlarm);
     if (state.sender->Pending() > 0) {
         Fun_LogEvent("publishing: %ld records of an earlier run wait in the spool",
                      state.sender->Pending());
@@ -489,7 +489,7 @@ void Fun_PublishingTick(void) {
 void Fun_StopPublishing(void) {
     Publishing &state = State();
     if (!state.sender) return;
-    Fun_SetAlarmListener({});
+    Fun_SetAlarmListener(AlarmHearer::Broker, {});
     if (!state.beforeSerial.empty()) {
         Fun_LogEvent("publishing: %zu records taken before the coordinator gave its serial number "
                      "are not published (the data files have them)",

@@ -19,6 +19,7 @@ constexpr std::string_view kStationFileName = "GKM72 station.kfg";
 constexpr std::string_view kKeySerialDevice = "SerialDevice";
 constexpr std::string_view kKeyResumeRecording = "ResumeRecording";
 constexpr std::string_view kKeyRecordingOn = "RecordingOn";
+constexpr std::string_view kKeyAlarmBeep = "AlarmBeep";
 constexpr std::string_view kKeyRelayTlsCaFile = "RelayTlsCaFile";
 constexpr std::string_view kKeyRelayTlsCertFile = "RelayTlsCertFile";
 constexpr std::string_view kKeyRelayTlsKeyFile = "RelayTlsKeyFile";
@@ -112,6 +113,12 @@ std::string StationText() {
     text += kKeyRecordingOn;
     text += stationSettings.recordingOn ? " 1\n" : " 0\n";
     text += "\n";
+    text += "1: the bell sounds every few seconds while an alarm waits for its acknowledgement\n";
+    text += "(the Beep box of the Alarms window); 0: alarms are silent.\n";
+    text += "# ";
+    text += kKeyAlarmBeep;
+    text += stationSettings.alarmBeep ? " 1\n" : " 0\n";
+    text += "\n";
     text += "TLS to the relay server: the CA file that signed the relay's certificate, and this\n";
     text += "station's certificate and key (PEM files). Empty CA file: the plain relay protocol.\n";
     for (const auto &[key, value] :
@@ -166,6 +173,9 @@ void Fun_ReadStationSettings(void) {
             }
             if (Fun_SameKey(key, kKeyRecordingOn)) {
                 return TakeSwitch(value, &stationSettings.recordingOn);
+            }
+            if (Fun_SameKey(key, kKeyAlarmBeep)) {
+                return TakeSwitch(value, &stationSettings.alarmBeep);
             }
             if (Fun_SameKey(key, kKeyRelayTlsCaFile)) {
                 return TakeText(value, &stationSettings.relayTlsCaFile);

@@ -29,6 +29,7 @@ struct StationSettings {
     std::string serialDevice;      // the direct link's device, chosen at a start or with --port
     bool resumeRecording = false;  // a start resumes recording when it was on at the last end
     bool recordingOn = false;      // recording was on when the last run ended (kept at once)
+    bool alarmBeep = false;        // the bell repeats while an alarm is unacknowledged
     PublishingSettings publishing;
     // TLS around the relay connection: the CA that signed the relay's certificate, and this
     // station's certificate and key (PEM files). No CA file: the plain relay protocol.

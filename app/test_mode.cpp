@@ -1,5 +1,7 @@
-// The test mode of test_mode.h: the test report and the show-and-record action.
+// The test mode of test_mode.h: the test report, the show-and-record action and the opening of
+// the Alarms window.
 #include "app/test_mode.h"
+#include "app/alarms_window.h"
 #include "app/app_state.h"
 #include "app/meter_overview.h"
 #include "platform/platform.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr const char *kReportVariable = "GKM72_TEST_REPORT";
 constexpr const char *kShowAndRecordVariable = "GKM72_TEST_SHOW_AND_RECORD";
+constexpr const char *kShowAlarmsVariable = "GKM72_TEST_SHOW_ALARMS";
 
 void WriteText(const std::string &path, const std::string &text) {
     platform::UniqueFile file(path.c_str(), FILE_WRITE, FILE_TRUNCATE, FILE_ASCII);
@@ -145,6 +148,31 @@ void NoteOverview(const std::string &reportPath) {
     SavePanelImage(panel, (reportPath + ".overview.png").c_str());
 }
 
+// "<report>.alarms": the Alarms window's rows as shown, top first, their cells separated by
+// tabs; and its picture. Nothing when it was never opened.
+void NoteAlarms(const std::string &reportPath) {
+    const int panel = Fun_AlarmsPanel();
+    int rows = 0;
+    if (panel <= 0 || GetNumTableRows(panel, ALARMS_TABLE, &rows) != 0) {
+        return;
+    }
+    constexpr int kColumns = 7;
+    std::string text;
+    for (int position = 0; position < rows; ++position) {
+        int row = -1;
+        GetTableRowFromPosition(panel, ALARMS_TABLE, position, &row);
+        for (int column = 0; column < kColumns; ++column) {
+            std::array<char, 512> cell{};
+            GetTableCellVal(panel, ALARMS_TABLE, row, column, cell.data(),
+                            static_cast<int>(cell.size()));
+            text += (column > 0 ? "\t" : "") + std::string(cell.data());
+        }
+        text += "\n";
+    }
+    WriteText(reportPath + ".alarms", text);
+    SavePanelImage(panel, (reportPath + ".alarms.png").c_str());
+}
+
 std::string Tabbed(const char *what, const std::vector<int> &numbers) {
     std::string line = what;
     for (const int number : numbers) {
@@ -199,8 +227,9 @@ void ShowEveryPreviewAndStartRecording() {
 class TestMode final : public RunObserver {
 public:
     // `reportPath` "" for no report; `showAndRecordAfter` 0 for no action.
-    TestMode(std::string reportPath, int showAndRecordAfter)
-        : reportPath_(std::move(reportPath)), showAndRecordAfter_(showAndRecordAfter) {}
+    TestMode(std::string reportPath, int showAndRecordAfter, int showAlarmsAfter)
+        : reportPath_(std::move(reportPath)), showAndRecordAfter_(showAndRecordAfter),
+          showAlarmsAfter_(showAlarmsAfter) {}
 
     void Started() override {
         if (Reporting()) {
@@ -219,6 +248,9 @@ public:
         if (showAndRecordAfter_ > 0 && poll == showAndRecordAfter_) {
             ShowEveryPreviewAndStartRecording();
         }
+        if (showAlarmsAfter_ > 0 && poll == showAlarmsAfter_) {
+            SimulateCommit(PanelEkrGl, EKRGL_ALARMS);
+        }
     }
 
     void Ending(int mainPanel) override {
@@ -230,6 +262,7 @@ public:
         NoteMeters(reportPath_);
         NoteChartGaps(reportPath_);
         NoteOverview(reportPath_);
+        NoteAlarms(reportPath_);
         NotePlaces(reportPath_);
         NoteStatusLine(mainPanel, reportPath_);
     }
@@ -257,6 +290,7 @@ private:
 
     const std::string reportPath_;
     const int showAndRecordAfter_;
+    const int showAlarmsAfter_;
     bool running_ = false;        // the event loop was reached
     std::string mainPanelLines_;  // once the exit control ran
 };
@@ -268,8 +302,10 @@ std::unique_ptr<RunObserver> TestModeFromEnvironment() {
     const char *showAndRecord = std::getenv(kShowAndRecordVariable);
     std::string reportPath = report != nullptr ? report : "";
     const int showAndRecordAfter = showAndRecord != nullptr ? std::atoi(showAndRecord) : 0;
-    if (reportPath.empty() && showAndRecordAfter <= 0) {
+    const char *showAlarms = std::getenv(kShowAlarmsVariable);
+    const int showAlarmsAfter = showAlarms != nullptr ? std::atoi(showAlarms) : 0;
+    if (reportPath.empty() && showAndRecordAfter <= 0 && showAlarmsAfter <= 0) {
         return nullptr;
     }
-    return std::make_unique<TestMode>(std::move(reportPath), showAndRecordAfter);
+    return std::make_unique<TestMode>(std::move(reportPath), showAndRecordAfter, showAlarmsAfter);
 }

@@ -27,11 +27,16 @@
 // When the overview was opened, its rows go to FILE.overview, top first as sorted, one line
 // each: the label, short serial number, gas, average, level, time of the last record and state,
 // then the number of points of the sparkline, separated by tabs; its picture to
-// FILE.overview.png.
+// FILE.overview.png. When the Alarms window was opened, its rows go to FILE.alarms, top first as
+// sorted, one line each: meter, label, condition, state, value, limit and since, separated by
+// tabs; its picture to FILE.alarms.png.
 //
 // $GKM72_TEST_SHOW_AND_RECORD=N: when the N-th polling tick has ended, every meter's list item
 // is checked (its preview shown), the start button pressed and the overview opened, through the
 // same dispatch as a user's clicks.
+//
+// $GKM72_TEST_SHOW_ALARMS=N: when the N-th polling tick has ended, the main panel's Alarms
+// button is pressed, through the same dispatch.
 #pragma once
 
 #include "app/run_observer.h"

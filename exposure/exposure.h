@@ -95,6 +95,8 @@ std::string DayText(Seconds time);
 std::string ClockText(Seconds time);
 std::string MinuteText(Seconds time);
 std::string IsoUtcText(Seconds time);
+// The time of a "YYYY-MM-DDTHH:MM:SSZ" text; nothing for any other text.
+std::optional<Seconds> IsoUtcTime(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // The median interval between records, in flat memory
@@ -372,6 +374,8 @@ struct Transition {
 // One line of "GKM72 alarms.log" (JSON, without its line feed), fields in the journal's order:
 // time, meter, label, condition, state, value, limit, by, comment.
 std::string JournalLine(const Transition &transition);
+// The transition a journal line says; nothing for a line that is not one (cut short, edited).
+std::optional<Transition> ParseJournalLine(std::string_view line);
 
 class MeterAlarms {
 public:

@@ -92,4 +92,40 @@ std::string IsoUtcText(Seconds time) {
     return DayText(time) + "T" + ClockText(time) + "Z";
 }
 
+std::optional<Seconds> IsoUtcTime(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SSZ, each figure its digits and nothing else.
+    constexpr std::string_view kForm = "0000-00-00T00:00:00Z";
+    if (text.size() != kForm.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == '0' ? !digit : text[i] != kForm[i]) return std::nullopt;
+    }
+    const auto number = [text](std::size_t at, std::size_t digits) {
+        Seconds value = 0;
+        for (std::size_t i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const Seconds year = number(0, 4);
+    const Seconds month = number(5, 2);
+    const Seconds day = number(8, 2);
+    const Seconds hour = number(11, 2);
+    const Seconds minute = number(14, 2);
+    const Seconds second = number(17, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    // The civil date to days since 1970, the inverse of DayText's arithmetic.
+    const Seconds marchYear = month <= 2 ? year - 1 : year;
+    const Seconds era = FloorDiv(marchYear, 400);
+    const Seconds yearOfEra = marchYear - era * 400;
+    const Seconds dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const Seconds dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const Seconds days = era * 146097 + dayOfEra - 719468;
+    const Seconds time = days * kDay + hour * 3600 + minute * 60 + second;
+    // A day the month has not (02-30) comes out as another date: not this text's time.
+    if (DayText(time) != text.substr(0, 10)) return std::nullopt;
+    return time;
+}
+
 }  // namespace exposure

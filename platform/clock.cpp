@@ -2,10 +2,12 @@
 // a plain sleep.
 
 #include "platform/clock.h"
+#include "platform/test_seams.h"
 
 #include <time.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <string>
 
 namespace {
+
+std::atomic<double> wallClockShift{0.0};  // a test's (ShiftWallClock); 0 in every real run
 
 // Room for the longest text snprintf could produce from a struct tm, so that it never cuts.
 using ClockText = std::array<char, 64>;
@@ -92,7 +96,12 @@ double Timer() {
 double UtcSecondsNow() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 +
+           wallClockShift.load(std::memory_order_relaxed);
+}
+
+void ShiftWallClock(double seconds) {
+    wallClockShift.store(seconds, std::memory_order_relaxed);
 }
 
 double UtcSecondsOfLocalTime(int year, int month, int day, int hour, int minute, int second) {

@@ -3,15 +3,46 @@
 
 #include "platform/host.h"
 
+#include "platform/test_seams.h"
+
+#include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+std::atomic<int> beeps{0};
+
+}  // namespace
 
 void CVI_Beep() {
+    beeps.fetch_add(1, std::memory_order_relaxed);
     // The terminal's bell; nobody listens to the result.
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, "\a", 1);
+}
+
+int BeepCount() {
+    return beeps.load(std::memory_order_relaxed);
+}
+
+std::string CurrentUserName() {
+    // The user database first: $USER is whatever the environment says, and stays the login's
+    // own under su or sudo, whereas the effective user is who the program acts as.
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0') {
+        return found->pw_name;
+    }
+    const char *user = std::getenv("USER");
+    return user != nullptr ? user : "";
 }
 
 namespace {

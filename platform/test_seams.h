@@ -65,12 +65,21 @@ int GetStripChartPoints(int panel, int control, double *values, int maxCount);
 // double-clicks the cell at view `position` (0 the top row as sorted) of `column`.
 int SimulateTableHeaderClick(int panel, int control, int column);
 int SimulateTableDoubleClick(int panel, int control, int position, int column);
+// The user clicks the row shown at view `position`, which selects it.
+int SimulateTableClick(int panel, int control, int position);
 // The points a table's sparkline cell holds, oldest first: at most `maxCount` times and values,
 // and how many, or a negative UiError. `from` and `to` receive its span when not null.
 int GetTableCellSparkline(int panel, int control, int row, int column, double *times,
                           double *values, int maxCount, double *from, double *to);
 // Saves the panel as shown to a PNG file; 0 or a negative UiError.
 int SavePanelImage(int panel, const char *pngPath);
+
+// How many times CVI_Beep sounded since the start.
+int BeepCount();
+
+// The wall clock (UtcSecondsNow) runs `seconds` ahead of the system's from now on, so that a
+// test sees what comes when minutes have passed without waiting for them; 0 puts it back.
+void ShiftWallClock(double seconds);
 
 // Forgets that SIGTERM or SIGINT asked the run to end, so that the serial and TCP waits of the
 // next case wait again (a test that raises the signal goes on in the same process).

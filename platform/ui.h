@@ -290,6 +290,8 @@ int GetStripChartView(int panel, int control, double *timeMin, double *timeMax, 
 // `columnDecimals`), and before text cells; a cell with nothing in it stays at the bottom in
 // either order. `index` -1 appends.
 int InsertTableRows(int panel, int control, int index, int count);
+// Deletes `count` rows from row `index` on; the rows after them take the numbers they leave.
+int DeleteTableRows(int panel, int control, int index, int count);
 int GetNumTableRows(int panel, int control, int *count);
 int SetTableCellVal(int panel, int control, int row, int column, const char *text);
 int SetTableCellVal(int panel, int control, int row, int column, double value);
@@ -309,6 +311,9 @@ int SortTableColumn(int panel, int control, int column, int descending);
 int GetTableSortColumn(int panel, int control, int *column, int *descending);
 // The row shown at `position` (0 the top) in the order the view shows.
 int GetTableRowFromPosition(int panel, int control, int position, int *row);
+// The row the user selected (a click on it), or -1 when none is; the selection follows its row
+// when the view is sorted again or other rows come and go.
+int GetActiveTableRow(int panel, int control, int *row);
 
 // Text boxes. `line` -1 appends; lines are counted from 0.
 int ResetTextBox(int panel, int control, const char *text);

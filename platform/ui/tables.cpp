@@ -68,6 +68,28 @@ int InsertTableRows(int panel, int control, int index, int count) {
     return 0;
 }
 
+int DeleteTableRows(int panel, int control, int index, int count) {
+    int error = UI_OK;
+    TableControl *table = FindTable(panel, control, &error);
+    if (table == nullptr) {
+        return error;
+    }
+    if (index < 0 || count < 0 || index + count > table->cells().rowCount()) {
+        return UI_INDEX_OUT_OF_RANGE;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    // The view would hand the selection of a deleted row to its neighbour; what the user chose
+    // is gone, so nothing is chosen rather than a row they did not click.
+    const int selected = table->selectedRow();
+    table->cells().removeRowsAt(index, count);
+    if (selected >= index && selected < index + count) {
+        table->clearSelection();
+    }
+    return 0;
+}
+
 int GetNumTableRows(int panel, int control, int *count) {
     int error = UI_OK;
     TableControl *table = FindTable(panel, control, &error);
@@ -202,6 +224,18 @@ int GetTableRowFromPosition(int panel, int control, int position, int *row) {
     return 0;
 }
 
+int GetActiveTableRow(int panel, int control, int *row) {
+    int error = UI_OK;
+    TableControl *table = FindTable(panel, control, &error);
+    if (table == nullptr) {
+        return error;
+    }
+    if (row != nullptr) {
+        *row = table->selectedRow();
+    }
+    return 0;
+}
+
 int SimulateTableHeaderClick(int panel, int control, int column) {
     int error = UI_OK;
     TableControl *table = FindTable(panel, control, &error);
@@ -241,6 +275,22 @@ int SimulateTableDoubleClick(int panel, int control, int position, int column) {
         return UI_INDEX_OUT_OF_RANGE;
     }
     emit table->doubleClicked(shown);  // the view's own signal for a double-click on a cell
+    return 0;
+}
+
+int SimulateTableClick(int panel, int control, int position) {
+    int error = UI_OK;
+    TableControl *table = FindTable(panel, control, &error);
+    if (table == nullptr) {
+        return error;
+    }
+    if (platform::ui::Rt()->dispatcher->BlockedByPopup(panel)) {
+        return UI_BLOCKED;
+    }
+    if (position < 0 || position >= table->cells().rowCount()) {
+        return UI_INDEX_OUT_OF_RANGE;
+    }
+    table->selectRow(position);  // what a click on a row's cell does in a view of whole rows
     return 0;
 }
 

@@ -185,3 +185,41 @@ TEST_F(AlarmsProcess, AJournalKilledWhileWritingKeepsWholeLinesAndEveryEarlierOn
 }
 
 }  // namespace
+
+namespace {
+
+// The Alarms window of a run with its panels (opened by the test mode after the third poll)
+// lists the alarm that the simulator's script raises, and the report holds its rows and its
+// picture.
+TEST_F(AlarmsProcess, TheAlarmsWindowOfARunListsTheAlarmTheScriptRaises) {
+    WriteBytes(ConfigFile(), "# PollingInterval 0.2\n");
+    WriteBytes(Scratch("values"), "0 6000\n");
+    SimulatorProcess simulator;
+    ASSERT_TRUE(StartSimulator(simulator, {"--meters", "1", "--rate", "1", "--seed", "5",
+                                           "--values", "1=" + Scratch("values").string()}));
+    ProgramUnderTest program(Folder());
+    ASSERT_TRUE(program.StartProgram({.arguments = {"port:3"},
+                                      .ports = {{3, Scratch("coordinator").string()}},
+                                      .environment = {{"GKM72_TEST_SHOW_ALARMS", "3"}}}));
+    const bool raised =
+        WaitForEvent(" high active-unacknowledged",
+                     std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+    // Ticks enough for the window to have opened and taken the alarm (at most twice a second).
+    std::this_thread::sleep_for(1500ms);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << Log();
+    ASSERT_TRUE(raised) << EventLog();
+
+    const std::string meter = MeterSerial();
+    std::vector<std::string> high;
+    for (const std::string &row : SplitLines(ReadBytes(Report() + ".alarms"))) {
+        if (row.find("\thigh\t") != std::string::npos) high.push_back(row);
+    }
+    ASSERT_EQ(high.size(), 1u) << ReadBytes(Report() + ".alarms");
+    const std::string expected =
+        meter + "\tGKM72 SN.:" + meter + "\thigh\tactive-unacknowledged\t6000.0\t5000.0\t";
+    EXPECT_EQ(high[0].substr(0, expected.size()), expected);
+    EXPECT_TRUE(std::filesystem::exists(Report() + ".alarms.png"));
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ struct EnvironmentCase {
     std::optional<std::string> report;         // $GKM72_TEST_REPORT, unset when empty
     std::optional<std::string> showAndRecord;  // $GKM72_TEST_SHOW_AND_RECORD
     bool made;
+    std::optional<std::string> showAlarms = std::nullopt;  // $GKM72_TEST_SHOW_ALARMS
 };
 
 class TestModeEnvironment : public ::testing::TestWithParam<EnvironmentCase> {
@@ -22,6 +23,7 @@ protected:
     void TearDown() override {
         ::unsetenv("GKM72_TEST_REPORT");
         ::unsetenv("GKM72_TEST_SHOW_AND_RECORD");
+        ::unsetenv("GKM72_TEST_SHOW_ALARMS");
     }
     static void Set(const char *variable, const std::optional<std::string> &value) {
         if (value) {
@@ -36,6 +38,7 @@ TEST_P(TestModeEnvironment, IsMadeOnlyWhenAVariableAsksForSomething) {
     const EnvironmentCase &c = GetParam();
     Set("GKM72_TEST_REPORT", c.report);
     Set("GKM72_TEST_SHOW_AND_RECORD", c.showAndRecord);
+    Set("GKM72_TEST_SHOW_ALARMS", c.showAlarms);
     EXPECT_EQ(TestModeFromEnvironment() != nullptr, c.made);
 }
 
@@ -48,6 +51,8 @@ const EnvironmentCase kEnvironments[] = {
     {"ShowAndRecordNotANumber", std::nullopt, "soon", false},
     {"ShowAndRecordNegative", std::nullopt, "-2", false},
     {"Both", "/tmp/report.txt", "3", true},
+    {"ShowAlarmsAfterThree", std::nullopt, std::nullopt, true, "3"},
+    {"ShowAlarmsAfterNone", std::nullopt, std::nullopt, false, "0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Variables, TestModeEnvironment, ::testing::ValuesIn(kEnvironments),

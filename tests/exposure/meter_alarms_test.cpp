@@ -122,3 +122,51 @@ TEST(JournalLine, HoldsTheFieldsInTheJournalsOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the Alarms window reads back of the journal: each line as written, the times of any day
+// (leap days, before 1970, the turn of a century), and nothing of a line that is not whole.
+TEST(JournalLine, ReadsBackAsWritten) {
+    const Seconds times[] = {kMidnight + 14 * 3600 + 30 * 60 + 5,
+                             11016 * 86400 + 86399,  // 2000-02-29T23:59:59Z
+                             -86400,                 // 1969-12-31T00:00:00Z
+                             4107542400};            // 2100-03-01T00:00:00Z
+    for (const Seconds time : times) {
+        const Transition written{.time = time,
+                                 .meter = "2D1C0F8A",
+                                 .label = "Hall \"B\"",
+                                 .condition = Condition::HighHigh,
+                                 .state = AlarmState::Shelved,
+                                 .value = 6000.5,
+                                 .limit = exposure::kNoLimit,
+                                 .by = "ann",
+                                 .comment = "ünder\nrepair"};
+        const std::optional<Transition> read =
+            exposure::ParseJournalLine(exposure::JournalLine(written));
+        ASSERT_TRUE(read.has_value()) << exposure::IsoUtcText(time);
+        EXPECT_EQ(read->time, time) << exposure::IsoUtcText(time);
+        EXPECT_EQ(exposure::JournalLine(*read), exposure::JournalLine(written));
+    }
+    const std::string whole = exposure::JournalLine(
+        {.time = kMidnight, .meter = "1", .condition = Condition::Stale, .value = exposure::kNaN});
+    const std::string notLines[] = {
+        whole.substr(0, whole.size() - 1),  // cut short
+        "",
+        "[]",
+        R"({"time": "2026-02-30T00:00:00Z", "meter": "1", "label": "", "condition": "high",)"
+        R"( "state": "normal", "value": null, "limit": null, "by": "", "comment": ""})",
+        R"({"time": "2026-02-03T00:00:00Z", "meter": "1", "label": "", "condition": "hot",)"
+        R"( "state": "normal", "value": null, "limit": null, "by": "", "comment": ""})",
+        R"({"time": "2026-02-03T00:00:00Z", "meter": "1", "label": "", "condition": "high",)"
+        R"( "state": "normal", "value": "6", "limit": null, "by": "", "comment": ""})",
+        R"({"time": "2026-02-03T00:00:00Z", "meter": "1", "label": "", "condition": "high",)"
+        R"( "state": "normal", "value": null, "limit": null, "by": ""})",
+    };
+    for (const std::string &line : notLines) {
+        EXPECT_FALSE(exposure::ParseJournalLine(line).has_value()) << line;
+    }
+    EXPECT_TRUE(exposure::ParseJournalLine(whole).has_value());
+}
+
+}  // namespace

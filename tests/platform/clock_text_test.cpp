@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <climits>
@@ -174,6 +176,22 @@ TEST(UtilitiesTest, WindowsVersionComesFromTheEnvironment) {
         setenv("KVNET_WINVER", saved->c_str(), 1);
     } else {
         unsetenv("KVNET_WINVER");
+    }
+}
+
+// Who the program acts as is its effective user, whatever $USER says (su, sudo, a service).
+TEST(UtilitiesTest, TheUserIsTheEffectiveOneNotTheEnvironments) {
+    const passwd *own = getpwuid(geteuid());
+    ASSERT_NE(own, nullptr);
+    const std::string expected = own->pw_name;
+    const char *old = getenv("USER");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("USER", "somebody-else", 1);
+    EXPECT_EQ(CurrentUserName(), expected);
+    if (saved) {
+        setenv("USER", saved->c_str(), 1);
+    } else {
+        unsetenv("USER");
     }
 }
 

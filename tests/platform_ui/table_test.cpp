@@ -219,6 +219,33 @@ TEST_F(TableTest, ASparklineCellKeepsItsTimedPointsAndSpan) {
     ProcessEventsFor(0.05);
 }
 
+// A row the user clicked stays selected through a sort and the deletion of rows before it, and
+// its number is what GetActiveTableRow gives; deleted with its row, nothing is selected (not
+// the neighbour, which the user did not choose).
+TEST_F(TableTest, TheSelectedRowFollowsItsRowThroughSortsAndDeletions) {
+    ASSERT_NO_FATAL_FAILURE(FillFourRows(panel_));
+    int row = -2;
+    ASSERT_EQ(GetActiveTableRow(panel_, kTable, &row), 0);
+    EXPECT_EQ(row, -1);
+    ASSERT_EQ(SortTableColumn(panel_, kTable, kTime, 0), 0);  // 1, 0, 3, 2
+    ASSERT_EQ(SimulateTableClick(panel_, kTable, 1), 0);
+    ASSERT_EQ(GetActiveTableRow(panel_, kTable, &row), 0);
+    EXPECT_EQ(row, 0);
+    ASSERT_EQ(SortTableColumn(panel_, kTable, kTime, 1), 0);
+    ASSERT_EQ(GetActiveTableRow(panel_, kTable, &row), 0);
+    EXPECT_EQ(row, 0);
+    ASSERT_EQ(SortTableColumn(panel_, kTable, -1, 0), 0);
+    ASSERT_EQ(SimulateTableClick(panel_, kTable, 3), 0);
+    ASSERT_EQ(DeleteTableRows(panel_, kTable, 1, 2), 0);
+    EXPECT_EQ(ShownOrder(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(CellText(1, kName), "cellar");
+    ASSERT_EQ(GetActiveTableRow(panel_, kTable, &row), 0);
+    EXPECT_EQ(row, 1);
+    ASSERT_EQ(DeleteTableRows(panel_, kTable, 1, 1), 0);
+    ASSERT_EQ(GetActiveTableRow(panel_, kTable, &row), 0);
+    EXPECT_EQ(row, -1);
+}
+
 TEST_F(TableTest, CallsOutsideTheTableOrItsKindAreRefused) {
     ASSERT_EQ(InsertTableRows(panel_, kTable, -1, 2), 0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -236,6 +263,8 @@ TEST_F(TableTest, CallsOutsideTheTableOrItsKindAreRefused) {
          UI_INDEX_OUT_OF_RANGE},
         {"column past the end", SetTableCellVal(panel_, kTable, 0, 4, 1.0), UI_INDEX_OUT_OF_RANGE},
         {"insert past the end", InsertTableRows(panel_, kTable, 3, 1), UI_INDEX_OUT_OF_RANGE},
+        {"delete past the end", DeleteTableRows(panel_, kTable, 1, 2), UI_INDEX_OUT_OF_RANGE},
+        {"click past the end", SimulateTableClick(panel_, kTable, 2), UI_INDEX_OUT_OF_RANGE},
         {"position past the end", GetTableRowFromPosition(panel_, kTable, 2, &row),
          UI_INDEX_OUT_OF_RANGE},
         {"sort by a column not there", SortTableColumn(panel_, kTable, 4, 0),

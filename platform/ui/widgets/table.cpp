@@ -126,6 +126,12 @@ void TableModel::insertRowsAt(int position, int count) {
     endInsertRows();
 }
 
+void TableModel::removeRowsAt(int position, int count) {
+    beginRemoveRows({}, position, position + count - 1);
+    rows_.erase(rows_.begin() + position, rows_.begin() + position + count);
+    endRemoveRows();
+}
+
 const TableCell &TableModel::cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return kEmptyCell;
@@ -267,6 +273,11 @@ int TableControl::rowAtPosition(int position) const {
 
 int TableControl::positionOfRow(int row) const {
     return sorter_.mapFromSource(model_.index(row, 0)).row();
+}
+
+int TableControl::selectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : sorter_.mapToSource(selected.front()).row();
 }
 
 }  // namespace platform::ui

@@ -40,6 +40,7 @@ public:
     void setTitles(const QStringList &titles);
     const QStringList &titles() const { return titles_; }
     void insertRowsAt(int position, int count);
+    void removeRowsAt(int position, int count);
     const TableCell &cell(int row, int column) const;
     // Replaces a cell; notes the change only when it differs.
     void setCell(int row, int column, TableCell cell);
@@ -94,6 +95,8 @@ public:
     // The row shown at `position` from the top, or -1.
     int rowAtPosition(int position) const;
     int positionOfRow(int row) const;
+    // The row (as inserted) the user selected, or -1.
+    int selectedRow() const;
 
 signals:
     // A double-click on a cell: its row (as inserted) and its column.
