@@ -3,6 +3,7 @@
 #include "app/line_keeper.h"
 #include "app/meter_data_files.h"
 #include "app/meter_overview.h"
+#include "app/station_status.h"
 
 double PollingInterval = 1.0;
 char OutputDataFileLastName[kFileNameLength + 1] = "";
@@ -25,6 +26,7 @@ void InicjujZmienne(void) {
         entry.PrevScrPanel = 0;
         entry.DataFile = -1;
     }
+    Fun_ClearStationStatus();
     Fun_ResetLineKeeper();
     Fun_ForgetRecording();
     Fun_ForgetOverview();

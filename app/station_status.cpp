@@ -47,6 +47,13 @@ void Fun_SetAlarmStatus(const char *text) {
     Show();
 }
 
+void Fun_ClearStationStatus(void) {
+    for (std::string *part : {&linePart, &recordingPart, &publishingPart, &alarmPart}) {
+        part->clear();
+    }
+    Show();
+}
+
 std::string Fun_LineStatusText(void) {
     return linePart;
 }

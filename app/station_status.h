@@ -12,5 +12,7 @@ void Fun_SetLineStatus(const char *text);
 void Fun_SetRecordingStatus(const char *text);
 void Fun_SetPublishingStatus(const char *text);
 void Fun_SetAlarmStatus(const char *text);
+// Every part empty: a run begins so, whatever an earlier run in the same process left.
+void Fun_ClearStationStatus(void);
 std::string Fun_LineStatusText(void);  // the line keeper's part alone
 std::string Fun_StationStatusText(void);
