@@ -185,6 +185,11 @@ std::optional<RowKey> Selected(const Window &window) {
     return window.rows[static_cast<std::size_t>(row)];
 }
 
+// The short serial number of the row's meter.
+std::string MeterOf(const RowKey &row) {
+    return DeviceList[static_cast<std::size_t>(row.index)].ShortSerialNumber;
+}
+
 std::string Comment(const Window &window) {
     std::array<char, kCommentSize> comment{};
     GetCtrlVal(window.panel, ALARMS_COMMENT, comment.data(), static_cast<int>(comment.size()));
@@ -270,7 +275,7 @@ int CbkFun_AcknowledgeAlarm(int /*panel*/, int /*control*/, int event, void * /*
     if (!chosen) {
         return 0;
     }
-    const std::string meter = DeviceList[static_cast<std::size_t>(chosen->index)].ShortSerialNumber;
+    const std::string meter = MeterOf(*chosen);
     std::string why;
     const int acknowledged = Fun_AcknowledgeMeterAlarms(meter, By(), Comment(window), &why);
     if (acknowledged < 0) {
@@ -295,7 +300,7 @@ int CbkFun_ShelveAlarm(int /*panel*/, int /*control*/, int event, void * /*callb
     if (!chosen) {
         return 0;
     }
-    const std::string meter = DeviceList[static_cast<std::size_t>(chosen->index)].ShortSerialNumber;
+    const std::string meter = MeterOf(*chosen);
     int minutes = 0;
     GetCtrlVal(window.panel, ALARMS_MINUTES, &minutes);
     std::string why;

@@ -47,6 +47,17 @@ TableControl *FindCell(int panel, int control, int row, int column, int *error) 
     return table;
 }
 
+// The table a test's simulated click goes to: null with `error` set when there is none, or when
+// a popup would keep a real click from reaching it.
+TableControl *FindClickableTable(int panel, int control, int *error) {
+    TableControl *table = FindTable(panel, control, error);
+    if (table != nullptr && platform::ui::Rt()->dispatcher->BlockedByPopup(panel)) {
+        *error = UI_BLOCKED;
+        return nullptr;
+    }
+    return table;
+}
+
 }  // namespace
 
 int InsertTableRows(int panel, int control, int index, int count) {
@@ -238,12 +249,9 @@ int GetActiveTableRow(int panel, int control, int *row) {
 
 int SimulateTableHeaderClick(int panel, int control, int column) {
     int error = UI_OK;
-    TableControl *table = FindTable(panel, control, &error);
+    TableControl *table = FindClickableTable(panel, control, &error);
     if (table == nullptr) {
         return error;
-    }
-    if (platform::ui::Rt()->dispatcher->BlockedByPopup(panel)) {
-        return UI_BLOCKED;
     }
     if (column < 0 || column >= table->cells().columnCount()) {
         return UI_INDEX_OUT_OF_RANGE;
@@ -261,12 +269,9 @@ int SimulateTableHeaderClick(int panel, int control, int column) {
 
 int SimulateTableDoubleClick(int panel, int control, int position, int column) {
     int error = UI_OK;
-    TableControl *table = FindTable(panel, control, &error);
+    TableControl *table = FindClickableTable(panel, control, &error);
     if (table == nullptr) {
         return error;
-    }
-    if (platform::ui::Rt()->dispatcher->BlockedByPopup(panel)) {
-        return UI_BLOCKED;
     }
     const QModelIndex shown = table->cells().rowCount() > position && position >= 0
                                   ? table->model()->index(position, column)
@@ -280,12 +285,9 @@ int SimulateTableDoubleClick(int panel, int control, int position, int column) {
 
 int SimulateTableClick(int panel, int control, int position) {
     int error = UI_OK;
-    TableControl *table = FindTable(panel, control, &error);
+    TableControl *table = FindClickableTable(panel, control, &error);
     if (table == nullptr) {
         return error;
-    }
-    if (platform::ui::Rt()->dispatcher->BlockedByPopup(panel)) {
-        return UI_BLOCKED;
     }
     if (position < 0 || position >= table->cells().rowCount()) {
         return UI_INDEX_OUT_OF_RANGE;
